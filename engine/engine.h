@@ -1,0 +1,49 @@
+// The process-wide engine state: both scanners, the selection between them
+// and the error record. Created when the library is loaded.
+#ifndef UNDELEX_ENGINE_ENGINE_H_
+#define UNDELEX_ENGINE_ENGINE_H_
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/error_record.h"
+#include "engine/fat/fat_scanner.h"
+#include "engine/ntfs/ntfs_scanner.h"
+
+namespace undel {
+
+class Engine {
+ public:
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void SetActiveIsNtfs(uint8_t isNtfs) { activeIsNtfs_ = isNtfs; }
+  // The scanner chosen by SetNtfs.
+  Scanner& Active();
+
+  bool StartNtfsScan(ScanRequest request);
+  bool StartFatScan(ScanRequest request);
+  // Discards the results of both scanners (of a scanner whose worker is
+  // still active only once it ended).
+  void ClearResults();
+
+  ntfs::NtfsScanner& ntfsScanner() { return ntfs_; }
+  fat::FatScanner& fatScanner() { return fat_; }
+  ErrorRecord& errors() { return errors_; }
+
+ private:
+  bool StartScan(Scanner& scanner, ScanRequest request);
+
+  std::atomic<uint8_t> activeIsNtfs_{0};
+  ErrorRecord errors_;
+  ntfs::NtfsScanner ntfs_;
+  fat::FatScanner fat_;
+};
+
+// The engine of this process.
+Engine& TheEngine();
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_ENGINE_H_

@@ -1,0 +1,55 @@
+// The engine's last-error record, shared by both scanners.
+//
+// Workers record why a scan ended badly; callers read the record after the
+// scan reported its end. Safe for concurrent use by several threads.
+#ifndef UNDELEX_ENGINE_ERROR_RECORD_H_
+#define UNDELEX_ENGINE_ERROR_RECORD_H_
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace undel {
+
+// The engine's own failure codes. Other codes are errno values.
+enum class EngineError : int32_t {
+  kNotNtfs = 1023,
+  kMftNotFound = 1024,
+  kBitmapBad = 1025,
+  kDirectoryBad = 1027,
+  kNtfsDeepPassFailed = 1028,
+  kNotFat = 2815,
+  kFatTableBad = 2816,
+  kFatDeepPassFailed = 2820,
+};
+
+// The fixed text of an engine code.
+const char* EngineErrorText(EngineError code);
+
+class ErrorRecord {
+ public:
+  struct Snapshot {
+    int32_t code = 0;
+    std::string text;
+  };
+
+  // Records an errno value with the system's text for it ("Unknow Error!"
+  // when the system has none).
+  void RecordSystemError(int errorNumber);
+  void RecordEngineError(EngineError code);
+  void Clear();
+  Snapshot Read() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int32_t code_ = 0;
+  std::string text_;
+};
+
+// The system's message for an errno value, or "Unknow Error!" when it has
+// none.
+std::string SystemErrorText(int errorNumber);
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_ERROR_RECORD_H_

@@ -1,0 +1,195 @@
+// What both scanners share: the worker control block with its lock, the
+// scan and save workers with start, pause, continue and stop, the progress
+// fields, the result tree and the volume reader.
+//
+// The exports call the public methods from the caller's thread; a scanner's
+// scan worker and save worker run on threads of their own. Every field of
+// the control block is read and written under `scannerLock_`; the workers
+// poll the stop flags without it.
+#ifndef UNDELEX_ENGINE_SCANNER_H_
+#define UNDELEX_ENGINE_SCANNER_H_
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/error_record.h"
+#include "engine/tree.h"
+#include "engine/volume_reader.h"
+
+namespace undel {
+
+// A consistent copy of the scan progress fields.
+struct ScanProgress {
+  uint64_t position = 0;  // already clamped to `end`
+  uint64_t end = 0;
+  uint64_t filesFound = 0;
+  uint64_t foldersFound = 0;
+  std::u16string lastFoundName;
+  int32_t phase = 0;
+  bool finished = true;
+};
+
+// A consistent copy of the save progress fields.
+struct SaveProgress {
+  uint64_t position = 0;  // already clamped to `end`
+  uint64_t end = 0;
+  uint64_t filesSaved = 0;
+  uint64_t foldersCreated = 0;
+  std::u16string itemName;
+  bool finished = true;
+};
+
+// The arguments of a scan start.
+struct ScanRequest {
+  std::u16string rootName;
+  std::u16string volumePath;
+  uint8_t deepScan = 0;
+  uint8_t unformatMode = 0;
+};
+
+class Scanner {
+ public:
+  // Bit width of the scanner's counters: 64 (NTFS) or 32 (FAT). Narrow
+  // counters wrap at 2^32 and are handed out with a zero high half.
+  Scanner(int32_t entryKind, unsigned counterBits, ErrorRecord& errors);
+  virtual ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // Scan start, in the order the engine runs the steps:
+  // 1. Asks an active scan worker to stop (continuing it when paused) and
+  //    answers whether the scanner is free for a new scan.
+  bool PrepareScanStart();
+  // 2. (the engine clears the results of both scanners)
+  // 3. Stores the arguments and resets the volume state.
+  void StoreScanRequest(ScanRequest request);
+  // 4. Resets the progress fields and starts the worker; false when no
+  //    thread could be made.
+  bool LaunchScanWorker();
+
+  bool PauseScan();
+  bool ContinueScan();
+  // Asks the scan worker to stop; 1 when no worker is active, else 0 (the
+  // worker ends at its next polling point). Never waits.
+  bool StopScan();
+  bool PauseSave();
+  bool ContinueSave();
+  bool StopSave();
+
+  ScanProgress ReadScanProgress() const;
+  SaveProgress ReadSaveProgress() const;
+
+  // Discards the results: error record, system-file lists, tree, progress
+  // counters, volume state.
+  void Clear();
+
+  // True when neither worker is active, so the results may be discarded.
+  bool WorkersIdle() const;
+  bool scanSucceeded() const;
+  uint8_t autoRename() const;
+  void SetAutoRename(uint8_t value);
+
+  ResultTreeStore& results() { return results_; }
+  const ResultTreeStore& results() const { return results_; }
+  std::u16string volumePath() const;
+
+ protected:
+  // The scanner's checks and passes, run by the scan worker after it cleared
+  // the results (frame steps 2 to 5). Returns the outcome; a failure has
+  // been recorded in the error record.
+  virtual bool RunScan() = 0;
+  // Frame step 6: a last touch on the results before a stopped scan's clear.
+  virtual void FinishResults() {}
+  // Frame step 8: frees tables that live only while a scan runs.
+  virtual void FreeScanTables() {}
+  // Clear step 2: the NTFS scanner's lists of the volume's system files.
+  virtual void ClearSystemFileLists() {}
+  // Clear step 4: per-scan counters of the scanner's passes.
+  virtual void ResetPassCounters() {}
+  // Closes the volume and frees the per-volume tables.
+  virtual void ResetVolumeState();
+  // Whether a clear sets phase 1 (the NTFS unformat scan sets it itself).
+  virtual bool ClearSetsPhase() const { return true; }
+
+  // Asks both workers to stop and waits a few seconds for them to end. Each
+  // final scanner calls it first in its destructor, while the worker may
+  // still call into it.
+  void EndWorkers();
+
+  // Frame steps 2 to 4: opens the volume and reads its first 512 bytes.
+  // Failures are recorded.
+  bool OpenAndReadBootSector(std::span<std::byte, 512> bootSector);
+
+  // A polling point of a pass: waits while the worker is paused (holding no
+  // lock) and answers whether a stop was asked for.
+  bool ScanPollPoint();
+  bool ScanStopRequested() const { return scan_.stop.load() == 1; }
+
+  // Progress updates from the scan worker, each under the lock.
+  void SetPhase(int32_t phase);
+  void SetProgressPosition(uint64_t position);
+  void SetProgressRange(uint64_t position, uint64_t end);
+  void CountFound(bool isFolder, std::u16string_view name);
+
+  const ScanRequest& request() const { return request_; }
+  ErrorRecord& errors() { return errors_; }
+  VolumeReader& volume() { return volume_; }
+
+ private:
+  // The control fields of one worker (scan or save).
+  struct Worker {
+    std::thread thread;
+    bool exists = false;  // the worker's thread has not ended yet
+    std::atomic<uint8_t> running{0};
+    std::atomic<uint8_t> stop{255};
+    uint8_t finished = 1;
+  };
+
+  bool Pause(Worker& worker);
+  bool Continue(Worker& worker);
+  bool Stop(Worker& worker);
+  // Continues a paused worker; caller holds the lock.
+  void ResumeLocked(Worker& worker);
+  // Joins the thread of a worker that has finished.
+  void ReapThread(Worker& worker);
+  void ScanWorkerMain();
+  uint64_t Narrow(uint64_t value) const { return value & counterMask_; }
+
+  ErrorRecord& errors_;
+  const uint64_t counterMask_;
+  mutable std::mutex scannerLock_;
+  std::condition_variable resumed_;
+
+  Worker scan_;
+  Worker save_;
+  uint8_t autoRename_ = 1;
+  uint8_t scanSucceeded_ = 0;
+  ScanRequest request_{u"ROOT", u"", 0, 0};
+
+  uint64_t filesFound_ = 0;
+  uint64_t foldersFound_ = 0;
+  std::u16string lastFoundName_;
+  uint64_t progressPos_ = 0;
+  uint64_t progressMax_ = 0;
+  int32_t phase_ = 0;
+
+  uint64_t filesSaved_ = 0;
+  uint64_t foldersCreated_ = 0;
+  std::u16string saveItemName_;
+  uint64_t savePos_ = 0;
+  uint64_t saveMax_ = 0;
+
+  ResultTreeStore results_;
+  VolumeReader volume_;
+};
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_SCANNER_H_

@@ -1,0 +1,82 @@
+// The result tree of one scanner: its records, their arena, and the
+// operations the scanners build it with.
+//
+// The scan worker alone writes the tree while it runs; callers read it only
+// after the scan ended and before the next clear. Not safe for concurrent
+// use.
+#ifndef UNDELEX_ENGINE_TREE_H_
+#define UNDELEX_ENGINE_TREE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/arena.h"
+#include "interfaces/records.h"
+
+namespace undel {
+
+// The entry record of a tree's kind: NtfsEntry for kNtfsEntryKind, FatEntry
+// for kFatEntryKind. Each scanner knows its kind.
+class ResultTreeStore {
+ public:
+  explicit ResultTreeStore(int32_t entryKind);
+  ResultTreeStore(const ResultTreeStore&) = delete;
+  ResultTreeStore& operator=(const ResultTreeStore&) = delete;
+
+  ResultTree& tree() { return tree_; }
+  const ResultTree& tree() const { return tree_; }
+  int32_t entryKind() const { return tree_.entryKind; }
+  bool isNtfs() const { return tree_.entryKind == kNtfsEntryKind; }
+
+  // A new node (every field 0, tick kUnticked) appended to the creation
+  // chain; the first node of an empty tree also becomes firstRoot.
+  ResultNode* NewNode();
+  NtfsEntry* NewNtfsEntry();  // isGenuine = 1, isResident = 1
+  FatEntry* NewFatEntry();    // isGenuine = 1
+
+  // A copy of `text` owned by the tree.
+  OwnedText NewText(std::u16string_view text);
+
+  // Appends a zeroed extent to `list` and makes it `lastAdded`.
+  Extent* AppendExtent(ExtentList& list);
+
+  // Makes `node` the last child of `parent`, or a further top-level node when
+  // `parent` is null, and flags the ancestors that now hold deleted files.
+  void Attach(ResultNode* node, ResultNode* parent);
+  // Takes `node` out of its parent's children and recomputes the parent's
+  // holdsDeleted. A node without a parent only loses its nextSibling.
+  void Detach(ResultNode* node);
+  // Detach, then Attach; nothing happens when node is null or is `parent`.
+  void Move(ResultNode* node, ResultNode* parent);
+  // Detaches a childless node and takes it out of the tree and the creation
+  // chain. Its memory returns to the arena at the next Clear.
+  void RemoveNode(ResultNode* node);
+  // First node of the creation chain.
+  ResultNode* First() const { return tree_.firstCreated; }
+  // Frees every record and zeroes the tree except its entryKind.
+  void Clear();
+
+  size_t bytesReserved() const { return arena_.bytesReserved(); }
+
+ private:
+  ResultTree tree_{};
+  Arena arena_;
+};
+
+// Zeroes an extent list (its items stay in the arena until the tree's
+// Clear).
+void ClearExtentList(ExtentList& list);
+
+// A text of a record as a view.
+inline std::u16string_view View(const OwnedText& text) {
+  return text.units == nullptr ? std::u16string_view()
+                               : std::u16string_view(text.units, text.length);
+}
+
+// The name shown for an entry: the long name, else the short name, else
+// "$Unknow Folder".
+std::u16string_view DisplayName(const void* entry, int32_t entryKind);
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_TREE_H_

@@ -1,0 +1,91 @@
+#include "engine/volume_reader.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "engine/text.h"
+
+namespace undel {
+
+VolumeReader::~VolumeReader() { Close(); }
+
+bool VolumeReader::Open(std::u16string_view path) {
+  if (fd_ >= 0) return true;
+  const std::string utf8Path = ToUtf8(path);
+  // Read-only, always: the volume under recovery must never be written.
+  int fd;
+  do {
+    fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    errors_.RecordSystemError(errno);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void VolumeReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
+  if (fd_ < 0) {
+    errors_.RecordSystemError(EBADF);
+    return false;
+  }
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
+      buffer.size() > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) -
+                          offset) {
+    errors_.RecordSystemError(EOVERFLOW);
+    return false;
+  }
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      errors_.RecordSystemError(errno);
+      return false;
+    }
+    if (got == 0) {
+      errors_.RecordSystemError(ENODATA);
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  bytesRead_ = static_cast<uint32_t>(
+      std::min<size_t>(done, std::numeric_limits<uint32_t>::max()));
+  return true;
+}
+
+bool VolumeReader::ReadSectors(uint64_t sector, std::span<std::byte> buffer) {
+  uint64_t offset = 0;
+  if (__builtin_mul_overflow(sector, uint64_t{bytesPerSector_}, &offset)) {
+    errors_.RecordSystemError(EOVERFLOW);
+    return false;
+  }
+  return ReadAt(offset, buffer);
+}
+
+uint64_t VolumeReader::SizeInBytes() const {
+  if (fd_ < 0) return 0;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return 0;
+  if (S_ISBLK(info.st_mode)) {
+    uint64_t bytes = 0;
+    return ::ioctl(fd_, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+  }
+  return S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+}  // namespace undel

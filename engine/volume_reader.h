@@ -1,0 +1,67 @@
+// Raw read access to the volume being scanned.
+//
+// The volume (a block device or a disk image file) is opened read-only and
+// read with pread at absolute 64-bit offsets, so a scan worker and a save
+// worker never share a file position. Failures are recorded in the engine's
+// error record with errno and its text. The reader never writes.
+//
+// Open and Close are called by the scanner's own threads one at a time;
+// ReadAt and ReadSectors may run on several threads at once.
+#ifndef UNDELEX_ENGINE_VOLUME_READER_H_
+#define UNDELEX_ENGINE_VOLUME_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/error_record.h"
+
+namespace undel {
+
+class VolumeReader {
+ public:
+  explicit VolumeReader(ErrorRecord& errors) : errors_(errors) {}
+  ~VolumeReader();
+  VolumeReader(const VolumeReader&) = delete;
+  VolumeReader& operator=(const VolumeReader&) = delete;
+
+  // Opens `path` for reading unless a volume is open already. A failure is
+  // recorded and leaves the reader closed.
+  bool Open(std::u16string_view path);
+  bool isOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // Bytes per sector for ReadSectors; set once the boot sector is known.
+  void SetBytesPerSector(uint32_t bytesPerSector) {
+    bytesPerSector_ = bytesPerSector;
+  }
+  uint32_t bytesPerSector() const { return bytesPerSector_; }
+
+  // Reads exactly buffer.size() bytes at byte `offset`. A read that ends
+  // early (past the end of the volume) fails with ENODATA; there are no
+  // retries. Failures are recorded in the error record.
+  bool ReadAt(uint64_t offset, std::span<std::byte> buffer);
+
+  // Reads buffer.size() bytes from sector `sector` (byte position
+  // sector × bytes per sector). Fails with EOVERFLOW when that position
+  // cannot be addressed.
+  bool ReadSectors(uint64_t sector, std::span<std::byte> buffer);
+
+  // Size of the open volume in bytes (block device or file), 0 if unknown.
+  uint64_t SizeInBytes() const;
+
+  // The byte count of the last successful read.
+  uint32_t bytesRead() const { return bytesRead_; }
+
+ private:
+  ErrorRecord& errors_;
+  int fd_ = -1;
+  uint32_t bytesPerSector_ = 512;
+  uint32_t bytesRead_ = 0;
+};
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_VOLUME_READER_H_

@@ -1,0 +1,133 @@
+// The result records shared by the engine and its callers.
+//
+// A scan produces a tree of ResultNode records, each pointing at an NtfsEntry
+// or FatEntry. Callers read these records in place through the pointers the
+// engine hands out, so the layout is fixed: byte-packed, each field directly
+// after the one before, every field trivially copyable. Text owned by a record
+// is a pointer to NUL-terminated UTF-16 plus its length in code units.
+//
+// All records of one tree live in one arena owned by the engine; pointers stay
+// valid until the next clear of that scanner (next scan start, ClearRecovery,
+// a stopped scan, unload). Callers never free them.
+#ifndef UNDELEX_INTERFACES_RECORDS_H_
+#define UNDELEX_INTERFACES_RECORDS_H_
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#pragma pack(push, 1)
+
+// Selection state of a node.
+enum { kUnticked = 1, kPartlyTicked = 2, kTicked = 3 };
+
+// Kind of the entries of a tree (ResultTree.entryKind).
+enum { kNtfsEntryKind = 1, kFatEntryKind = 2 };
+
+// Text owned by a record: NUL-terminated UTF-16, `length` code units without
+// the terminator. An empty text has length 0 (units may be null).
+typedef struct OwnedText {
+  const char16_t* units;
+  uint32_t length;
+} OwnedText;
+
+// One run of clusters. NTFS: logical cluster number; FAT: first cluster of
+// the run.
+typedef struct Extent {
+  uint64_t startCluster;
+  uint64_t clusterCount;
+} Extent;
+
+// Item of the doubly linked extent list.
+typedef struct ExtentItem {
+  uint64_t ordinal;  // counted from 1
+  struct ExtentItem* next;
+  struct ExtentItem* prev;
+  Extent* extent;
+} ExtentItem;
+
+typedef struct ExtentList {
+  uint64_t extentCount;
+  ExtentItem* firstExtent;
+  ExtentItem* lastExtent;
+  ExtentItem* extentCursor;
+  Extent* lastAdded;
+  // Clusters of the extents that the volume still marks free; for a live
+  // file the same as totalClusters.
+  uint64_t freeClusters;
+  // Sum of clusterCount over the extents; 1 for NTFS data kept inside the
+  // file record.
+  uint64_t totalClusters;
+  // NTFS: the data's length counted in file records.
+  uint64_t mftRecordSpan;
+  // NTFS: 1 when the file record is a folder (its data is not collected).
+  uint8_t isFolderRecord;
+} ExtentList;
+
+// Entry of a FAT node.
+typedef struct FatEntry {
+  uint8_t isGenuine;  // 0 = a placeholder folder made up by the scanner
+  ExtentList extents;
+  uint8_t dirEntry[32];  // the raw 32-byte directory entry as on disk
+  OwnedText longName;
+  OwnedText shortName;
+} FatEntry;
+
+// Entry of an NTFS node.
+typedef struct NtfsEntry {
+  uint8_t hasFileName;
+  ExtentList extents;  // runs of the unnamed $DATA attribute
+  // Bytes 0..63 of the $FILE_NAME value: parent reference, creation,
+  // modification, record-change and access times, allocated size, real size,
+  // flags, reparse value. The size fields hold the $DATA sizes when known.
+  uint8_t fileNameInfo[64];
+  uint8_t nameLength;
+  uint8_t nameSpace;
+  uint32_t recordNumber;
+  uint8_t isGenuine;
+  uint64_t recordPosition;
+  uint8_t isResident;
+  OwnedText longName;   // POSIX or Win32 name
+  OwnedText shortName;  // DOS or Win32-and-DOS name
+} NtfsEntry;
+
+// One folder or file found by a scan.
+typedef struct ResultNode {
+  uint32_t childCount;
+  uint8_t tick;  // kUnticked, kPartlyTicked or kTicked
+  uint8_t hasChildren;
+  uint8_t isDirectory;
+  uint8_t isDeleted;
+  uint8_t isListed;      // 0 = dropped by the scanner, not part of the result
+  uint8_t holdsDeleted;  // a listed deleted file lies somewhere below
+  struct ResultNode* nextCreated;
+  struct ResultNode* prevCreated;
+  struct ResultNode* parent;
+  struct ResultNode* firstChild;
+  struct ResultNode* lastChild;
+  struct ResultNode* nextSibling;
+  struct ResultNode* prevSibling;
+  void* entry;  // NtfsEntry or FatEntry, by the tree's entryKind
+} ResultNode;
+
+typedef struct ResultTree {
+  ResultNode* firstRoot;
+  ResultNode* lastRoot;
+  uint64_t nodeCount;
+  int32_t entryKind;  // kNtfsEntryKind or kFatEntryKind
+  ResultNode* firstCreated;
+  ResultNode* lastCreated;
+} ResultTree;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // UNDELEX_INTERFACES_RECORDS_H_

@@ -1,0 +1,172 @@
+// The engine's exported functions (libundelcore.so).
+//
+// Conventions shared by every export:
+// - C linkage; each returns a one-byte boolean (1 = done / true, 0 = refused)
+//   unless its comment says otherwise. No exception crosses this boundary.
+// - Text arguments are NUL-terminated UTF-16; a null text counts as empty.
+// - Where text comes back, the caller passes the address of a variable that
+//   holds a pointer to its own buffer of at least kUndelTextBuffer code units
+//   (kUndelFsNameBuffer for file-system names); the engine copies at most
+//   one unit less than that and a terminating NUL.
+// - Exports that read results act on the scanner chosen by SetNtfs; setters
+//   of settings write both scanners.
+// - All exports are called from one thread (the caller's); the engine runs
+//   its scans and saves on worker threads of its own.
+#ifndef UNDELEX_INTERFACES_UNDELCORE_H_
+#define UNDELEX_INTERFACES_UNDELCORE_H_
+
+#include <stdint.h>
+
+#include "records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define UNDEL_API __attribute__((visibility("default")))
+
+enum { kUndelTextBuffer = 1001, kUndelFsNameBuffer = 101 };
+
+// ---- Engine selection, scan start and control -----------------------------
+
+// Chooses the scanner that answers the shared exports: non-zero = NTFS,
+// 0 = FAT. Always 1.
+UNDEL_API uint8_t SetNtfs(uint8_t isNtfs);
+
+// Starts an NTFS scan worker on `volumePath` (a block device or an image
+// file). `rootName` names the root folder of the result. deepScan 1 adds the
+// free-cluster pass; unformatMode 1 looks for an older master file table.
+// Returns 0 while a previous scan worker of the NTFS scanner is still active
+// (that worker is then asked to stop) or when no thread could be made.
+UNDEL_API uint8_t ProcNtfs(const char16_t* rootName, const char16_t* volumePath,
+                           uint8_t deepScan, uint8_t unformatMode);
+// The same for the FAT scanner.
+UNDEL_API uint8_t ProcFat(const char16_t* rootName, const char16_t* volumePath,
+                          uint8_t deepScan);
+// Discards the results of both scanners. Always 1.
+UNDEL_API uint8_t ClearRecovery(void);
+
+UNDEL_API uint8_t NtfsPause(void);
+UNDEL_API uint8_t NtfsContinue(void);
+UNDEL_API uint8_t NtfsStop(void);
+UNDEL_API uint8_t FatPause(void);
+UNDEL_API uint8_t FatContinue(void);
+UNDEL_API uint8_t FatStop(void);
+
+// Save-worker control; each also exists under a name with the suffix 1.
+UNDEL_API uint8_t NtfsSavePause(void);
+UNDEL_API uint8_t NtfsSaveContinue(void);
+UNDEL_API uint8_t NtfsSaveStop(void);
+UNDEL_API uint8_t FatSavePause(void);
+UNDEL_API uint8_t FatSaveContinue(void);
+UNDEL_API uint8_t FatSaveStop(void);
+UNDEL_API uint8_t NtfsSavePause1(void);
+UNDEL_API uint8_t NtfsSaveContinue1(void);
+UNDEL_API uint8_t NtfsSaveStop1(void);
+UNDEL_API uint8_t FatSavePause1(void);
+UNDEL_API uint8_t FatSaveContinue1(void);
+UNDEL_API uint8_t FatSaveStop1(void);
+
+// Scan progress of the active scanner: position (never above the end), end,
+// files found, folders found, the name found last, phase (0 starting,
+// 1 first pass, 2 second pass) and 1 when no scan worker is active.
+// Always 1.
+UNDEL_API uint8_t GetProgress(uint64_t* position, uint64_t* end,
+                              uint64_t* filesFound, uint64_t* foldersFound,
+                              char16_t** lastFoundName, int32_t* phase,
+                              uint8_t* finished);
+// Save progress of the active scanner: position within the item being
+// written (never above its end), that end, files saved, folders created, the
+// item being written and 1 when no save worker is active. Always 1.
+UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
+                                  uint64_t* filesSaved,
+                                  uint64_t* foldersCreated,
+                                  char16_t** itemName, uint8_t* finished);
+
+// The engine's last recorded failure: its code (0 = none; an errno value, or
+// 1023..1028 for NTFS and 2815..2820 for FAT) and its text. Always 1.
+UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
+
+// A diagnostic that has no window to show on this platform. Always 1.
+UNDEL_API uint8_t TestAA(void);
+
+// ---- Result tree ------------------------------------------------------------
+
+// Writes the first top-level node; 1 when the tree holds nodes, else 0 (and
+// a null node).
+UNDEL_API uint8_t GetTreeFirst(ResultNode** firstRoot);
+// The display name of an entry: its long name, else its short name, else
+// "$Unknow Folder". Always 1.
+UNDEL_API uint8_t GetDictionaryName(void* entry, char16_t** name);
+// The entry's raw metadata (FAT directory entry or NTFS $FILE_NAME bytes),
+// its extent list, free and total clusters, and its first cluster.
+UNDEL_API uint8_t GetpFileAttr(void* entry, void** rawMetadata,
+                               ExtentList** extents, uint64_t* freeClusters,
+                               uint64_t* totalClusters, uint64_t* firstCluster);
+// The tick of a node (kUnticked, kPartlyTicked, kTicked).
+UNDEL_API uint8_t GetnSelect(ResultNode* node, uint8_t* tick);
+// Sets the tick of a node and its subtree (state 0 toggles) and updates the
+// ancestors.
+UNDEL_API uint8_t ClickNtfsNode(ResultNode* node, uint8_t state);
+// Refreshes a node's parent from the node (the NTFS scanner toggles the node
+// first).
+UNDEL_API uint8_t ClickNode(ResultNode* node);
+
+// ---- Drives and volumes -----------------------------------------------------
+
+UNDEL_API uint8_t GetDriverList(void** cursor);
+UNDEL_API uint8_t GetDriverName(void** cursor, char16_t** name);
+UNDEL_API uint8_t GetDriverInfo(const char16_t* mountPoint,
+                                char16_t** volumeName, char16_t** fsName,
+                                uint64_t* totalBytes, uint64_t* freeToCaller,
+                                uint64_t* freeBytes);
+UNDEL_API uint8_t GetVolume(const char* path, char** buffer, uint32_t length);
+UNDEL_API uint8_t CheckCurrentDriver(const char16_t* path);
+UNDEL_API uint8_t CheckAdmin(void);
+
+// ---- Filters ------------------------------------------------------------------
+
+UNDEL_API uint8_t SetMinFilesize(uint32_t low, uint32_t high);
+UNDEL_API uint8_t SetMaxFilesize(uint32_t low, uint32_t high);
+UNDEL_API uint8_t SetMinCreatefile(uint32_t low, uint32_t high);
+UNDEL_API uint8_t SetMaxCreatefile(uint32_t low, uint32_t high);
+UNDEL_API uint8_t SetMinModifyfile(uint32_t low, uint32_t high);
+UNDEL_API uint8_t SetMaxModifyfile(uint32_t low, uint32_t high);
+UNDEL_API uint8_t GetMinFile(int64_t* value);
+UNDEL_API uint8_t GetMaxFile(int64_t* value);
+UNDEL_API uint8_t GetMinCreatefile(int64_t* value);
+UNDEL_API uint8_t GetMaxCreatefile(int64_t* value);
+UNDEL_API uint8_t GetMinModifyfile(int64_t* value);
+UNDEL_API uint8_t GetMaxModifyfile(int64_t* value);
+UNDEL_API uint8_t SetFilterList(const char16_t* masks);
+UNDEL_API uint8_t GetFilterHeader(void** cursor);
+// `buffer` is the caller's buffer itself (kUndelTextBuffer units).
+UNDEL_API uint8_t GetFilterList(void** cursor, char16_t* buffer);
+UNDEL_API uint8_t FilterNtfsTreeNode(ResultNode* node);
+UNDEL_API uint8_t isFilterOK(ResultNode* node);
+
+// ---- Save requests and space estimates ----------------------------------------
+
+UNDEL_API uint8_t SaveDeleteFile(const char16_t* targetFolder);
+UNDEL_API uint8_t SaveMenuFile(const char16_t* targetFolder, ResultNode* node,
+                               int32_t includeLive);
+UNDEL_API uint8_t SaveDeleteFile1(const char16_t* targetFolder,
+                                  uint32_t listHandle, int32_t tickColumn,
+                                  int32_t pathColumn, int32_t spareColumn,
+                                  int32_t nodeColumn, int32_t tickValue);
+UNDEL_API uint8_t GetSaveSize(const char16_t* targetFolder, ResultNode* node,
+                              uint64_t* estimate);
+UNDEL_API uint8_t GetSaveSize1(const char16_t* targetFolder, int32_t unused,
+                               uint64_t* estimate, uint32_t listHandle,
+                               int32_t tickColumn, int32_t pathColumn,
+                               int32_t spareColumn, int32_t nodeColumn,
+                               int32_t tickValue);
+UNDEL_API uint8_t SetAutoRename(uint8_t autoRename);
+// Returns the active scanner's rename rule itself (1 = rename, 0 = replace).
+UNDEL_API uint8_t GetAutoRename(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // UNDELEX_INTERFACES_UNDELCORE_H_
