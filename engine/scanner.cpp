@@ -230,6 +230,9 @@ std::u16string Scanner::volumePath() const {
 
 bool Scanner::OpenAndReadBootSector(std::span<std::byte, 512> bootSector) {
   if (!volume_.Open(request().volumePath)) return false;
+  // Opening a device can take a while (a disk spinning up, a slow card
+  // reader): a pause or stop asked for meanwhile is honoured here.
+  if (ScanPollPoint()) return false;
   return volume_.ReadAt(0, bootSector);
 }
 

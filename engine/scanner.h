@@ -124,7 +124,8 @@ class Scanner {
   void EndWorkers();
 
   // Frame steps 2 to 4: opens the volume and reads its first 512 bytes.
-  // Failures are recorded.
+  // False when that failed (recorded) or a stop was asked for after the
+  // open (nothing recorded).
   bool OpenAndReadBootSector(std::span<std::byte, 512> bootSector);
 
   // A polling point of a pass: waits while the worker is paused (holding no

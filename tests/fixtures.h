@@ -1,0 +1,53 @@
+// Fixture images for the tests: the committed compressed images of
+// tests/data, unpacked on demand, and their manifests.
+#ifndef UNDELEX_TESTS_FIXTURES_H_
+#define UNDELEX_TESTS_FIXTURES_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace undel::testing {
+
+// A folder of its own below the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Unpacks tests/data/<name>.img.zst into a temporary folder (once per
+// process) and returns the image's path.
+std::filesystem::path FixtureImage(std::string_view name);
+
+// One line of a fixture's manifest.
+struct ManifestItem {
+  bool deleted = false;
+  bool isDirectory = false;
+  uint64_t size = 0;
+  std::string sha256;  // "-" for folders
+  std::string mtime;   // YYYY-MM-DDTHH:MM:SS
+  std::string record;  // MFT record (NTFS) or first cluster (FAT), or "-"
+  std::string path;    // from the volume root, "/"-separated
+  std::string notes;   // comma-separated tags, or "-"
+
+  bool HasNote(std::string_view tag) const;
+};
+
+std::vector<ManifestItem> LoadManifest(std::string_view name);
+
+// Writes `bytes` to a new file at `path`.
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace undel::testing
+
+#endif  // UNDELEX_TESTS_FIXTURES_H_

@@ -1,0 +1,112 @@
+#include "engine/volume_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+#include "engine/text.h"
+#include "tests/fixtures.h"
+
+namespace undel {
+namespace {
+
+using testing::TempDir;
+
+class VolumeReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i / 512 + 1);
+    path_ = dir_.path() / "volume.img";
+    testing::WriteFile(path_, bytes);
+  }
+
+  std::u16string Path() const { return FromUtf8(path_.string()); }
+
+  TempDir dir_;
+  std::filesystem::path path_;
+  ErrorRecord errors_;
+  VolumeReader reader_{errors_};
+};
+
+TEST_F(VolumeReaderTest, ReadsWholeSectorsAtSectorPositions) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  std::vector<std::byte> buffer(1024);
+  ASSERT_TRUE(reader_.ReadSectors(3, buffer));
+  EXPECT_EQ(std::to_integer<int>(buffer[0]), 4);
+  EXPECT_EQ(std::to_integer<int>(buffer[1023]), 5);
+  EXPECT_EQ(reader_.bytesRead(), 1024u);
+  reader_.SetBytesPerSector(4096);
+  ASSERT_TRUE(reader_.ReadSectors(0, std::span(buffer).first(512)));
+  EXPECT_EQ(std::to_integer<int>(buffer[0]), 1);
+  EXPECT_EQ(reader_.SizeInBytes(), 4096u);
+  EXPECT_EQ(errors_.Read().code, 0);
+}
+
+TEST_F(VolumeReaderTest, ReadPastTheEndFailsWithNoData) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  std::vector<std::byte> buffer(1024);
+  EXPECT_FALSE(reader_.ReadSectors(7, buffer));  // half of it past the end
+  EXPECT_EQ(errors_.Read().code, ENODATA);
+  EXPECT_EQ(errors_.Read().text, "No data available");
+}
+
+TEST_F(VolumeReaderTest, UnaddressablePositionFailsWithOverflow) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  std::vector<std::byte> buffer(512);
+  EXPECT_FALSE(reader_.ReadSectors(UINT64_MAX / 2, buffer));
+  EXPECT_EQ(errors_.Read().code, EOVERFLOW);
+}
+
+TEST_F(VolumeReaderTest, MissingPathRecordsErrno) {
+  EXPECT_FALSE(reader_.Open(FromUtf8((dir_.path() / "absent").string())));
+  EXPECT_FALSE(reader_.isOpen());
+  EXPECT_EQ(errors_.Read().code, ENOENT);
+  EXPECT_EQ(errors_.Read().text, "No such file or directory");
+}
+
+TEST_F(VolumeReaderTest, OpensReadOnly) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  // The descriptor the reader holds must refuse writes: look it up through
+  // /proc and check its access mode.
+  bool sawReadOnly = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != path_) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key, flags;
+    while (info >> key >> flags) {
+      if (key == "flags:") sawReadOnly = (std::stoul(flags, nullptr, 8) & 3) == 0;
+    }
+  }
+  EXPECT_TRUE(sawReadOnly);
+}
+
+TEST_F(VolumeReaderTest, OpenReusesOpenHandleAndCloseClears) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  EXPECT_TRUE(reader_.Open(u"/does/not/matter"));
+  reader_.Close();
+  EXPECT_FALSE(reader_.isOpen());
+  std::vector<std::byte> buffer(512);
+  EXPECT_FALSE(reader_.ReadAt(0, buffer));
+  EXPECT_EQ(errors_.Read().code, EBADF);
+}
+
+TEST(ErrorRecordTest, UnknownErrnoGetsFixedText) {
+  ErrorRecord errors;
+  errors.RecordSystemError(98765);
+  EXPECT_EQ(errors.Read().code, 98765);
+  EXPECT_EQ(errors.Read().text, "Unknow Error!");
+  errors.RecordEngineError(EngineError::kNotFat);
+  EXPECT_EQ(errors.Read().code, 2815);
+  EXPECT_EQ(errors.Read().text, "Is not Fat partition!");
+  errors.Clear();
+  EXPECT_EQ(errors.Read().code, 0);
+  EXPECT_TRUE(errors.Read().text.empty());
+}
+
+}  // namespace
+}  // namespace undel
