@@ -262,4 +262,9 @@ void Scanner::CountFound(bool isFolder, std::u16string_view name) {
   lastFoundName_.assign(name);
 }
 
+void Scanner::CountFolderFound() {
+  std::lock_guard lock(scannerLock_);
+  foldersFound_ = Narrow(foldersFound_ + 1);
+}
+
 }  // namespace undel

@@ -138,6 +138,8 @@ class Scanner {
   void SetProgressPosition(uint64_t position);
   void SetProgressRange(uint64_t position, uint64_t end);
   void CountFound(bool isFolder, std::u16string_view name);
+  // A folder found; the last name shown stays.
+  void CountFolderFound();
 
   const ScanRequest& request() const { return request_; }
   ErrorRecord& errors() { return errors_; }

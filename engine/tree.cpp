@@ -49,15 +49,23 @@ FatEntry* ResultTreeStore::NewFatEntry() {
 }
 
 OwnedText ResultTreeStore::NewText(std::u16string_view text) {
+  return undel::NewText(arena_, text);
+}
+
+OwnedText NewText(Arena& arena, std::u16string_view text) {
   if (text.size() >= UINT32_MAX) throw std::bad_alloc();
-  char16_t* units = arena_.NewArray<char16_t>(text.size() + 1);
+  char16_t* units = arena.NewArray<char16_t>(text.size() + 1);
   std::copy(text.begin(), text.end(), units);
   return OwnedText{units, static_cast<uint32_t>(text.size())};
 }
 
 Extent* ResultTreeStore::AppendExtent(ExtentList& list) {
-  ExtentItem* item = arena_.New<ExtentItem>();
-  item->extent = arena_.New<Extent>();
+  return undel::AppendExtent(arena_, list);
+}
+
+Extent* AppendExtent(Arena& arena, ExtentList& list) {
+  ExtentItem* item = arena.New<ExtentItem>();
+  item->extent = arena.New<Extent>();
   item->ordinal = list.extentCount + 1;
   item->prev = list.lastExtent;
   if (list.lastExtent != nullptr) {

@@ -57,11 +57,20 @@ class ResultTreeStore {
   void Clear();
 
   size_t bytesReserved() const { return arena_.bytesReserved(); }
+  // The arena the tree's records come from.
+  Arena& arena() { return arena_; }
 
  private:
   ResultTree tree_{};
   Arena arena_;
 };
+
+// A copy of `text` taken from `arena`.
+OwnedText NewText(Arena& arena, std::u16string_view text);
+
+// Appends a zeroed extent taken from `arena` to `list` and makes it
+// `lastAdded`.
+Extent* AppendExtent(Arena& arena, ExtentList& list);
 
 // Zeroes an extent list (its items stay in the arena until the tree's
 // Clear).

@@ -1,11 +1,37 @@
 #include "engine/ntfs/ntfs_scanner.h"
 
+#include <chrono>
+
+#include "engine/ntfs/attribute.h"
+#include "engine/tree.h"
+
 namespace undel::ntfs {
+namespace {
+
+// The volume bitmap holds one bit per cluster; a $Bitmap claiming more than
+// the volume needs, plus room for rounding to whole clusters, is damaged.
+constexpr uint64_t kBitmapSlackBytes = 1 << 20;
+
+}  // namespace
 
 NtfsScanner::NtfsScanner(ErrorRecord& errors)
     : Scanner(kNtfsEntryKind, 64, errors) {}
 
 NtfsScanner::~NtfsScanner() { EndWorkers(); }
+
+uint64_t FileTimeNow() {
+  constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return kUnixEpochAsFileTime +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch)
+                 .count() /
+             100;
+}
+
+RecordDecoder NtfsScanner::MakeDecoder(Arena& arena) {
+  return RecordDecoder(geometry_, volume(), errors(), mft_, arena,
+                       [this] { return ScanStopRequested(); });
+}
 
 bool NtfsScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
@@ -16,8 +42,93 @@ bool NtfsScanner::RunScan() {
   }
   geometry_ = *geometry;
   volume().SetBytesPerSector(geometry_.bytesPerSector);
-  if (ScanPollPoint()) return true;
+
+  if (!LoadMftExtents()) {
+    errors().RecordEngineError(EngineError::kMftNotFound);
+    return false;
+  }
+  if (!LoadVolumeBitmap()) {
+    errors().RecordEngineError(EngineError::kBitmapBad);
+    return false;
+  }
+  // The Full Scan's second pass and the Unformatting Scan build on this
+  // pass's tables and arrive with the deep scans.
+  if (!QuickScanMft()) {
+    errors().RecordEngineError(EngineError::kDirectoryBad);
+    return false;
+  }
+  // An empty lost-files folder is not shown.
+  if (unknownFolder_ != nullptr && unknownFolder_->childCount == 0) {
+    unknownFolder_->isListed = 0;
+  }
   return true;
+}
+
+bool NtfsScanner::LoadMftExtents() {
+  errors().Clear();
+  ExtentList& list = mft_.extents();
+  list.isFolderRecord = 0;
+  RecordDecoder decoder = MakeDecoder(mft_.arena());
+  if (!decoder.DecodeSystemRecord(*mft_.RecordToSector(0), list)) return false;
+  const uint64_t sectors = list.totalClusters * geometry_.sectorsPerCluster;
+  if (sectors % geometry_.sectorsPerRecord != 0) return false;
+  mft_.SetRecordCount(sectors / geometry_.sectorsPerRecord);
+  return true;
+}
+
+bool NtfsScanner::LoadVolumeBitmap() {
+  errors().Clear();
+  const std::optional<uint64_t> sector = mft_.RecordToSector(kBitmapRecord);
+  if (!sector) return false;
+  RecordDecoder decoder = MakeDecoder(systemFileArena_);
+  if (!decoder.DecodeSystemRecord(*sector, bitmapExtents_)) return false;
+
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  const uint64_t neededBytes = geometry_.volumeClusters() / 8 + 1;
+  if (bitmapExtents_.totalClusters >
+      (neededBytes + kBitmapSlackBytes) / clusterBytes + 1) {
+    return false;
+  }
+  // Nor can it be larger than the volume that holds it.
+  const uint64_t volumeBytes = volume().SizeInBytes();
+  if (volumeBytes != 0 &&
+      bitmapExtents_.totalClusters > volumeBytes / clusterBytes) {
+    return false;
+  }
+  volumeBitmap_.assign(bitmapExtents_.totalClusters * clusterBytes, 0);
+  uint64_t filled = 0;
+  for (const ExtentItem* item = bitmapExtents_.firstExtent; item != nullptr;
+       item = item->next) {
+    if (ScanStopRequested()) return false;
+    const Extent extent = *item->extent;
+    const std::span<uint8_t> piece = std::span(volumeBitmap_).subspan(
+        filled, extent.clusterCount * clusterBytes);
+    if (!volume().ReadSectors(extent.startCluster * geometry_.sectorsPerCluster,
+                              std::as_writable_bytes(piece))) {
+      return false;
+    }
+    filled += piece.size();
+  }
+  return true;
+}
+
+void NtfsScanner::FreeScanTables() {
+  nodeIndex_ = {};
+  lostFolders_ = {};
+  lostFolderByParent_ = {};
+  volumeBitmap_ = {};
+}
+
+void NtfsScanner::ClearSystemFileLists() {
+  mft_.Clear();
+  ClearExtentList(bitmapExtents_);
+  systemFileArena_.Release();
+  unknownFolder_ = nullptr;
+}
+
+void NtfsScanner::ResetVolumeState() {
+  Scanner::ResetVolumeState();
+  volumeBitmap_ = {};
 }
 
 }  // namespace undel::ntfs

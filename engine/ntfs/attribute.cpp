@@ -1,0 +1,65 @@
+#include "engine/ntfs/attribute.h"
+
+#include <string>
+
+#include "engine/bytes.h"
+
+namespace undel::ntfs {
+namespace {
+
+constexpr size_t kTypeOffset = 0;
+constexpr size_t kLengthOffset = 4;
+constexpr size_t kNonResidentOffset = 8;
+constexpr size_t kNameLengthOffset = 9;
+constexpr size_t kValueLengthOffset = 16;
+constexpr size_t kValueOffsetOffset = 20;
+constexpr size_t kFirstVcnOffset = 16;
+constexpr size_t kLastVcnOffset = 24;
+constexpr size_t kRunsOffsetOffset = 32;
+constexpr size_t kAllocatedSizeOffset = 40;
+constexpr size_t kRealSizeOffset = 48;
+constexpr size_t kInitializedSizeOffset = 56;
+
+}  // namespace
+
+std::optional<uint32_t> AttributeTypeAt(std::span<const std::byte> record,
+                                        size_t position) {
+  return LeReader(record).U32(position + kTypeOffset);
+}
+
+std::optional<AttributeHeader> ReadAttributeHeader(
+    std::span<const std::byte> record, size_t position) {
+  const std::optional<std::span<const std::byte>> bytes =
+      LeReader(record).Slice(position, kAttributeHeaderSize);
+  if (!bytes) return std::nullopt;
+  const LeReader reader(*bytes);
+  AttributeHeader header;
+  header.type = *reader.U32(kTypeOffset);
+  header.length = *reader.U32(kLengthOffset);
+  header.nonResident = *reader.U8(kNonResidentOffset) != 0;
+  header.nameLength = *reader.U8(kNameLengthOffset);
+  if (header.nonResident) {
+    header.firstVcn = *reader.U64(kFirstVcnOffset);
+    header.lastVcn = *reader.U64(kLastVcnOffset);
+    header.runsOffset = *reader.U16(kRunsOffsetOffset);
+    header.allocatedSize = *reader.U64(kAllocatedSizeOffset);
+    header.realSize = *reader.U64(kRealSizeOffset);
+    header.initializedSize = *reader.U64(kInitializedSizeOffset);
+  } else {
+    header.valueLength = *reader.U32(kValueLengthOffset);
+    header.valueOffset = *reader.U16(kValueOffsetOffset);
+  }
+  return header;
+}
+
+std::u16string Utf16FromLe(std::span<const std::byte> bytes) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2);
+  const LeReader reader(bytes);
+  for (size_t offset = 0; offset + 1 < bytes.size(); offset += 2) {
+    text.push_back(static_cast<char16_t>(*reader.U16(offset)));
+  }
+  return text;
+}
+
+}  // namespace undel::ntfs

@@ -1,0 +1,77 @@
+// NTFS attribute headers and the walk over a record's attributes.
+#ifndef UNDELEX_ENGINE_NTFS_ATTRIBUTE_H_
+#define UNDELEX_ENGINE_NTFS_ATTRIBUTE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace undel::ntfs {
+
+enum AttributeType : uint32_t {
+  kAttributeList = 0x20,
+  kFileName = 0x30,
+  kData = 0x80,
+  kEndMarker = 0xFFFFFFFF,
+};
+
+// The decoders look at the first 64 bytes of every attribute (the whole
+// non-resident header); an attribute closer than that to the record's end
+// is not decoded.
+inline constexpr size_t kAttributeHeaderSize = 64;
+
+struct AttributeHeader {
+  uint32_t type = 0;
+  uint32_t length = 0;
+  bool nonResident = false;
+  uint8_t nameLength = 0;
+  // Resident attributes.
+  uint32_t valueLength = 0;
+  uint16_t valueOffset = 0;
+  // Non-resident attributes.
+  uint64_t firstVcn = 0;
+  uint64_t lastVcn = 0;
+  uint16_t runsOffset = 0;
+  uint64_t allocatedSize = 0;
+  uint64_t realSize = 0;
+  uint64_t initializedSize = 0;
+};
+
+// True for the type values that end a record's attributes: 0xFFFFFFFF, or
+// any type whose low byte is zero.
+inline bool EndsAttributes(uint32_t type) {
+  return type == kEndMarker || (type & 0xFF) == 0;
+}
+
+// Reads the type at `position`; nullopt when it does not fit.
+std::optional<uint32_t> AttributeTypeAt(std::span<const std::byte> record,
+                                        size_t position);
+
+// Reads the 64-byte header at `position`; nullopt when it does not fit.
+std::optional<AttributeHeader> ReadAttributeHeader(
+    std::span<const std::byte> record, size_t position);
+
+// Layout of the $FILE_NAME value.
+inline constexpr size_t kFileNameParentOffset = 0;
+inline constexpr size_t kFileNameCreatedOffset = 8;
+inline constexpr size_t kFileNameModifiedOffset = 16;
+inline constexpr size_t kFileNameChangedOffset = 24;
+inline constexpr size_t kFileNameAccessedOffset = 32;
+inline constexpr size_t kFileNameInfoSize = 64;
+inline constexpr size_t kFileNameLengthOffset = 64;
+inline constexpr size_t kFileNameSpaceOffset = 65;
+inline constexpr size_t kFileNameNameOffset = 66;
+inline constexpr size_t kFileNameAllocatedSizeOffset = 40;
+inline constexpr size_t kFileNameRealSizeOffset = 48;
+inline constexpr uint64_t kRecordNumberMask = 0x0000FFFFFFFFFFFF;
+
+enum NameSpace : uint8_t { kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3 };
+
+// UTF-16LE bytes to UTF-16 units.
+std::u16string Utf16FromLe(std::span<const std::byte> bytes);
+
+}  // namespace undel::ntfs
+
+#endif  // UNDELEX_ENGINE_NTFS_ATTRIBUTE_H_

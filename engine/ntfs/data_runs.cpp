@@ -1,0 +1,74 @@
+#include "engine/ntfs/data_runs.h"
+
+#include "engine/bytes.h"
+
+namespace undel::ntfs {
+namespace {
+
+constexpr size_t kLargestFieldBytes = 8;
+
+// Reads `width` bytes at `offset` as an unsigned little-endian number.
+uint64_t ReadUnsigned(const LeReader& reader, size_t offset, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) {
+    value |= uint64_t{*reader.U8(offset + i)} << (8 * i);
+  }
+  return value;
+}
+
+// The same, sign-extended from its top bit when narrower than 8 bytes.
+int64_t ReadSigned(const LeReader& reader, size_t offset, size_t width) {
+  uint64_t value = ReadUnsigned(reader, offset, width);
+  if (width > 0 && width < 8 && (value >> (8 * width - 1)) & 1) {
+    value |= ~uint64_t{0} << (8 * width);
+  }
+  return static_cast<int64_t>(value);
+}
+
+bool IsEndOfRuns(const LeReader& reader, size_t offset) {
+  if (*reader.U8(offset) == 0) return true;
+  const std::optional<uint32_t> four = reader.U32(offset);
+  return four && *four == 0xFFFFFFFF;
+}
+
+}  // namespace
+
+bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
+                uint64_t lastVcn, const NtfsGeometry& geometry,
+                const RunSink& sink) {
+  const LeReader reader(runs);
+  const uint64_t volumeClusters = geometry.volumeClusters();
+  size_t consumed = 0;
+  int64_t runningCluster = 0;
+  uint64_t counted = 0;
+  while (true) {
+    if (consumed >= runs.size()) return false;  // no end marker in the space
+    if (IsEndOfRuns(reader, consumed)) break;
+    const uint8_t header = *reader.U8(consumed);
+    const size_t lengthBytes = header & 0x0F;
+    const size_t offsetBytes = header >> 4;
+    if (lengthBytes > kLargestFieldBytes || offsetBytes > kLargestFieldBytes) {
+      return false;
+    }
+    if (!reader.Contains(consumed + 1, lengthBytes + offsetBytes)) return false;
+    const uint64_t length = ReadUnsigned(reader, consumed + 1, lengthBytes);
+    const int64_t offset =
+        ReadSigned(reader, consumed + 1 + lengthBytes, offsetBytes);
+    consumed += 1 + lengthBytes + offsetBytes;
+
+    // A start outside the volume means the runs are damaged from here on.
+    // The start is computed without overflow: both terms are bounded by
+    // checks before the addition.
+    int64_t start = 0;
+    if (__builtin_add_overflow(runningCluster, offset, &start) || start < 0 ||
+        static_cast<uint64_t>(start) >= volumeClusters) {
+      break;
+    }
+    runningCluster = start;
+    counted += length;
+    sink(static_cast<uint64_t>(start), length);
+  }
+  return counted == lastVcn - firstVcn + 1;
+}
+
+}  // namespace undel::ntfs

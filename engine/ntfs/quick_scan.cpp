@@ -1,0 +1,244 @@
+// The quick pass of the NTFS scanner: every record of the live $MFT becomes
+// a node, linked to its parent folder by the parent reference of its
+// $FILE_NAME; orphans go to the lost-files folder.
+#include <algorithm>
+#include <string>
+
+#include "engine/ntfs/attribute.h"
+#include "engine/ntfs/ntfs_scanner.h"
+#include "engine/ntfs/volume_bitmap.h"
+#include "engine/tree.h"
+
+namespace undel::ntfs {
+namespace {
+
+constexpr std::u16string_view kUnknownFolderName = u"$Unknow Folder";
+
+void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
+  for (size_t i = 0; i < 8; ++i) {
+    entry.fileNameInfo[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+// Creation, modification and record-change times of a made-up folder.
+void StampMadeUpFolder(NtfsEntry& entry, uint64_t now) {
+  WriteInfoU64(entry, kFileNameCreatedOffset, now);
+  WriteInfoU64(entry, kFileNameModifiedOffset, now);
+  WriteInfoU64(entry, kFileNameChangedOffset, now);
+}
+
+bool HasListedParent(const ResultNode& node) {
+  return node.parent != nullptr && node.parent->isListed;
+}
+
+// True when `ancestor` lies on the parent chain of `node` (or is it).
+bool IsOnParentChain(const ResultNode* node, const ResultNode* ancestor) {
+  for (const ResultNode* up = node; up != nullptr; up = up->parent) {
+    if (up == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NtfsScanner::QuickScanMft() {
+  const uint64_t recordCount = mft_.recordCount();
+  SetProgressRange(0, recordCount);
+  nodeIndex_.assign(recordCount + 1, nullptr);
+  lostFolders_.clear();
+  lostFolderByParent_.clear();
+  unknownFolder_ = nullptr;
+
+  RecordDecoder decoder = MakeDecoder(results().arena());
+  const uint32_t recordBytes = geometry_.recordBytes();
+  std::vector<std::byte> stretch(
+      std::min<uint64_t>(kRecordsPerStretch, recordCount) * recordBytes);
+  uint64_t recordNumber = 0;
+  for (const ExtentItem* item = mft_.extents().firstExtent; item != nullptr;
+       item = item->next) {
+    const Extent extent = *item->extent;
+    const uint64_t records = mft_.RecordsIn(extent.clusterCount);
+    for (uint64_t done = 0; done < records;) {
+      const uint64_t count = std::min(kRecordsPerStretch, records - done);
+      const uint64_t firstSector = extent.startCluster * geometry_.sectorsPerCluster +
+                                   done * geometry_.sectorsPerRecord;
+      const std::span<std::byte> bytes =
+          std::span(stretch).first(count * recordBytes);
+      ReadStretch(firstSector, bytes);
+      for (uint64_t j = 0; j < count; ++j) {
+        // A stop, or a record the map cannot place, ends the pass early;
+        // nothing is linked then.
+        if (ScanPollPoint()) return true;
+        if (!mft_.RecordToSector(recordNumber)) return true;
+        PlaceRecord(decoder, firstSector + j * geometry_.sectorsPerRecord,
+                    recordNumber, bytes.subspan(j * recordBytes, recordBytes));
+        ++recordNumber;
+        SetProgressPosition(recordNumber);
+      }
+      done += count;
+    }
+  }
+
+  ResultNode* root = recordCount > kRootRecord ? nodeIndex_[kRootRecord] : nullptr;
+  results().tree().firstRoot = root;
+  unknownFolder_ = MakeUnknownFolder();
+  nodeIndex_[recordCount] = unknownFolder_;
+  results().Attach(unknownFolder_, root);
+  LinkParents();
+  return true;
+}
+
+void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
+  if (volume().ReadSectors(sector, stretch)) return;
+  // One bad sector or a volume cut short must not cost the whole stretch:
+  // read it again record by record, and let each record that still cannot
+  // be read fail the signature test as zeros.
+  const uint32_t recordBytes = geometry_.recordBytes();
+  for (size_t offset = 0; offset < stretch.size(); offset += recordBytes) {
+    const std::span<std::byte> record = stretch.subspan(offset, recordBytes);
+    const uint64_t recordSector =
+        sector + offset / recordBytes * geometry_.sectorsPerRecord;
+    if (!volume().ReadSectors(recordSector, record)) {
+      std::fill(record.begin(), record.end(), std::byte{0});
+    }
+  }
+}
+
+bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
+                              uint64_t recordNumber,
+                              std::span<std::byte> record) {
+  NtfsEntry* entry = results().NewNtfsEntry();
+  ResultNode* node = results().NewNode();
+  node->entry = entry;
+  nodeIndex_[recordNumber] = node;
+
+  const auto drop = [&] {
+    node->isListed = 0;
+    results().RemoveNode(node);
+    nodeIndex_[recordNumber] = nullptr;
+  };
+  if (!decoder.DecodeFileRecord(sector, *entry, *node, record)) {
+    drop();
+    return true;
+  }
+  if (node->isDirectory || node->isDeleted) {
+    if (recordNumber == kRootRecord) {
+      entry->longName = results().NewText(request().rootName);
+      results().tree().firstRoot = node;
+    }
+    node->isListed = 1;
+  } else {
+    if (recordNumber < kFirstUserRecord) {  // a live system file
+      drop();
+      return true;
+    }
+    node->isListed = 1;
+  }
+  entry->recordPosition = sector;
+
+  if (node->isDirectory) {
+    CountFolderFound();
+    return true;
+  }
+  ExtentList& extents = entry->extents;
+  if (!node->isDeleted || entry->isResident) {
+    // A live file's clusters are its own. Resident data lives in the file's
+    // own record, which the scan has just read as it is: as recoverable as
+    // the record itself.
+    extents.freeClusters = extents.totalClusters;
+  } else if (!CountFreeClusters(volumeBitmap_, extents)) {
+    return false;
+  }
+  CountFound(false, DisplayName(entry, kNtfsEntryKind));
+  return true;
+}
+
+bool NtfsScanner::LinkParents() {
+  const uint64_t recordCount = mft_.recordCount();
+  for (ResultNode* node = results().First();
+       node != nullptr && node != unknownFolder_; node = node->nextCreated) {
+    if (ScanStopRequested()) return false;
+    if (!node->isListed || node->parent != nullptr) continue;
+    const uint64_t parentRecord =
+        ParentRecordOf(*static_cast<const NtfsEntry*>(node->entry));
+    if (recordCount == 0 || parentRecord >= recordCount - 1) {
+      AttachToLostFolder(node, parentRecord);
+      continue;
+    }
+    ResultNode* parent = nodeIndex_[parentRecord];
+    if (parent == nullptr) {
+      ResultNode* madeUp = MakeLostFolder(parentRecord);
+      nodeIndex_[parentRecord] = madeUp;
+      results().Attach(madeUp, unknownFolder_);
+      results().Move(node, madeUp);
+    } else if (!parent->isListed) {
+      parent->isListed = 1;
+      parent->isDirectory = 1;
+      AttachToLostFolder(node, parentRecord);
+    } else if (!parent->isDirectory) {
+      // The parent's record now holds a file: the folder was deleted and
+      // its record reused.
+      AttachToLostFolder(node, parentRecord);
+    } else if (parent != node && IsOnParentChain(parent, node)) {
+      // Deleted folders whose records point at each other would form a
+      // loop that no walk from the root could reach or leave.
+      AttachToLostFolder(node, parentRecord);
+    } else {
+      results().Move(node, parent);  // the root names itself; Move skips it
+    }
+  }
+  return true;
+}
+
+void NtfsScanner::AttachToLostFolder(ResultNode* node, uint64_t parentRecord) {
+  const auto found = lostFolderByParent_.find(parentRecord);
+  if (found == lostFolderByParent_.end()) {
+    if (HasListedParent(*node)) return;
+    if (lostFolders_.size() >= kMaxLostFolders) {
+      results().Move(node, unknownFolder_);
+      return;
+    }
+    ResultNode* madeUp = MakeLostFolder(parentRecord);
+    lostFolderByParent_.emplace(parentRecord, lostFolders_.size());
+    lostFolders_.push_back(madeUp);
+    results().Attach(madeUp, unknownFolder_);
+    results().Move(node, madeUp);
+    return;
+  }
+  if (HasListedParent(*node) &&
+      static_cast<const NtfsEntry*>(node->parent->entry)->isGenuine) {
+    return;
+  }
+  results().Move(node, lostFolders_[found->second]);
+}
+
+ResultNode* NtfsScanner::MakeLostFolder(uint64_t parentRecord) {
+  ResultNode* folder = results().NewNode();
+  folder->isDirectory = 1;
+  folder->isListed = 1;
+  NtfsEntry* entry = results().NewNtfsEntry();
+  entry->isGenuine = 0;
+  const std::string name = "Dir" + std::to_string(parentRecord);
+  entry->longName = results().NewText(std::u16string(name.begin(), name.end()));
+  StampMadeUpFolder(*entry, FileTimeNow());
+  // The access-time slot keeps the parent record number it stands for.
+  WriteInfoU64(*entry, kFileNameAccessedOffset, parentRecord);
+  folder->entry = entry;
+  return folder;
+}
+
+ResultNode* NtfsScanner::MakeUnknownFolder() {
+  ResultNode* folder = results().NewNode();
+  folder->isDirectory = 1;
+  folder->isListed = 1;
+  NtfsEntry* entry = results().NewNtfsEntry();
+  entry->isGenuine = 0;
+  entry->longName = results().NewText(kUnknownFolderName);
+  const uint64_t now = FileTimeNow();
+  StampMadeUpFolder(*entry, now);
+  WriteInfoU64(*entry, kFileNameAccessedOffset, now);
+  folder->entry = entry;
+  return folder;
+}
+
+}  // namespace undel::ntfs

@@ -1,0 +1,383 @@
+#include "engine/ntfs/record_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/bytes.h"
+#include "engine/ntfs/attribute.h"
+#include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/data_runs.h"
+#include "engine/tree.h"
+
+namespace undel::ntfs {
+namespace {
+
+// Attribute lists are a few kilobytes; Windows keeps them below 256 KiB.
+// A list claiming more than this is damaged and is not read.
+constexpr uint64_t kLargestAttributeList = 4 << 20;
+
+uint64_t ReadInfoU64(const NtfsEntry& entry, size_t offset) {
+  uint8_t info[kFileNameInfoSize];
+  std::memcpy(info, entry.fileNameInfo, sizeof(info));
+  return *LeReader(std::as_bytes(std::span(info))).U64(offset);
+}
+
+void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
+  for (size_t i = 0; i < 8; ++i) {
+    entry.fileNameInfo[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+// The runs of a non-resident attribute: from the runs' position to the end
+// of the attribute, cut at the end of the record.
+std::optional<std::span<const std::byte>> RunsOf(
+    std::span<const std::byte> record, size_t position,
+    const AttributeHeader& header) {
+  if (header.runsOffset > header.length) return std::nullopt;
+  const size_t runsPosition = position + header.runsOffset;
+  if (runsPosition >= record.size()) return std::nullopt;
+  const size_t space = std::min<size_t>(header.length - header.runsOffset,
+                                        record.size() - runsPosition);
+  return record.subspan(runsPosition, space);
+}
+
+}  // namespace
+
+uint64_t AllocatedSizeOf(const NtfsEntry& entry) {
+  return ReadInfoU64(entry, kFileNameAllocatedSizeOffset);
+}
+uint64_t DataSizeOf(const NtfsEntry& entry) {
+  return ReadInfoU64(entry, kFileNameRealSizeOffset);
+}
+void SetAllocatedSize(NtfsEntry& entry, uint64_t size) {
+  WriteInfoU64(entry, kFileNameAllocatedSizeOffset, size);
+}
+void SetDataSize(NtfsEntry& entry, uint64_t size) {
+  WriteInfoU64(entry, kFileNameRealSizeOffset, size);
+}
+uint64_t ParentRecordOf(const NtfsEntry& entry) {
+  return ReadInfoU64(entry, kFileNameParentOffset) & kRecordNumberMask;
+}
+
+RecordDecoder::RecordDecoder(const NtfsGeometry& geometry,
+                             VolumeReader& volume, ErrorRecord& errors,
+                             const MftMap& mft, Arena& arena,
+                             std::function<bool()> stopRequested)
+    : geometry_(geometry),
+      volume_(volume),
+      errors_(errors),
+      mft_(mft),
+      arena_(arena),
+      stopRequested_(std::move(stopRequested)),
+      buffer_(geometry.recordBytes()) {}
+
+bool RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
+                                     ResultNode& node,
+                                     std::span<std::byte> record) {
+  errors_.Clear();
+  const std::optional<FileRecordHeader> header =
+      AcceptRecord(record, geometry_, RecordCheck::kScan);
+  if (!header) return false;
+  node.isDeleted = header->inUse() ? 0 : 1;
+  node.isDirectory = header->isDirectory() ? 1 : 0;
+  if (header->isDirectory()) entry.extents.isFolderRecord = 1;
+  entry.recordNumber = header->recordNumber;
+
+  if (!WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents)) {
+    return false;
+  }
+  if (entry.longName.length == 0 && entry.shortName.length == 0) return false;
+  if (entry.longName.length == 0) entry.longName = entry.shortName;
+  return true;
+}
+
+bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {
+  if (!volume_.ReadSectors(sector, buffer_)) return false;
+  // The walk below may read further records into buffer_; it works on a
+  // copy of this one.
+  std::vector<std::byte> record = buffer_;
+  const std::optional<FileRecordHeader> header =
+      AcceptRecord(record, geometry_, RecordCheck::kSystemFile);
+  if (!header) return false;
+  return WalkBaseRecord(record, *header, sector, nullptr, nullptr, list);
+}
+
+bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
+                                   const FileRecordHeader& header,
+                                   uint64_t sector, NtfsEntry* entry,
+                                   const ResultNode* node, ExtentList& list) {
+  if (header.bytesInUse < header.firstAttributeOffset) return false;
+  size_t position = header.firstAttributeOffset;
+  while (true) {
+    if (stopRequested_()) return false;
+    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
+    if (!type) return false;
+    if (EndsAttributes(*type)) return true;
+    const std::optional<uint32_t> length =
+        LeReader(record).U32(position + 4);
+    // A zero length would hold the walk in place.
+    if (!length || *length == 0) return false;
+    switch (*type) {
+      case kAttributeList:
+        if (!ReadAttributeList(record, list, position, entry, node)) {
+          return false;
+        }
+        break;
+      case kFileName:
+        if (entry != nullptr && !entry->hasFileName &&
+            !TakeFileName(record, position, *entry)) {
+          return false;
+        }
+        break;
+      case kData:
+        // Folders, and files whose runs came through an attribute list,
+        // have their data already (or none to collect).
+        if (!list.isFolderRecord) {
+          return DecodeDataAttributes(record, position, entry, list, sector);
+        }
+        break;
+      default:
+        break;
+    }
+    position += *length;
+  }
+}
+
+bool RecordDecoder::TakeFileName(std::span<const std::byte> record,
+                                 size_t position, NtfsEntry& entry) {
+  const std::optional<AttributeHeader> header =
+      ReadAttributeHeader(record, position);
+  if (!header || header->nonResident) return false;
+  const LeReader reader(record);
+  const size_t valuePosition = position + header->valueOffset;
+  // The first 64 bytes of the value are kept whole; they must lie in the
+  // record before they are copied.
+  const std::optional<std::span<const std::byte>> info =
+      reader.Slice(valuePosition, kFileNameInfoSize);
+  if (!info) return false;
+
+  const uint64_t allocatedBefore = AllocatedSizeOf(entry);
+  const uint64_t dataBefore = DataSizeOf(entry);
+  std::memcpy(entry.fileNameInfo, info->data(), kFileNameInfoSize);
+  if (AllocatedSizeOf(entry) == 0) SetAllocatedSize(entry, allocatedBefore);
+  if (DataSizeOf(entry) == 0) SetDataSize(entry, dataBefore);
+
+  const std::optional<uint8_t> nameLength =
+      reader.U8(valuePosition + kFileNameLengthOffset);
+  const std::optional<uint8_t> nameSpace =
+      reader.U8(valuePosition + kFileNameSpaceOffset);
+  if (!nameLength || !nameSpace) return false;
+  entry.nameLength = *nameLength;
+  entry.nameSpace = *nameSpace;
+  const std::optional<std::span<const std::byte>> name = reader.Slice(
+      valuePosition + kFileNameNameOffset, size_t{*nameLength} * 2);
+  if (!name) return false;
+  const OwnedText text = NewText(arena_, Utf16FromLe(*name));
+  if (*nameSpace == kDos || *nameSpace == kWin32AndDos) {
+    entry.shortName = text;
+  } else {
+    entry.longName = text;
+  }
+  return true;
+}
+
+bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
+                                      size_t position, NtfsEntry* entry,
+                                      ExtentList& list, uint64_t sector) {
+  const std::optional<AttributeHeader> header =
+      ReadAttributeHeader(record, position);
+  if (!header) return false;
+  const uint64_t size =
+      header->nonResident ? header->initializedSize : header->valueLength;
+  const uint64_t second = header->nonResident
+                              ? header->allocatedSize
+                              : position + uint64_t{header->valueOffset};
+  if (entry != nullptr) {
+    // Sizes from $FILE_NAME, read before, stay.
+    if (DataSizeOf(*entry) == 0 && size != 0) SetDataSize(*entry, size);
+    if (AllocatedSizeOf(*entry) == 0 && second != 0) {
+      SetAllocatedSize(*entry, second);
+    }
+  }
+  if (header->nonResident) {
+    if (entry != nullptr) entry->isResident = 0;
+    const std::optional<std::span<const std::byte>> runs =
+        RunsOf(record, position, *header);
+    if (!runs) return false;
+    return DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
+                      [&](uint64_t start, uint64_t count) {
+                        Extent* extent = AppendExtent(arena_, list);
+                        extent->startCluster = start;
+                        extent->clusterCount = count;
+                        list.totalClusters += count;
+                      });
+  }
+  // Resident data lives in the record itself: the one extent holds the
+  // record's sector and the value's offset in it.
+  Extent* extent = AppendExtent(arena_, list);
+  extent->startCluster = sector;
+  extent->clusterCount = position + uint64_t{header->valueOffset};
+  list.totalClusters = 1;
+  return true;
+}
+
+bool RecordDecoder::DecodeDataAttributes(std::span<const std::byte> record,
+                                         size_t position, NtfsEntry* entry,
+                                         ExtentList& list, uint64_t sector) {
+  while (true) {
+    if (stopRequested_()) return false;
+    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
+    if (!type) return false;
+    if (EndsAttributes(*type)) return true;
+    const std::optional<AttributeHeader> header =
+        ReadAttributeHeader(record, position);
+    if (!header || header->length == 0) return false;
+    // Only the unnamed stream is the file's data; named ones are alternate
+    // streams.
+    if (header->type == kData && header->nameLength == 0 &&
+        !TakeDataAttribute(record, position, entry, list, sector)) {
+      return false;
+    }
+    position += header->length;
+  }
+}
+
+bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
+                                     size_t position,
+                                     std::vector<std::byte>& contents) {
+  const std::optional<AttributeHeader> header =
+      ReadAttributeHeader(record, position);
+  if (!header) return false;
+  if (!header->nonResident) {
+    const std::optional<std::span<const std::byte>> value =
+        LeReader(record).Slice(position + header->valueOffset,
+                               header->valueLength);
+    if (!value) return false;
+    contents.assign(value->begin(), value->end());
+    return true;
+  }
+  if (header->realSize > kLargestAttributeList) return false;
+  const std::optional<std::span<const std::byte>> runs =
+      RunsOf(record, position, *header);
+  if (!runs) return false;
+  std::vector<Extent> listRuns;
+  if (!DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
+                  [&](uint64_t start, uint64_t count) {
+                    listRuns.push_back(Extent{start, count});
+                  })) {
+    return false;
+  }
+  // The list is read as one piece: its entries may cross cluster
+  // boundaries.
+  contents.assign(header->realSize, std::byte{0});
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  uint64_t filled = 0;
+  for (const Extent& run : listRuns) {
+    for (uint64_t cluster = 0; cluster < run.clusterCount && filled < contents.size();
+         ++cluster) {
+      if (stopRequested_()) return false;
+      const uint64_t piece = std::min<uint64_t>(clusterBytes, contents.size() - filled);
+      std::vector<std::byte> clusterBuffer(clusterBytes);
+      if (!volume_.ReadSectors(
+              (run.startCluster + cluster) * geometry_.sectorsPerCluster,
+              clusterBuffer)) {
+        return false;
+      }
+      std::copy_n(clusterBuffer.begin(), piece, contents.begin() + filled);
+      filled += piece;
+    }
+  }
+  return filled == contents.size();
+}
+
+bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
+                                      ExtentList& list, size_t position,
+                                      NtfsEntry* entry,
+                                      const ResultNode* node) {
+  errors_.Clear();
+  std::vector<std::byte> contents;
+  if (!ReadListContents(record, position, contents)) return false;
+
+  const bool isFolder = node != nullptr && node->isDirectory;
+  std::optional<bool> lastOutcome;
+  // A record holding several pieces of the data is listed once per piece;
+  // reading it again would repeat its extents.
+  std::vector<uint64_t> recordsReadForData;
+  for (const AttributeListEntry& item : ParseAttributeList(contents)) {
+    if (stopRequested_()) return false;
+    // Named $DATA entries are alternate streams, not the file's data.
+    if (item.type == kData && !isFolder && item.nameLength == 0) {
+      if (std::find(recordsReadForData.begin(), recordsReadForData.end(),
+                    item.recordNumber) != recordsReadForData.end()) {
+        continue;
+      }
+      recordsReadForData.push_back(item.recordNumber);
+      const std::optional<uint64_t> sector = mft_.RecordToSector(item.recordNumber);
+      if (!sector || !ReadExtensionData(list, *sector, entry)) return false;
+      lastOutcome = true;
+    } else if (item.type == kFileName && entry != nullptr) {
+      const std::optional<uint64_t> sector = mft_.RecordToSector(item.recordNumber);
+      if (!sector) return false;
+      const bool taken = ReadExtensionFileName(*entry, *sector);
+      entry->hasFileName = taken ? 1 : 0;
+      lastOutcome = taken;
+    }
+  }
+  if (lastOutcome) list.isFolderRecord = *lastOutcome ? 1 : 0;
+  return true;
+}
+
+std::optional<FileRecordHeader> RecordDecoder::ReadExtensionRecord(
+    uint64_t sector) {
+  if (!volume_.ReadSectors(sector, buffer_)) return std::nullopt;
+  return AcceptRecord(buffer_, geometry_, RecordCheck::kExtension);
+}
+
+bool RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
+                                      NtfsEntry* entry) {
+  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
+  if (!header) return false;
+  const std::span<const std::byte> record = buffer_;
+  size_t position = header->firstAttributeOffset;
+  while (true) {
+    if (stopRequested_()) return false;
+    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
+    if (!type) return false;
+    if (EndsAttributes(*type)) return true;
+    const std::optional<AttributeHeader> attribute =
+        ReadAttributeHeader(record, position);
+    if (!attribute || attribute->length == 0) return false;
+    if (attribute->type == kData && attribute->nameLength == 0 &&
+        !TakeDataAttribute(record, position, entry, list, sector)) {
+      return false;
+    }
+    position += attribute->length;
+  }
+}
+
+bool RecordDecoder::ReadExtensionFileName(NtfsEntry& entry, uint64_t sector) {
+  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
+  if (!header) return false;
+  const std::span<const std::byte> record = buffer_;
+  size_t position = header->firstAttributeOffset;
+  while (true) {
+    if (stopRequested_()) return false;
+    if (position >= header->bytesInUse) return false;
+    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
+    if (!type) return false;
+    if (EndsAttributes(*type)) return true;
+    const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
+    if (!length || *length == 0) return false;
+    if (*type == kFileName) {
+      const std::optional<uint8_t> nonResident = LeReader(record).U8(position + 8);
+      if (nonResident && *nonResident == 0 &&
+          !TakeFileName(record, position, entry)) {
+        return false;
+      }
+    }
+    position += *length;
+  }
+}
+
+}  // namespace undel::ntfs

@@ -1,0 +1,94 @@
+// Turns NTFS file records into entry records: names from $FILE_NAME, data
+// extents from $DATA, and both from further records through an
+// $ATTRIBUTE_LIST.
+//
+// A decoder belongs to one scan worker; it reads further records through
+// the scanner's volume reader and takes names and extents from the arena it
+// is given. Not safe for concurrent use.
+#ifndef UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
+#define UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "engine/arena.h"
+#include "engine/error_record.h"
+#include "engine/ntfs/boot_sector.h"
+#include "engine/ntfs/file_record.h"
+#include "engine/ntfs/mft_map.h"
+#include "engine/volume_reader.h"
+#include "interfaces/records.h"
+
+namespace undel::ntfs {
+
+class RecordDecoder {
+ public:
+  // `stopRequested` is polled at every step of every loop; a stop fails the
+  // decode under way.
+  RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+                ErrorRecord& errors, const MftMap& mft, Arena& arena,
+                std::function<bool()> stopRequested);
+
+  // The quick scan's decoder: accepts the record (with the sequence
+  // pre-check), sets the node's deleted and folder flags, and walks the
+  // attributes into `entry`. Fails when the record is not accepted, the walk
+  // fails, or the record has no name.
+  bool DecodeFileRecord(uint64_t sector, NtfsEntry& entry, ResultNode& node,
+                        std::span<std::byte> record);
+
+  // Reads the record at `sector` (a system file such as $MFT or $Bitmap),
+  // accepts it and collects its unnamed data's extents into `list`.
+  bool DecodeSystemRecord(uint64_t sector, ExtentList& list);
+
+  // The walk over the attributes of an accepted base record, dispatching
+  // $ATTRIBUTE_LIST, $FILE_NAME (with an entry) and $DATA.
+  bool WalkBaseRecord(std::span<const std::byte> record,
+                      const FileRecordHeader& header, uint64_t sector,
+                      NtfsEntry* entry, const ResultNode* node,
+                      ExtentList& list);
+
+  bool TakeFileName(std::span<const std::byte> record, size_t position,
+                    NtfsEntry& entry);
+  bool DecodeDataAttributes(std::span<const std::byte> record,
+                            size_t position, NtfsEntry* entry,
+                            ExtentList& list, uint64_t sector);
+  bool ReadAttributeList(std::span<const std::byte> record, ExtentList& list,
+                         size_t position, NtfsEntry* entry,
+                         const ResultNode* node);
+  bool ReadExtensionData(ExtentList& list, uint64_t sector, NtfsEntry* entry);
+  bool ReadExtensionFileName(NtfsEntry& entry, uint64_t sector);
+
+ private:
+  // Reads one record at `sector` into `buffer_` and accepts it as a record
+  // reached through an attribute list.
+  std::optional<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
+  // Takes the sizes and the data of one $DATA attribute into the list.
+  bool TakeDataAttribute(std::span<const std::byte> record, size_t position,
+                         NtfsEntry* entry, ExtentList& list, uint64_t sector);
+  // The bytes of a non-resident attribute list, read from its clusters.
+  bool ReadListContents(std::span<const std::byte> record, size_t position,
+                        std::vector<std::byte>& contents);
+
+  const NtfsGeometry& geometry_;
+  VolumeReader& volume_;
+  ErrorRecord& errors_;
+  const MftMap& mft_;
+  Arena& arena_;
+  std::function<bool()> stopRequested_;
+  std::vector<std::byte> buffer_;  // one record read from disk
+};
+
+// The entry's $DATA sizes, kept in the size fields of fileNameInfo.
+uint64_t AllocatedSizeOf(const NtfsEntry& entry);
+uint64_t DataSizeOf(const NtfsEntry& entry);
+void SetAllocatedSize(NtfsEntry& entry, uint64_t size);
+void SetDataSize(NtfsEntry& entry, uint64_t size);
+// The parent record number of the entry's $FILE_NAME (low 48 bits).
+uint64_t ParentRecordOf(const NtfsEntry& entry);
+
+}  // namespace undel::ntfs
+
+#endif  // UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
