@@ -1,0 +1,995 @@
+#!/usr/bin/env python3
+"""Builds and checks the fixture images of tests/data (driven by make_fixtures.sh).
+
+Every image is made by the real tools: NTFS with mkntfs and an ntfs-3g FUSE mount of the
+image file, FAT with mkfs.fat and mtools. This module writes the files through those tools
+in a fixed order with fixed contents and times, keeps a record of every file and folder it
+made, then reads the finished image back (The Sleuth Kit for NTFS, a small directory reader
+of its own for FAT), checks that every item is where the manifest says, and writes the
+manifest.
+
+Usage (as root, from make_fixtures.sh):
+  fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample
+  fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32
+"""
+
+import datetime as dt
+import errno
+import hashlib
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+
+MANIFEST_HEADER = "state\tkind\tsize\tsha256\tmtime\trecord\tpath\tnotes"
+
+
+def log(msg):
+    print(f"  {msg}", file=sys.stderr, flush=True)
+
+
+def fail(msg):
+    raise SystemExit(f"fixtures: {msg}")
+
+
+# ---------------------------------------------------------------------------------------
+# Contents: every byte of every file comes from its path and a style, so a rebuild writes
+# the same files.
+
+
+def _stream(seed, size):
+    out = bytearray()
+    counter = 0
+    key = seed.encode("utf-8")
+    while len(out) < size:
+        out += hashlib.sha256(key + counter.to_bytes(8, "little")).digest()
+        counter += 1
+    return bytes(out[:size])
+
+
+def content(seed, size, style):
+    """Deterministic file contents. 'text' is compressible and names its offset on every
+    line (so a wrong cluster order shows); 'random' does not compress; 'jpeg' and 'png'
+    are random bodies behind the format's signature; 'bmp' is a bitmap header and a
+    compressible gradient; 'zero' is zeros."""
+    if style == "zero":
+        return bytes(size)
+    if style == "random":
+        return _stream(seed, size)
+    if style == "text":
+        out = bytearray()
+        n = 0
+        while len(out) < size:
+            out += (f"{seed} | line {n:06d} | offset {len(out):08d} | "
+                    "the quick brown fox jumps over the lazy dog\n").encode("utf-8")
+            n += 1
+        return bytes(out[:size])
+    if style == "jpeg":
+        head = bytes.fromhex("ffd8ffe000104a46494600010101004800480000")
+        body = _stream(seed, max(0, size - len(head) - 2))
+        return (head + body + b"\xff\xd9")[:size]
+    if style == "png":
+        head = bytes.fromhex("89504e470d0a1a0a0000000d49484452")
+        body = _stream(seed, max(0, size - len(head)))
+        return (head + body)[:size]
+    if style == "bmp":
+        width = 256
+        header = b"BM" + struct.pack("<IHHI", size, 0, 0, 54)
+        header += struct.pack("<IiiHHIIiiII", 40, width, 1 << 12, 1, 24, 0, 0, 2835, 2835,
+                              0, 0)
+        salt = hashlib.sha256(seed.encode("utf-8")).digest()[0]
+        out = bytearray(header)
+        row = 0
+        while len(out) < size:
+            out += bytes(((x + row + salt) & 0xFF) for x in range(width * 3))
+            row += 1
+        return bytes(out[:size])
+    raise ValueError(style)
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def sha256_zeros(size):
+    h = hashlib.sha256()
+    block = bytes(1 << 20)
+    left = size
+    while left:
+        n = min(left, len(block))
+        h.update(block[:n])
+        left -= n
+    return h.hexdigest()
+
+
+# ---------------------------------------------------------------------------------------
+# The record of what was made.
+
+
+class Item:
+    def __init__(self, path, kind, mtime, record, size=0, digest="-", notes=()):
+        self.path = path
+        self.kind = kind
+        self.state = "live"
+        self.size = size
+        self.sha = digest
+        self.mtime = mtime            # datetime, naive, whole seconds
+        self.record = record          # NTFS: MFT record number; FAT: first cluster
+        self.notes = list(notes)
+        self.expect = set()           # notes the image must confirm
+
+    def note(self, tag):
+        if tag not in self.notes:
+            self.notes.append(tag)
+
+    def line(self):
+        rec = "-" if self.record is None else str(self.record)
+        notes = ",".join(self.notes) if self.notes else "-"
+        return "\t".join([self.state, self.kind, str(self.size), self.sha,
+                          self.mtime.strftime("%Y-%m-%dT%H:%M:%S"), rec, self.path, notes])
+
+
+class Clock:
+    """Hands out modification times: distinct, whole even seconds, fixed sequence."""
+
+    def __init__(self, start):
+        self.t = start
+
+    def next(self):
+        self.t += dt.timedelta(hours=7, minutes=13, seconds=38)
+        return self.t
+
+
+def is_unicode(path):
+    return any(ord(c) > 127 for c in path.rsplit("/", 1)[-1])
+
+
+def write_manifest(items, path):
+    lines = [MANIFEST_HEADER] + [it.line() for it in items]
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def faketime_env(when):
+    """Environment that freezes the clock of a tool at `when` (UTC), so that the times the
+    tool takes from the clock (creation times, folder times) are fixed too."""
+    lib = os.environ.get("FIXTURE_FAKETIME_LIB")
+    if not lib:
+        fail("FIXTURE_FAKETIME_LIB is not set")
+    env = dict(os.environ)
+    env.update({"LD_PRELOAD": lib, "FAKETIME": when.strftime("%Y-%m-%d %H:%M:%S"),
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"})
+    return env
+
+
+def run(args, env=None, check=True):
+    res = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if check and res.returncode != 0:
+        fail(f"{' '.join(args)} failed ({res.returncode}): "
+             f"{res.stderr.decode('utf-8', 'replace').strip()}")
+    return res
+
+
+# ---------------------------------------------------------------------------------------
+# NTFS: mkntfs (by the shell script) and an ntfs-3g mount of the image file.
+
+NTFS_CLOCK = dt.datetime(2024, 5, 1, 12, 0, 0)   # what ntfs-3g's clock reads
+
+
+class NtfsBuilder:
+    def __init__(self, image, workdir):
+        self.image = image
+        self.mnt = os.path.join(workdir, "mnt")
+        self.pidfile = os.path.join(workdir, "ntfs-3g.pid")
+        os.makedirs(self.mnt, exist_ok=True)
+        self.proc = None
+        self.items = []
+        self.by_path = {}
+        self.clock = Clock(dt.datetime(2022, 3, 14, 9, 26, 52))
+
+    # -- mount ----------------------------------------------------------------------
+    def mount(self):
+        env = faketime_env(NTFS_CLOCK)
+        self.proc = subprocess.Popen(["ntfs-3g", "-o", "no_detach", self.image, self.mnt],
+                                     env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        with open(self.pidfile, "w") as f:
+            f.write(f"{self.proc.pid} {self.mnt}\n")
+        for _ in range(200):
+            if os.path.ismount(self.mnt):
+                return
+            if self.proc.poll() is not None:
+                fail(f"ntfs-3g exited with {self.proc.returncode}")
+            time.sleep(0.05)
+        fail("ntfs-3g did not mount")
+
+    def unmount(self):
+        if self.proc is None:
+            return
+        os.sync()
+        for attempt in range(50):
+            if subprocess.run(["umount", self.mnt]).returncode == 0:
+                break
+            time.sleep(0.2)
+        else:
+            fail("umount failed")
+        # umount returns before ntfs-3g has written everything: wait for it to exit.
+        self.proc.wait(timeout=120)
+        if self.proc.returncode != 0:
+            fail(f"ntfs-3g ended with {self.proc.returncode}")
+        self.proc = None
+        os.unlink(self.pidfile)
+
+    # -- items ------------------------------------------------------------------------
+    def host(self, path):
+        return os.path.join(self.mnt, path)
+
+    def _add(self, item):
+        self.items.append(item)
+        self.by_path[item.path] = item
+        return item
+
+    def mkdir(self, path, notes=()):
+        os.mkdir(self.host(path))
+        rec = os.stat(self.host(path)).st_ino
+        it = self._add(Item(path, "dir", self.clock.next(), rec, notes=notes))
+        if is_unicode(path):
+            it.note("unicode")
+        return it
+
+    def mkfile(self, path, size=0, style="text", notes=(), data=None):
+        if data is None:
+            data = content(path, size, style)
+        with open(self.host(path), "wb") as f:
+            f.write(data)
+        return self._file_item(path, data, notes)
+
+    def _file_item(self, path, data, notes):
+        rec = os.stat(self.host(path)).st_ino
+        it = self._add(Item(path, "file", self.clock.next(), rec, len(data), sha256(data),
+                            notes))
+        if is_unicode(path):
+            it.note("unicode")
+        if not data:
+            it.note("empty")
+        return it
+
+    def precreate(self, path):
+        """Creates an empty file now (so it takes its MFT record now); fill() writes it."""
+        open(self.host(path), "wb").close()
+        return self._file_item(path, b"", ())
+
+    def fill(self, path, data, notes=()):
+        with open(self.host(path), "r+b") as f:
+            f.write(data)
+        it = self.by_path[path]
+        it.size = len(data)
+        it.sha = sha256(data)
+        if "empty" in it.notes:
+            it.notes.remove("empty")
+        for n in notes:
+            it.note(n)
+        return it
+
+    def sparse(self, path, head, gap, tail, notes=()):
+        with open(self.host(path), "wb") as f:
+            f.write(head)
+            f.seek(len(head) + gap)
+            f.write(tail)
+        data = head + bytes(gap) + tail
+        return self._file_item(path, data, notes)
+
+    def set_times(self, items=None):
+        for it in (items if items is not None else self.items):
+            if it.state == "live":
+                ts = it.mtime.replace(tzinfo=dt.timezone.utc).timestamp()
+                os.utime(self.host(it.path), (ts, ts))
+
+    def children(self, path):
+        prefix = path + "/"
+        return [it for it in self.items
+                if it.path.startswith(prefix) and "/" not in it.path[len(prefix):]
+                and it.state == "live"]
+
+    def delete(self, path, tree_note=False):
+        """Deletes a file, or a folder with everything below it (children first). A
+        folder gets its own time back just before it goes, since deleting its children
+        changed it."""
+        it = self.by_path[path]
+        if it.kind == "dir" or tree_note:
+            it.note("deleted-tree")
+        if it.kind == "dir":
+            for child in self.children(path):
+                self.delete(child.path, tree_note=True)
+            self.set_times([it])
+            os.rmdir(self.host(path))
+        else:
+            os.unlink(self.host(path))
+        it.state = "deleted"
+
+
+def ntfs_fill_volume(b, filler_dir, count):
+    """Fills the volume: `count` one-cluster fillers, then one filler over all the space
+    left. Returns (small fillers, big filler)."""
+    smalls = [b.mkfile(f"{filler_dir}/f{i:04d}.bin", 4096, "zero", notes=("filler",))
+              for i in range(1, count + 1)]
+    path = f"{filler_dir}/rest.bin"
+    fd = os.open(b.host(path), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        for chunk in (1 << 20, 1 << 16, 4096):
+            block = bytes(chunk)
+            while True:
+                try:
+                    os.write(fd, block)
+                except OSError as e:
+                    if e.errno != errno.ENOSPC:
+                        raise
+                    break
+    finally:
+        os.close(fd)
+    size = os.stat(b.host(path)).st_size
+    rec = os.stat(b.host(path)).st_ino
+    big = b._add(Item(path, "file", b.clock.next(), rec, size, sha256_zeros(size),
+                      ("filler",)))
+    return smalls, big
+
+
+def layout_ntfs(b):
+    """The main NTFS fixture."""
+    b.mount()
+    # Record 64 (the first free one) goes to the folder whose record a new file takes
+    # later, so that nothing below it is free when that file is made.
+    archive = b.mkdir("Archive")
+    b.mkfile("Archive/budget.xls", 12_000, "random")
+    b.mkfile("Archive/old notes.txt", 400, "text")
+    b.mkdir("Archive/2019")
+    b.mkfile("Archive/2019/taxes.pdf", 9_000, "random")
+
+    b.mkdir("Documents")
+    b.mkdir("Documents/Reports")
+    b.mkdir("Documents/Reports/2023")
+    b.mkdir("Documents/Reports/2023/Quarterly")
+    b.mkfile("Documents/Reports/2023/Quarterly/q4-final.txt", 7_000, "text")
+    b.mkfile("Documents/Reports/2023/Q1 summary.txt", 5_000, "text")
+    b.mkfile("Documents/Reports/2023/Отчёт.txt", 1_500, "text")
+    b.mkfile("Documents/Reports/annual report.txt", 20_000, "text")
+    b.mkfile("Documents/Résumé café.txt", 900, "text")
+    b.mkfile("Documents/文件.txt", 100, "text")
+    b.mkfile("Documents/empty.txt", 0)
+    tiny = [b.mkfile("Documents/tiny.txt", 1, "text"),
+            b.mkfile("Documents/note100.txt", 100, "text"),
+            b.mkfile("Documents/memo600.txt", 600, "text"),
+            b.mkfile("Documents/draft.txt", 300, "text")]
+    for it in tiny:
+        it.expect.add("resident")    # small enough to stay in the MFT record
+    b.mkfile("Documents/letter.doc", 20_480, "text")
+    b.mkfile("Documents/Копия 文件 é.txt", 2_000, "text")
+
+    b.mkdir("Pictures")
+    b.mkfile("Pictures/photo1.jpg", 51_200, "jpeg")
+    b.mkdir("Pictures/Holiday 2022")
+    b.mkfile("Pictures/Holiday 2022/panorama.bmp", 307_200, "bmp")
+    b.mkfile("Pictures/Holiday 2022/sunset.jpg", 30_000, "jpeg")
+    b.mkfile("Pictures/Holiday 2022/Café de Flore.jpg", 12_000, "jpeg")
+
+    b.mkdir("Data")
+    b.mkfile("Data/just over a cluster.bin", 4_097, "random")
+    b.mkfile("Data/two clusters.bin", 8_192, "random")
+    b.mkfile("Data/fifty.bin", 51_200, "text")
+    b.mkdir("Data/Compressed")
+    # FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_DIRECTORY: new files inside are compressed
+    run(["setfattr", "-n", "system.ntfs_attrib_be", "-v", "0x00000810",
+         b.host("Data/Compressed")])
+    b.mkfile("Data/Compressed/compressible.txt", 131_072, "text", notes=("compressed",))
+    b.sparse("Data/sparse.bin", content("Data/sparse.bin/head", 4_096, "random"),
+             1 << 20, content("Data/sparse.bin/tail", 4_096, "random"), notes=("sparse",))
+
+    b.mkdir("Old Project")
+    b.mkfile("Old Project/readme.txt", 200, "text")
+    b.mkfile("Old Project/build.log", 10_000, "text")
+    b.mkdir("Old Project/src")
+    b.mkfile("Old Project/src/main.c", 3_000, "text")
+    b.mkdir("Old Project/src/util")
+    b.mkfile("Old Project/src/util/helpers.c", 5_000, "text")
+
+    # Files written later into the holes between fillers: made now, so their records
+    # are taken now.
+    frag = b.precreate("Data/fragmented.dat")
+    frag_del = b.precreate("Data/fragmented deleted.dat")
+    al = b.precreate("Data/attrlist.dat")
+    b.set_times()
+
+    # ntfs-3g hardly fragments: fill the volume, free every other filler, write into the
+    # holes.
+    b.mkdir("Filler")
+    smalls, big = ntfs_fill_volume(b, "Filler", 800)
+    b.set_times()
+    # ntfs-3g does not lay consecutive files in consecutive clusters: free every other
+    # filler in the order of their clusters, read from the image while it is unmounted.
+    b.unmount()
+    smalls.sort(key=lambda it: istat_info(b.image, it.record)["clusters"][0])
+    b.mount()
+    for it in smalls[0::2]:
+        b.delete(it.path)
+    b.fill(frag.path, content(frag.path, 23_000, "text"), notes=("fragmented",))
+    b.fill(frag_del.path, content(frag_del.path, 18_000, "text"), notes=("fragmented",))
+    # So many runs that they no longer fit the file record: ntfs-3g moves attributes to
+    # extension records and lists them in an $ATTRIBUTE_LIST. (A deleted file of this kind
+    # is not made: ntfs-3g's unlink removes the $FILE_NAME from the extension record and
+    # drops the later $DATA extents from the list, so little of it is left to find.)
+    b.fill(al.path, content(al.path, 1_350_000, "text"), notes=("fragmented", "attrlist"))
+    for it in (frag, frag_del, al):
+        it.expect.add("fragmented")
+    al.expect.add("attrlist")
+    b.set_times()
+    b.delete(big.path)
+
+    # The orphan case: delete a folder tree, then make one new file, which takes the
+    # folder's record (ntfs-3g takes the lowest free record after a mount). The folder's
+    # former children now point at a record that holds a file.
+    b.delete("Archive")
+    archive.note("record-reused")
+    b.unmount()
+    b.mount()
+    reuse = b.mkfile("Reused record.txt", 250, "text", notes=("reuses-record",))
+    if reuse.record != archive.record:
+        fail(f"new file took record {reuse.record}, not {archive.record}")
+    for it in b.items:
+        if it.path.startswith("Archive/") and it.path.count("/") == 1:
+            it.note("orphan")
+            it.note(f"orphan-of={archive.record}")
+    b.set_times([reuse])
+
+    # Everything else is deleted last, so that no new file or cluster takes their place.
+    for path in ["Documents/draft.txt", "Documents/letter.doc", "Documents/Копия 文件 é.txt",
+                 "Documents/Reports/2023/Quarterly/q4-final.txt",
+                 "Pictures/Holiday 2022/sunset.jpg", frag_del.path]:
+        b.delete(path)
+    b.delete("Old Project")
+    b.set_times()
+    b.unmount()
+
+
+def layout_sample(b):
+    """The small bundled sample: a dozen live files, a few deleted ones."""
+    b.mount()
+    b.mkdir("Documents")
+    b.mkfile("Documents/Meeting notes.txt", 2_300, "text")
+    b.mkfile("Documents/Budget 2024.csv", 18_000, "text")
+    b.mkfile("Documents/Quarterly report.docx", 28_000, "text")
+    b.mkfile("Documents/shopping list.txt", 200, "text")
+    b.mkdir("Documents/Letters")
+    b.mkfile("Documents/Letters/To the bank.txt", 1_200, "text")
+    b.mkfile("Documents/Letters/Résumé.txt", 800, "text")
+    b.mkdir("Photos")
+    b.mkfile("Photos/IMG_0001.jpg", 24_000, "jpeg")
+    b.mkfile("Photos/IMG_0002.jpg", 20_000, "jpeg")
+    b.mkfile("Photos/IMG_0042.jpg", 48_000, "jpeg")
+    b.mkdir("Photos/Trip")
+    b.mkfile("Photos/Trip/map.bmp", 60_000, "bmp")
+    b.mkdir("Music")
+    b.mkfile("Music/playlist.m3u", 300, "text")
+    b.mkfile("Music/song.mp3", 16_000, "random")
+    b.mkdir("Projects")
+    b.mkfile("Projects/todo.txt", 500, "text")
+    b.mkfile("Projects/plan.txt", 6_000, "text")
+    b.mkdir("Projects/Old draft")
+    b.mkfile("Projects/Old draft/outline.txt", 3_000, "text")
+    b.mkfile("Projects/Old draft/figure.png", 10_000, "png")
+    b.mkfile("Read me.txt", 700, "text")
+    b.set_times()
+    for path in ["Documents/Quarterly report.docx", "Documents/shopping list.txt",
+                 "Photos/IMG_0042.jpg"]:
+        b.delete(path)
+    b.delete("Projects/Old draft")
+    b.set_times()
+    b.unmount()
+
+
+# -- reading an NTFS image back with The Sleuth Kit -----------------------------------
+
+
+def tsk_lines(args):
+    out = run(args).stdout.decode("utf-8", "replace")
+    return [ln for ln in out.split("\n") if ln]
+
+
+FLS_RE = re.compile(r"^(\S+)\s+(\*\s+)?(\d+)(?:-(\d+)-(\d+))?(\(realloc\))?:\t(.*)$")
+
+
+def ntfs_listing(image):
+    """fls -r -p: (deleted?, record, path) for every name, live and deleted."""
+    rows = []
+    for ln in tsk_lines(["fls", "-r", "-p", image]):
+        m = FLS_RE.match(ln)
+        if not m:
+            fail(f"unexpected fls line: {ln!r}")
+        rows.append((m.group(2) is not None, int(m.group(3)), m.group(7),
+                     m.group(6) is not None))
+    return rows
+
+
+def ntfs_body_mtimes(image):
+    """fls -m: modification time of $STANDARD_INFORMATION per (record, path)."""
+    times = {}
+    for ln in tsk_lines(["fls", "-r", "-m", "", image]):
+        f = ln.split("|")
+        name, inode, mtime = f[1], f[2], int(f[8])
+        if name.endswith(" ($FILE_NAME)"):
+            continue
+        deleted = name.endswith(" (deleted)")
+        if deleted:
+            name = name[:-len(" (deleted)")]
+        rec = int(inode.split("-")[0])
+        times[(rec, name.lstrip("/"))] = dt.datetime.fromtimestamp(mtime, dt.timezone.utc)
+    return times
+
+
+def istat_info(image, record):
+    out = run(["istat", image, str(record)]).stdout.decode("utf-8", "replace")
+    allocated = "\nAllocated" in out
+    names = re.findall(r"^Name: (.*)$", out, re.M)
+    has_list = "$ATTRIBUTE_LIST (32-" in out
+    listed = re.findall(r"^Type: (\d+)-\d+ \tMFT Entry: (\d+) \tVCN: (\d+)$", out, re.M)
+    data = re.search(r"^Type: \$DATA \(128-\d+\)\s+Name: N/A\s+(Resident|Non-Resident)(.*)$",
+                     out, re.M)
+    resident = bool(data) and data.group(1) == "Resident"
+    flags = re.search(r"^\$STANDARD_INFORMATION Attribute Values:\nFlags: (.*)$", out, re.M)
+    clusters = []
+    if data and not resident:
+        tail = out[data.end():]
+        nxt = re.search(r"^Type: ", tail, re.M)
+        block = tail[:nxt.start()] if nxt else tail
+        clusters = [int(x) for x in block.split()]
+    return {"allocated": allocated, "names": names, "attrlist": has_list, "listed": listed,
+            "resident": resident, "clusters": clusters,
+            "flags": flags.group(1) if flags else "", "text": out}
+
+
+def count_runs(clusters):
+    runs = 0
+    prev = None
+    for c in clusters:
+        if c == 0:          # sparse cluster
+            prev = None
+            continue
+        if prev is None or c != prev + 1:
+            runs += 1
+        prev = c
+    return runs
+
+
+def check_ntfs(b, image):
+    """Reads the finished image with The Sleuth Kit, adds what it shows to the notes, and
+    fails on anything that is not where the record of the build says."""
+    rows = ntfs_listing(image)
+    live = {(rec, path) for deleted, rec, path, _ in rows if not deleted}
+    deleted_rows = {}
+    for deleted, rec, path, realloc in rows:
+        if deleted and not realloc:
+            deleted_rows.setdefault(rec, []).append(path)
+    mtimes = ntfs_body_mtimes(image)
+    for it in b.items:
+        filler = "filler" in it.notes
+        if it.state == "live":
+            if (it.record, it.path) not in live:
+                fail(f"live {it.path} not at record {it.record}")
+            seen = mtimes.get((it.record, it.path))
+        elif "record-reused" in it.notes:
+            info = istat_info(image, it.record)
+            if not info["allocated"] or it.path.rsplit("/", 1)[-1] in info["names"]:
+                fail(f"record {it.record} of {it.path} was not reused")
+            continue
+        else:
+            paths = deleted_rows.get(it.record, [])
+            if filler and not paths:
+                info = istat_info(image, it.record)
+                if info["allocated"]:
+                    it.note("record-reused")
+                    continue
+            # Below a folder whose record now holds another file, The Sleuth Kit lists
+            # the item under $OrphanFiles, with the path from the orphan down.
+            expected = it.path
+            for other in b.items:
+                if "record-reused" in other.notes and other.kind == "dir" and \
+                        it.path.startswith(other.path + "/"):
+                    expected = "$OrphanFiles/" + it.path[len(other.path) + 1:]
+            want = [p for p in paths if p == expected]
+            if not want:
+                fail(f"deleted {it.path} (record {it.record}) not listed by fls -d: {paths}")
+            seen = mtimes.get((it.record, want[0]))
+        if seen is None or seen.replace(tzinfo=None) != it.mtime:
+            fail(f"{it.path}: fls shows mtime {seen}, expected {it.mtime}")
+        if it.kind != "file" or (filler and it.state == "live"):
+            continue
+        info = istat_info(image, it.record)
+        if info["resident"]:
+            it.note("resident")
+        if info["attrlist"]:
+            it.note("attrlist")
+            if any(t == "48" and int(r) != it.record for t, r, _ in info["listed"]):
+                it.note("name-in-extension")
+            if any(t == "128" and int(r) != it.record for t, r, _ in info["listed"]):
+                it.note("data-in-extension")
+        runs = count_runs(info["clusters"])
+        if runs > 1 and "compressed" not in it.notes and "sparse" not in it.notes:
+            it.note("fragmented")
+        if "fragmented" in it.notes and not filler:
+            it.note(f"runs={runs}")
+        if "compressed" in it.notes and "Compressed" not in info["flags"]:
+            fail(f"{it.path} is not compressed: {info['flags']}")
+        if "sparse" in it.notes and "Sparse" not in info["flags"]:
+            fail(f"{it.path} is not sparse: {info['flags']}")
+        for tag in it.expect:
+            if tag not in it.notes:
+                fail(f"{it.path} should be {tag} but the image says otherwise")
+        if "fragmented" in it.expect and not 3 <= runs <= 10 and "attrlist" not in it.expect:
+            fail(f"{it.path} has {runs} runs, wanted 3 to 10")
+        got = run(["icat", image, str(it.record)]).stdout
+        if sha256(got) != it.sha:
+            if it.state == "deleted" and filler:
+                it.note("overwritten")
+            else:
+                fail(f"{it.path}: icat content differs from what was written")
+    # The orphans' former parent holds another file now.
+    for it in b.items:
+        for n in it.notes:
+            if n.startswith("orphan-of="):
+                parent = int(n.split("=")[1])
+                new = [x for x in b.items if x.record == parent and x.state == "live"]
+                info = istat_info(image, parent)
+                if len(new) != 1 or new[0].kind != "file" or not info["allocated"] or \
+                        new[0].path.rsplit("/", 1)[-1] not in info["names"]:
+                    fail(f"{it.path}: record {parent} does not hold a new file")
+
+
+def main_ntfs(image, workdir, manifest, layout):
+    b = NtfsBuilder(image, workdir)
+    try:
+        {"ntfs": layout_ntfs, "sample": layout_sample}[layout](b)
+    finally:
+        if b.proc is not None:
+            subprocess.run(["umount", b.mnt])
+            b.proc.wait(timeout=120)
+    log(f"{layout}: {len(b.items)} items made, checking the image")
+    check_ntfs(b, image)
+    write_manifest(b.items, manifest)
+
+
+# ---------------------------------------------------------------------------------------
+# FAT: mkfs.fat (by the shell script) and mtools.
+
+
+class FatVolume:
+    """A small reader of FAT12/16/32 images: boot sector, FAT, and every directory entry
+    it can reach, live or deleted (deleted folders are read from their first cluster
+    on, one cluster or as many as the caller knows they had)."""
+
+    def __init__(self, image):
+        with open(image, "rb") as f:
+            self.raw = f.read()
+        r = self.raw
+        self.bps = struct.unpack_from("<H", r, 11)[0]
+        self.spc = r[13]
+        self.reserved = struct.unpack_from("<H", r, 14)[0]
+        self.nfats = r[16]
+        self.root_entries = struct.unpack_from("<H", r, 17)[0]
+        tot16 = struct.unpack_from("<H", r, 19)[0]
+        fatsz16 = struct.unpack_from("<H", r, 22)[0]
+        tot32 = struct.unpack_from("<I", r, 32)[0]
+        self.total = tot16 or tot32
+        self.fatsz = fatsz16 or struct.unpack_from("<I", r, 36)[0]
+        self.root_dir_sectors = (self.root_entries * 32 + self.bps - 1) // self.bps
+        self.first_data = self.reserved + self.nfats * self.fatsz + self.root_dir_sectors
+        self.clusters = (self.total - self.first_data) // self.spc
+        self.bits = 12 if self.clusters < 4085 else 16 if self.clusters < 65525 else 32
+        self.cluster_size = self.bps * self.spc
+        self.root_cluster = struct.unpack_from("<I", r, 44)[0] if self.bits == 32 else 0
+        self.fsinfo = struct.unpack_from("<H", r, 48)[0] if self.bits == 32 else 0
+        fat_off = self.reserved * self.bps
+        self.fat = r[fat_off:fat_off + self.fatsz * self.bps]
+
+    def next(self, c):
+        if self.bits == 12:
+            v = struct.unpack_from("<H", self.fat, c + c // 2)[0]
+            return v >> 4 if c & 1 else v & 0xFFF
+        if self.bits == 16:
+            return struct.unpack_from("<H", self.fat, c * 2)[0]
+        return struct.unpack_from("<I", self.fat, c * 4)[0] & 0x0FFFFFFF
+
+    def chain(self, c):
+        out = []
+        end = {12: 0xFF8, 16: 0xFFF8, 32: 0x0FFFFFF8}[self.bits]
+        while 2 <= c < end and len(out) <= self.clusters:
+            out.append(c)
+            c = self.next(c)
+        return out
+
+    def cluster(self, c, count=1):
+        off = (self.first_data + (c - 2) * self.spc) * self.bps
+        return self.raw[off:off + count * self.cluster_size]
+
+    def root_bytes(self):
+        if self.bits == 32:
+            return b"".join(self.cluster(c) for c in self.chain(self.root_cluster))
+        off = (self.reserved + self.nfats * self.fatsz) * self.bps
+        return self.raw[off:off + self.root_entries * 32]
+
+    @staticmethod
+    def decode_time(t, d):
+        return dt.datetime(1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11, (t >> 5) & 63,
+                           (t & 31) * 2)
+
+    def entries(self, data):
+        lfn = []
+        for off in range(0, len(data) - 31, 32):
+            e = data[off:off + 32]
+            if e[0] == 0:
+                break
+            attr = e[11]
+            if attr == 0x0F:
+                lfn.append(e)
+                continue
+            deleted = e[0] == 0xE5
+            name = e[0:8].decode("latin-1").rstrip()
+            ext = e[8:11].decode("latin-1").rstrip()
+            if e[12] & 0x08:
+                name = name.lower()
+            if e[12] & 0x10:
+                ext = ext.lower()
+            short = name + ("." + ext if ext else "")
+            longname = None
+            if lfn:
+                chk = 0
+                for ch in e[0:11]:
+                    chk = (((chk & 1) << 7) + (chk >> 1) + ch) & 0xFF
+                ok = all(x[13] == chk for x in lfn) if not deleted else \
+                    all(x[0] == 0xE5 for x in lfn)
+                if ok:
+                    units = b"".join(x[1:11] + x[14:26] + x[28:32] for x in reversed(lfn))
+                    text = units.decode("utf-16-le", "replace")
+                    longname = text.split("\x00", 1)[0]
+            lfn = []
+            if attr & 0x08 or short in (".", ".."):
+                continue
+            cl = struct.unpack_from("<H", e, 26)[0]
+            if self.bits == 32:
+                cl |= struct.unpack_from("<H", e, 20)[0] << 16
+            yield {"deleted": deleted, "dir": bool(attr & 0x10), "short": short,
+                   "long": longname, "cluster": cl, "size": struct.unpack_from("<I", e, 28)[0],
+                   "mtime": self.decode_time(*struct.unpack_from("<HH", e, 22))}
+
+    def walk(self, dir_clusters=None):
+        """Every entry under the root: path (long name, else short name; a deleted short
+        name keeps its lost first character as '?'), flags, cluster, size, time."""
+        dir_clusters = dir_clusters or {}
+        out = []
+
+        def visit(data, prefix, parent_deleted):
+            for e in self.entries(data):
+                name = e["long"] or (("?" + e["short"][1:]) if e["deleted"] else e["short"])
+                e["path"] = prefix + name
+                e["deleted"] = e["deleted"] or parent_deleted
+                out.append(e)
+                if e["dir"] and e["cluster"] >= 2:
+                    if e["deleted"]:
+                        sub = self.cluster(e["cluster"], dir_clusters.get(e["cluster"], 1))
+                    else:
+                        sub = b"".join(self.cluster(c) for c in self.chain(e["cluster"]))
+                    visit(sub, e["path"] + "/", e["deleted"])
+
+        visit(self.root_bytes(), "", False)
+        return out
+
+
+class FatBuilder:
+    def __init__(self, image, workdir):
+        self.image = image
+        self.stage = os.path.join(workdir, "stage")
+        os.makedirs(self.stage, exist_ok=True)
+        self.items = []
+        self.by_path = {}
+        self.seen = {}        # path -> last directory entry read while it was live
+        self.clock = Clock(dt.datetime(2021, 6, 7, 8, 9, 10))
+        self.nstage = 0
+        self.vol = FatVolume(image)
+
+    def mt(self, args, when):
+        env = faketime_env(when)
+        env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "MTOOLS_SKIP_CHECK": "1"})
+        run([args[0], "-i", self.image] + args[1:], env=env)
+
+    def snapshot(self):
+        """Reads every live entry (with its cluster chain) from the image as it is now."""
+        vol = FatVolume(self.image)
+        for e in vol.walk():
+            if not e["deleted"]:
+                e["chain"] = vol.chain(e["cluster"])
+                self.seen[e["path"]] = e
+
+    def _add(self, item):
+        if is_unicode(item.path):
+            item.note("unicode")
+        self.items.append(item)
+        self.by_path[item.path] = item
+        return item
+
+    def mkdir(self, path, notes=()):
+        # mmd takes the folder's times from the clock, which faketime holds at mtime.
+        it = self._add(Item(path, "dir", self.clock.next(), None, notes=notes))
+        self.mt(["mmd", "::/" + path], it.mtime)
+        return it
+
+    def mkfile(self, path, size=0, style="text", notes=()):
+        data = content(path, size, style)
+        it = self._add(Item(path, "file", self.clock.next(), None, len(data), sha256(data),
+                            notes))
+        if not data:
+            it.note("empty")
+        self.nstage += 1
+        src = os.path.join(self.stage, f"f{self.nstage}")
+        with open(src, "wb") as f:
+            f.write(data)
+        ts = it.mtime.replace(tzinfo=dt.timezone.utc).timestamp()
+        os.utime(src, (ts, ts))
+        self.mt(["mcopy", "-m", src, "::/" + path], it.mtime)
+        os.unlink(src)
+        return it
+
+    def delete(self, path):
+        """mdel for a file, mdeltree for a folder and everything below it."""
+        self.snapshot()
+        it = self.by_path[path]
+        if it.kind == "dir":
+            self.mt(["mdeltree", "::/" + path], it.mtime)
+            for other in self.items:
+                if other.path == path or other.path.startswith(path + "/"):
+                    other.state = "deleted"
+                    other.note("deleted-tree")
+        else:
+            self.mt(["mdel", "::/" + path], it.mtime)
+            it.state = "deleted"
+
+    def reset_next_free(self):
+        """FAT32: mtools allocates from the FSInfo next-free hint on; point it back at
+        cluster 2 so that the freed holes are used."""
+        vol = FatVolume(self.image)
+        if vol.bits != 32:
+            return
+        with open(self.image, "r+b") as f:
+            f.seek(vol.fsinfo * vol.bps + 0x1EC)
+            f.write(struct.pack("<I", 2))
+
+
+def layout_fat(b, name):
+    cs = b.vol.cluster_size
+    big = {"fat12": 20_000, "fat16": 300_000, "fat32": 300_000}[name]
+    photo = {"fat12": 8_000, "fat16": 40_000, "fat32": 40_000}[name]
+
+    b.mkdir("Documents")
+    b.mkdir("Documents/Reports")
+    b.mkdir("Documents/Reports/2023")
+    b.mkfile("Documents/Reports/2023/Quarterly summary.txt", 3 * cs + 100, "text")
+    b.mkfile("Documents/Reports/old report.txt", 2 * cs + 10, "text")
+    b.mkfile("Documents/Résumé café.txt", 900, "text")
+    b.mkfile("Documents/Отчёт.txt", 1_500, "text")
+    b.mkfile("Documents/文件.txt", 100, "text")
+    b.mkfile("Documents/Удалённый файл.txt", 700, "text")
+    b.mkfile("Documents/empty.txt", 0)
+    b.mkfile("Documents/tiny.txt", 1, "text")
+    b.mkfile("Documents/notes.txt", 1_000, "text")
+    b.mkfile("Documents/Just over a cluster.bin", cs + 1, "random")
+    b.mkdir("Pictures")
+    b.mkfile("Pictures/Holiday photo.jpg", photo, "jpeg")
+    b.mkfile("Pictures/Deleted photo.jpg", photo // 2, "jpeg")
+    b.mkfile("Pictures/Big picture.bmp", big, "bmp")
+    b.mkfile("Long file name with spaces.txt", 2_500, "text")
+    b.mkfile("Deleted in root.txt", 1_800, "text")
+    b.mkfile("README.TXT", 300, "text")
+    b.mkdir("Old Stuff")
+    b.mkfile("Old Stuff/Letter to Bob.txt", 1_200, "text")
+    b.mkdir("Old Stuff/Sub Folder")
+    b.mkfile("Old Stuff/Sub Folder/Data file.bin", 3 * cs, "random")
+    b.mkdir("Data")
+
+    # Fragmentation: fillers, every other one freed, then one file over the holes.
+    b.mkdir("Fill")
+    fillers = [b.mkfile(f"Fill/FILL{i:02d}.BIN", cs, "zero", notes=("filler",))
+               for i in range(1, 13)]
+    for it in fillers[0::2]:
+        b.delete(it.path)
+    b.reset_next_free()
+    frag = b.mkfile("Data/Fragmented file.bin", 8 * cs - 100, "text")
+    frag.expect.add("fragmented")
+
+    deletes = ["Deleted in root.txt", "Documents/notes.txt", "Documents/Удалённый файл.txt",
+               "Documents/Reports/old report.txt", "Pictures/Deleted photo.jpg"]
+    if name == "fat32":
+        # Files whose first cluster is above 65,535, so that the high half of the cluster
+        # number in the entry matters.
+        b.mkfile("Data/ZEROS.BIN", 66_000 * cs, "zero", notes=("filler",))
+        b.mkfile("Data/High cluster.txt", 3_000, "text")
+        b.mkfile("Data/High cluster deleted.txt", 2_000, "text")
+        deletes.append("Data/High cluster deleted.txt")
+
+    # Deleted last, so that nothing takes their clusters.
+    for path in deletes:
+        b.delete(path)
+    b.delete("Old Stuff")
+    b.snapshot()
+
+
+def check_fat(b):
+    """Reads the finished image back and fails on anything that is not as made."""
+    vol = FatVolume(b.image)
+    dir_sizes = {e["cluster"]: len(e["chain"]) for e in b.seen.values() if e["dir"]}
+    for it in b.items:
+        e = b.seen.get(it.path)
+        if e is None:
+            fail(f"{it.path} was never seen live")
+        it.record = e["cluster"]
+        if e["long"] is None:
+            it.note("no-lfn")
+            if it.state == "deleted":
+                it.note("first-char-lost")
+        if it.kind == "file" and e["size"] != it.size:
+            fail(f"{it.path}: size {e['size']} on disk, {it.size} written")
+        if e["mtime"] != it.mtime:
+            fail(f"{it.path}: time {e['mtime']} on disk, {it.mtime} set")
+        if it.record > 0xFFFF:
+            it.note("high-cluster")
+        chain = e["chain"] if it.kind == "file" else []
+        runs = sum(1 for i, c in enumerate(chain) if i == 0 or c != chain[i - 1] + 1)
+        if runs > 1:
+            it.note("fragmented")
+            it.note(f"runs={runs}")
+    final = {}
+    for e in vol.walk(dir_sizes):
+        final.setdefault(e["path"], []).append(e)
+    for it in b.items:
+        path = it.path
+        if "first-char-lost" in it.notes:
+            head, _, base = path.rpartition("/")
+            path = (head + "/" if head else "") + "?" + b.seen[it.path]["short"][1:]
+        found = [e for e in final.get(path, []) if e["deleted"] == (it.state == "deleted")]
+        if len(found) != 1:
+            fail(f"{it.state} {it.path} found {len(found)} times in the final image")
+        e = found[0]
+        if e["cluster"] != it.record or e["mtime"] != it.mtime or \
+                (it.kind == "file" and e["size"] != it.size):
+            fail(f"{it.path}: final entry {e} does not match")
+        if it.kind == "file" and it.size:
+            if it.state == "live":
+                data = b"".join(vol.cluster(c) for c in vol.chain(e["cluster"]))
+            else:
+                n = (it.size + vol.cluster_size - 1) // vol.cluster_size
+                data = vol.cluster(e["cluster"], n)
+            if sha256(data[:it.size]) != it.sha:
+                if it.state == "deleted" and "filler" in it.notes:
+                    it.note("overwritten")
+                else:
+                    fail(f"{it.state} {it.path}: content from cluster {e['cluster']} differs")
+        for tag in it.expect:
+            if tag not in it.notes:
+                fail(f"{it.path} should be {tag}")
+
+
+def main_fat(image, workdir, manifest, layout):
+    b = FatBuilder(image, workdir)
+    layout_fat(b, layout)
+    log(f"{layout}: {len(b.items)} items made, FAT{b.vol.bits}, checking the image")
+    check_fat(b)
+    write_manifest(b.items, manifest)
+
+
+def main(argv):
+    if len(argv) != 6 or argv[1] not in ("ntfs", "fat"):
+        fail(__doc__)
+    _, fs, image, workdir, manifest, layout = argv
+    (main_ntfs if fs == "ntfs" else main_fat)(image, workdir, manifest, layout)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the fixture images of tests/data with the real tools and writes, for each image,
+# <name>.img.zst and <name>.manifest.tsv next to this script.
+#
+#   sudo tests/data/make_fixtures.sh            # all images
+#   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32)
+#
+# Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
+# neither root nor FUSE; they read the committed compressed images.
+#
+# needs: ntfs-3g dosfstools mtools sleuthkit zstd python3 attr faketime
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+all_images=(ntfs sample fat12 fat16 fat32)
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
+  exit 1
+fi
+for tool in mkntfs ntfs-3g mkfs.fat fsck.fat mcopy mmd mdel mdeltree minfo fls istat icat \
+            zstd python3 setfattr faketime; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "make_fixtures.sh: $tool is missing (packages: ntfs-3g dosfstools mtools" \
+         "sleuthkit zstd python3 attr faketime)" >&2
+    exit 1
+  fi
+done
+faketime_lib="$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1 || true)"
+if [[ -z $faketime_lib ]]; then
+  echo "make_fixtures.sh: libfaketimeMT.so.1 not found (package libfaketime)" >&2
+  exit 1
+fi
+export FIXTURE_FAKETIME_LIB="$faketime_lib"
+# Times are given and read in UTC; FAT keeps local wall time, which is then the same.
+export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 PYTHONDONTWRITEBYTECODE=1
+
+work="$(mktemp -d /tmp/undelex-fixtures.XXXXXX)"
+
+cleanup() {
+  local status=$?
+  # A mount left by a failed build: unmount it and wait for its ntfs-3g to end.
+  if [[ -f $work/ntfs-3g.pid ]]; then
+    local pid mnt
+    read -r pid mnt <"$work/ntfs-3g.pid"
+    if kill -0 "$pid" 2>/dev/null; then
+      umount "$mnt" 2>/dev/null || umount -l "$mnt" 2>/dev/null || true
+      for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+      done
+      kill "$pid" 2>/dev/null || true
+    fi
+  fi
+  if mountpoint -q "$work/mnt" 2>/dev/null; then
+    umount -l "$work/mnt" || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+build_ntfs() {  # name size_mib label
+  local name=$1 size=$2 label=$3 img="$work/$1.img"
+  truncate -s "${size}M" "$img"
+  # -T: fixed times (and so a fixed serial number); -Q: quick; -F: a plain file is fine.
+  if ! mkntfs -F -Q -T -s 512 -c 4096 -L "$label" "$img" >"$work/mkntfs.txt" 2>&1; then
+    cat "$work/mkntfs.txt" >&2
+    exit 1
+  fi
+  python3 "$here/fixtures.py" ntfs "$img" "$work" "$work/$name.manifest.tsv" "$name"
+  ntfsinfo -m "$img" >/dev/null   # ntfsprogs reads the volume
+}
+
+build_fat() {  # name bits size_kib extra mkfs.fat options...
+  local name=$1 bits=$2 size=$3 img="$work/$1.img"
+  shift 3
+  truncate -s "${size}K" "$img"
+  mkfs.fat --invariant -F "$bits" -n "${name^^}FIX" "$@" "$img" >/dev/null
+  python3 "$here/fixtures.py" fat "$img" "$work" "$work/$name.manifest.tsv" "$name"
+  fsck.fat -n "$img" >"$work/fsck.txt" 2>&1 || {
+    cat "$work/fsck.txt" >&2
+    echo "make_fixtures.sh: fsck.fat -n finds $name.img damaged" >&2
+    exit 1
+  }
+  # mtools must take the volume for the FAT type meant (FAT32 needs 65,525 clusters): it
+  # shows the FAT32 fields and the FSInfo sector only for FAT32.
+  local fat32=no
+  if minfo -i "$img" :: | grep -q '^Infosector:'; then fat32=yes; fi
+  local want=no
+  if [[ $bits == 32 ]]; then want=yes; fi
+  if [[ $want != "$fat32" ]]; then
+    echo "make_fixtures.sh: mtools does not take $name.img for FAT$bits" >&2
+    exit 1
+  fi
+}
+
+publish() {  # name
+  local name=$1
+  # -19 keeps the window at 8 MiB, which any zstd decoder takes; --ultra -22 saves ~1%.
+  zstd -q -f -19 "$work/$name.img" -o "$work/$name.img.zst"
+  mv -f "$work/$name.img.zst" "$here/$name.img.zst"
+  mv -f "$work/$name.manifest.tsv" "$here/$name.manifest.tsv"
+  rm -f "$work/$name.img"
+  printf '%-8s %9s bytes compressed, %4s items\n' "$name" \
+    "$(stat -c %s "$here/$name.img.zst")" "$(($(wc -l <"$here/$name.manifest.tsv") - 1))"
+}
+
+images=("$@")
+[[ ${#images[@]} -gt 0 ]] || images=("${all_images[@]}")
+for name in "${images[@]}"; do
+  echo "building $name.img" >&2
+  case $name in
+    ntfs)   build_ntfs ntfs 32 UNDELEX_NTFS ;;
+    sample) build_ntfs sample 8 SAMPLE ;;
+    fat12)  build_fat fat12 12 1440 ;;
+    fat16)  build_fat fat16 16 16384 ;;
+    fat32)  build_fat fat32 32 40960 -s 1 ;;
+    *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
+  esac
+  publish "$name"
+done
