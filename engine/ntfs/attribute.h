@@ -11,6 +11,7 @@
 namespace undel::ntfs {
 
 enum AttributeType : uint32_t {
+  kStandardInformation = 0x10,
   kAttributeList = 0x20,
   kFileName = 0x30,
   kData = 0x80,

@@ -89,7 +89,35 @@ bool RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
   }
   if (entry.longName.length == 0 && entry.shortName.length == 0) return false;
   if (entry.longName.length == 0) entry.longName = entry.shortName;
+  TakeStandardTimes(record, *header, entry);
   return true;
+}
+
+void RecordDecoder::TakeStandardTimes(std::span<const std::byte> record,
+                                      const FileRecordHeader& header,
+                                      NtfsEntry& entry) {
+  // $FILE_NAME times change only when the name does; the times a user knows
+  // (a document last saved in March) are those of $STANDARD_INFORMATION,
+  // the first attribute of every base record. They replace the four times
+  // of the entry's $FILE_NAME bytes when the record has them.
+  constexpr size_t kStandardTimesSize = 32;
+  const LeReader reader(record);
+  size_t position = header.firstAttributeOffset;
+  const std::optional<uint32_t> type = reader.U32(position);
+  const std::optional<uint32_t> length = reader.U32(position + 4);
+  const std::optional<uint8_t> nonResident = reader.U8(position + 8);
+  const std::optional<uint16_t> valueOffset = reader.U16(position + 20);
+  const std::optional<uint32_t> valueLength = reader.U32(position + 16);
+  if (!type || *type != kStandardInformation || !length || !nonResident ||
+      *nonResident != 0 || !valueOffset || !valueLength ||
+      *valueLength < kStandardTimesSize || *valueOffset > *length) {
+    return;
+  }
+  const std::optional<std::span<const std::byte>> times =
+      reader.Slice(position + *valueOffset, kStandardTimesSize);
+  if (!times) return;
+  std::memcpy(entry.fileNameInfo + kFileNameCreatedOffset, times->data(),
+              kStandardTimesSize);
 }
 
 bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {

@@ -65,6 +65,10 @@ class RecordDecoder {
   // Reads one record at `sector` into `buffer_` and accepts it as a record
   // reached through an attribute list.
   std::optional<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
+  // Replaces the entry's four times with those of the record's
+  // $STANDARD_INFORMATION.
+  void TakeStandardTimes(std::span<const std::byte> record,
+                         const FileRecordHeader& header, NtfsEntry& entry);
   // Takes the sizes and the data of one $DATA attribute into the list.
   bool TakeDataAttribute(std::span<const std::byte> record, size_t position,
                          NtfsEntry* entry, ExtentList& list, uint64_t sector);
