@@ -1,0 +1,50 @@
+// Runs one scan of a volume through the engine's exports: starts the
+// scanner, polls its progress every 100 ms, stops it on Ctrl-C, and says how
+// it ended.
+#ifndef UNDELEX_CLI_ENGINE_SCAN_H_
+#define UNDELEX_CLI_ENGINE_SCAN_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/progress.h"
+#include "cli/scan_kinds.h"
+#include "cli/stop_signal.h"
+
+namespace undel::cli {
+
+// Engine code for a boot sector that is not NTFS.
+inline constexpr int32_t kNotNtfsCode = 1023;
+// Engine code for a boot sector that is not FAT.
+inline constexpr int32_t kNotFatCode = 2815;
+
+struct ScanOutcome {
+  // The scanner whose results the engine now answers with; nothing when the
+  // volume is neither NTFS nor FAT.
+  std::optional<FileSystem> fileSystem;
+  bool started = false;   // the engine took the scan start
+  bool stopped = false;   // a stop was asked for while it ran
+  int32_t errorCode = 0;  // GetLastEngineError once the scan ended
+  std::string errorText;  // UTF-8
+
+  bool succeeded() const { return started && !stopped && errorCode == 0; }
+};
+
+// Scans `volumePath` with one scanner and waits for the end. `rootName`
+// names the root of the results. Leaves that scanner active (SetNtfs), so
+// the tree exports answer with its results.
+ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
+                       const std::u16string& rootName,
+                       const std::u16string& volumePath, const StopSignal& stop,
+                       ProgressLine& progress);
+
+// Scans a volume whatever it holds: the NTFS scanner first, and the FAT
+// scanner when the NTFS one finds no NTFS boot sector.
+ScanOutcome ScanVolume(ScanKind kind, const std::u16string& rootName,
+                       const std::u16string& volumePath, const StopSignal& stop,
+                       ProgressLine& progress);
+
+}  // namespace undel::cli
+
+#endif  // UNDELEX_CLI_ENGINE_SCAN_H_

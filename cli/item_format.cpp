@@ -1,0 +1,173 @@
+#include "cli/item_format.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstring>
+
+#include "interfaces/undelcore.h"
+
+namespace undel::cli {
+namespace {
+
+constexpr std::string_view kInvalidDosTime = "1601-01-01T00:00:00";
+
+// Little-endian value of `bytes` at `offset`; the callers' offsets are
+// constants well inside their fixed-size records.
+template <typename Value, size_t kSize>
+Value LoadLe(std::span<const uint8_t, kSize> bytes, size_t offset) {
+  static_assert(kSize >= sizeof(Value));
+  Value value = 0;
+  for (size_t i = 0; i < sizeof(Value); ++i) {
+    value |= static_cast<Value>(bytes[offset + i]) << (8 * i);
+  }
+  return value;
+}
+
+struct CivilDate {
+  int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's
+// days-to-civil algorithm, exact for every 64-bit day count we can meet).
+CivilDate CivilFromDays(int64_t days) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear =
+      dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // March = 0
+  const unsigned day =
+      static_cast<unsigned>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+  const unsigned month = static_cast<unsigned>(
+      shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return CivilDate{year, month, day};
+}
+
+bool IsLeapYear(unsigned year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+}  // namespace
+
+std::string FormatFileTime(uint64_t fileTime) {
+  constexpr uint64_t kTicksPerSecond = 10'000'000;
+  constexpr uint64_t kSecondsPerDay = 86'400;
+  // Days from 1601-01-01 to 1970-01-01.
+  constexpr int64_t kDaysBeforeUnixEpoch = 134'774;
+  const uint64_t seconds = fileTime / kTicksPerSecond;
+  const uint64_t secondOfDay = seconds % kSecondsPerDay;
+  const CivilDate date = CivilFromDays(
+      static_cast<int64_t>(seconds / kSecondsPerDay) - kDaysBeforeUnixEpoch);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year,
+                     date.month, date.day, secondOfDay / 3600,
+                     secondOfDay / 60 % 60, secondOfDay % 60);
+}
+
+bool IsValidDosDate(uint16_t date) {
+  const unsigned day = date & 0x1F;
+  const unsigned month = (date >> 5) & 0x0F;
+  const unsigned year = 1980 + (date >> 9);
+  if (month < 1 || month > 12 || day < 1) return false;
+  if (month == 2) return day <= (IsLeapYear(year) ? 29u : 28u);
+  if (month == 4 || month == 6 || month == 9 || month == 11) return day <= 30;
+  return true;  // a 5-bit day is at most 31
+}
+
+bool IsValidDosTime(uint16_t time) {
+  const unsigned halfSeconds = time & 0x1F;
+  const unsigned minutes = (time >> 5) & 0x3F;
+  const unsigned hours = time >> 11;
+  return hours <= 23 && minutes <= 59 && halfSeconds <= 30;
+}
+
+std::string FormatDosDateTime(uint16_t date, uint16_t time) {
+  // An impossible time would make an ISO 8601 text that no reader accepts
+  // ("T31:63:62"), so it counts as invalid like an impossible date.
+  if (!IsValidDosDate(date) || !IsValidDosTime(time)) {
+    return std::string(kInvalidDosTime);
+  }
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", 1980 + (date >> 9),
+                     (date >> 5) & 0x0F, date & 0x1F, time >> 11,
+                     (time >> 5) & 0x3F, (time & 0x1F) * 2);
+}
+
+int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
+  if (isDirectory) return 0;
+  if (totalClusters == 0) return 4;
+  const double ratio =
+      static_cast<double>(freeClusters) / static_cast<double>(totalClusters);
+  if (ratio >= 1.0) return 4;
+  if (ratio >= 0.9) return 3;
+  if (ratio >= 0.5) return 2;
+  return 1;
+}
+
+std::string_view StateWord(int quality) {
+  static constexpr std::array<std::string_view, 5> kWords = {
+      "N/A", "Bad", "Pool", "Good", "Very good"};
+  if (quality < 0 || quality >= static_cast<int>(kWords.size())) {
+    return kWords[0];
+  }
+  return kWords[static_cast<size_t>(quality)];
+}
+
+MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo) {
+  constexpr size_t kCreationTime = 8;
+  constexpr size_t kModificationTime = 16;
+  constexpr size_t kRealSize = 48;
+  return MetadataFacts{
+      FormatFileTime(LoadLe<uint64_t>(fileNameInfo, kCreationTime)),
+      FormatFileTime(LoadLe<uint64_t>(fileNameInfo, kModificationTime)),
+      LoadLe<uint64_t>(fileNameInfo, kRealSize)};
+}
+
+MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry) {
+  constexpr size_t kCreationTime = 14;
+  constexpr size_t kCreationDate = 16;
+  constexpr size_t kWriteTime = 22;
+  constexpr size_t kWriteDate = 24;
+  constexpr size_t kSize = 28;
+  return MetadataFacts{
+      FormatDosDateTime(LoadLe<uint16_t>(dirEntry, kCreationDate),
+                        LoadLe<uint16_t>(dirEntry, kCreationTime)),
+      FormatDosDateTime(LoadLe<uint16_t>(dirEntry, kWriteDate),
+                        LoadLe<uint16_t>(dirEntry, kWriteTime)),
+      LoadLe<uint32_t>(dirEntry, kSize)};
+}
+
+ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
+  ItemFacts facts;
+  facts.isDirectory = node.isDirectory != 0;
+  facts.isDeleted = node.isDeleted != 0;
+  void* metadata = nullptr;
+  ExtentList* extents = nullptr;
+  GetpFileAttr(node.entry, &metadata, &extents, &facts.freeClusters,
+               &facts.totalClusters, &facts.firstCluster);
+  // The metadata lies inside a byte-packed record: copy it out instead of
+  // reading it in place.
+  MetadataFacts fromMetadata;
+  if (metadata != nullptr && fileSystem == FileSystem::kNtfs) {
+    std::array<uint8_t, sizeof(NtfsEntry::fileNameInfo)> bytes;
+    std::memcpy(bytes.data(), metadata, bytes.size());
+    fromMetadata = DecodeNtfsFileName(bytes);
+  } else if (metadata != nullptr) {
+    std::array<uint8_t, sizeof(FatEntry::dirEntry)> bytes;
+    std::memcpy(bytes.data(), metadata, bytes.size());
+    fromMetadata = DecodeFatDirEntry(bytes);
+  }
+  facts.created = std::move(fromMetadata.created);
+  facts.modified = std::move(fromMetadata.modified);
+  // The console shows no size for folders; their records hold 0 anyway.
+  facts.size = facts.isDirectory ? 0 : fromMetadata.size;
+  facts.quality =
+      Quality(facts.isDirectory, facts.freeClusters, facts.totalClusters);
+  return facts;
+}
+
+}  // namespace undel::cli

@@ -1,0 +1,75 @@
+// What the command line shows of one found item: size, times, quality and
+// state word, read from the entry's raw metadata through GetpFileAttr.
+#ifndef UNDELEX_CLI_ITEM_FORMAT_H_
+#define UNDELEX_CLI_ITEM_FORMAT_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/scan_kinds.h"
+#include "interfaces/records.h"
+
+namespace undel::cli {
+
+// A FILETIME (100 ns units since 1601-01-01, UTC) as ISO 8601 in UTC, to
+// the second: "2022-03-15T14:21:24Z".
+std::string FormatFileTime(uint64_t fileTime);
+
+// A FAT date and time word as ISO 8601 wall time without a zone (FAT keeps
+// local time and says nothing of the zone): "2021-06-08T20:17:20". A date or
+// time that is not valid gives "1601-01-01T00:00:00".
+std::string FormatDosDateTime(uint16_t date, uint16_t time);
+
+// Month 1..12 and a day that exists in that month (29 February only in leap
+// years).
+bool IsValidDosDate(uint16_t date);
+// Hours up to 23, minutes up to 59, seconds up to 60 (the two-second field
+// may read 30).
+bool IsValidDosTime(uint16_t time);
+
+// How recoverable a file is, 0..4, from the clusters of its data that the
+// volume still marks free: 4 when all are (or it has none), 3 from 90 %,
+// 2 from 50 %, 1 below. Folders get 0.
+int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters);
+
+// "N/A", "Bad", "Pool", "Good", "Very good" for quality 0..4; "N/A" for
+// anything else.
+std::string_view StateWord(int quality);
+
+// Times and size from an entry's raw metadata.
+struct MetadataFacts {
+  std::string created;
+  std::string modified;
+  uint64_t size = 0;
+};
+
+// The first 64 bytes of an NTFS $FILE_NAME value: creation time at 8,
+// modification time at 16, real size at 48.
+MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo);
+// A 32-byte FAT directory entry: creation time and date at 14 and 16, write
+// time and date at 22 and 24, size at 28.
+MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry);
+
+// Everything shown of one item.
+struct ItemFacts {
+  bool isDirectory = false;
+  bool isDeleted = false;
+  uint64_t size = 0;  // 0 for folders
+  std::string created;
+  std::string modified;
+  int quality = 0;
+  uint64_t freeClusters = 0;
+  uint64_t totalClusters = 0;
+  uint64_t firstCluster = 0;
+};
+
+// Reads the facts of `node` through GetpFileAttr. `fileSystem` is the file
+// system of the scan that made the node; the engine's active scanner must be
+// that scan's.
+ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem);
+
+}  // namespace undel::cli
+
+#endif  // UNDELEX_CLI_ITEM_FORMAT_H_

@@ -1,0 +1,35 @@
+// Where the results of a scan go: one call per item, then one summary.
+#ifndef UNDELEX_CLI_SCAN_OUTPUT_H_
+#define UNDELEX_CLI_SCAN_OUTPUT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/item_format.h"
+#include "cli/result_walk.h"
+#include "cli/scan_kinds.h"
+
+namespace undel::cli {
+
+struct ScanSummary {
+  std::string source;                    // as given on the command line
+  std::optional<FileSystem> fileSystem;  // nothing when neither matched
+  ScanKind kind = ScanKind::kQuick;
+  bool succeeded = false;
+  bool stopped = false;
+  int32_t errorCode = 0;
+  std::string errorText;
+  WalkCounts counts;
+};
+
+class ScanOutput {
+ public:
+  virtual ~ScanOutput() = default;
+  virtual void Item(const WalkedItem& item, const ItemFacts& facts) = 0;
+  virtual void Summary(const ScanSummary& summary) = 0;
+};
+
+}  // namespace undel::cli
+
+#endif  // UNDELEX_CLI_SCAN_OUTPUT_H_

@@ -1,0 +1,35 @@
+#include "cli/text_output.h"
+
+#include <fmt/format.h>
+
+#include "cli/text.h"
+
+namespace undel::cli {
+
+void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
+  if (!headerWritten_) {
+    fmt::print(out_, "{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  {}\n", "STATUS",
+               "STATE", "SIZE", "CREATED", "MODIFIED", "FIRST CLUSTER", "PATH");
+    headerWritten_ = true;
+  }
+  const std::string size =
+      facts.isDirectory ? std::string("-") : fmt::format("{}", facts.size);
+  fmt::print(out_, "{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  {}{}\n",
+             facts.isDeleted ? "deleted" : "live", StateWord(facts.quality),
+             size, facts.created, facts.modified, facts.firstCluster,
+             WithoutControlCharacters(item.path), facts.isDirectory ? "/" : "");
+}
+
+void TextListOutput::Summary(const ScanSummary& summary) {
+  if (!summary.succeeded || !summary.fileSystem) return;
+  fmt::print(out_,
+             "{} {} scan of {}: {} files, {} folders, {} deleted files; {} "
+             "items listed\n",
+             FileSystemName(*summary.fileSystem), ScanKindName(summary.kind),
+             WithoutControlCharacters(summary.source), summary.counts.files,
+             summary.counts.folders, summary.counts.deletedFiles,
+             summary.counts.items);
+  std::fflush(out_);
+}
+
+}  // namespace undel::cli

@@ -1,0 +1,28 @@
+// Scan results as a readable list: a header, one line per item (status,
+// state word, size, created, modified, first cluster, path; folders end in
+// "/"), then a line with the counts.
+#ifndef UNDELEX_CLI_TEXT_OUTPUT_H_
+#define UNDELEX_CLI_TEXT_OUTPUT_H_
+
+#include <cstdio>
+
+#include "cli/scan_output.h"
+
+namespace undel::cli {
+
+class TextListOutput : public ScanOutput {
+ public:
+  explicit TextListOutput(std::FILE* out) : out_(out) {}
+  void Item(const WalkedItem& item, const ItemFacts& facts) override;
+  // The counts line, for a scan that succeeded; a failure is reported on
+  // standard error by the caller.
+  void Summary(const ScanSummary& summary) override;
+
+ private:
+  std::FILE* out_;
+  bool headerWritten_ = false;
+};
+
+}  // namespace undel::cli
+
+#endif  // UNDELEX_CLI_TEXT_OUTPUT_H_
