@@ -14,6 +14,7 @@ constexpr size_t kFirstAttributeOffset = 20;
 constexpr size_t kFlagsOffset = 22;
 constexpr size_t kBytesInUseOffset = 24;
 constexpr size_t kBytesAllocatedOffset = 28;
+constexpr size_t kBaseRecordOffset = 32;
 constexpr size_t kRecordNumberOffset = 44;
 
 // Byte offset of the last two bytes of sector `index` (from 1).
@@ -34,6 +35,7 @@ std::optional<FileRecordHeader> ReadRecordHeader(
   header.flags = *reader.U16(kFlagsOffset);
   header.bytesInUse = *reader.U32(kBytesInUseOffset);
   header.bytesAllocated = *reader.U32(kBytesAllocatedOffset);
+  header.baseRecordReference = *reader.U64(kBaseRecordOffset);
   header.recordNumber = *reader.U32(kRecordNumberOffset);
   return header;
 }

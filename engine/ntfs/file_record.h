@@ -28,6 +28,8 @@ struct FileRecordHeader {
   uint16_t flags = 0;
   uint32_t bytesInUse = 0;
   uint32_t bytesAllocated = 0;
+  // Non-zero in an extension record: the record whose attributes it holds.
+  uint64_t baseRecordReference = 0;
   uint32_t recordNumber = 0;
 
   bool inUse() const { return (flags & kRecordInUse) != 0; }

@@ -1,5 +1,6 @@
 #include "engine/ntfs/ntfs_scanner.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/ntfs/attribute.h"
@@ -105,7 +106,11 @@ bool NtfsScanner::LoadVolumeBitmap() {
         filled, extent.clusterCount * clusterBytes);
     if (!volume().ReadSectors(extent.startCluster * geometry_.sectorsPerCluster,
                               std::as_writable_bytes(piece))) {
-      return false;
+      // A bitmap that cannot be read in full (a bad sector, an image cut
+      // short) still lets the scan list what it finds: the clusters it does
+      // not cover count as in use, so no file is graded better than can be
+      // known.
+      std::fill(piece.begin(), piece.end(), uint8_t{0xFF});
     }
     filled += piece.size();
   }

@@ -79,6 +79,10 @@ bool RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
   const std::optional<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
   if (!header) return false;
+  // An extension record holds overflow attributes of another file, which is
+  // decoded from its base record; on its own it would show that file a
+  // second time, without its data.
+  if ((header->baseRecordReference & kRecordNumberMask) != 0) return false;
   node.isDeleted = header->inUse() ? 0 : 1;
   node.isDirectory = header->isDirectory() ? 1 : 0;
   if (header->isDirectory()) entry.extents.isFolderRecord = 1;

@@ -1,0 +1,120 @@
+#include "engine/fat/directory_entry.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/bytes.h"
+#include "engine/fat/dos_date_time.h"
+
+namespace undel::fat {
+namespace {
+
+// On-disk offsets of the entry's fields.
+constexpr size_t kNameOffset = 0x00;
+constexpr size_t kNameLength = 11;  // 8 base name + 3 extension
+constexpr size_t kBaseLength = 8;
+constexpr size_t kAttributesOffset = 0x0B;
+constexpr size_t kCaseFlagsOffset = 0x0C;
+constexpr size_t kCreateTenMsOffset = 0x0D;
+constexpr size_t kCreateTimeOffset = 0x0E;
+constexpr size_t kCreateDateOffset = 0x10;
+constexpr size_t kAccessDateOffset = 0x12;
+constexpr size_t kClusterHighOffset = 0x14;
+constexpr size_t kWriteTimeOffset = 0x16;
+constexpr size_t kWriteDateOffset = 0x18;
+constexpr size_t kClusterLowOffset = 0x1A;
+constexpr size_t kSizeOffset = 0x1C;
+
+// The creation hundredths byte holds 0 to 199 by the format; a leftover
+// entry must stay below 100 to count as plausible.
+constexpr uint8_t kLeftoverTenMsLimit = 100;
+
+// The 11 name bytes with blanks trimmed at both ends.
+std::string_view TrimmedName(std::span<const std::byte> entry) {
+  std::string_view name(reinterpret_cast<const char*>(entry.data()) + kNameOffset,
+                        kNameLength);
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  name.remove_prefix(first);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+bool IsDotEntry(std::span<const std::byte> entry, std::string_view dots) {
+  const LeReader reader(entry);
+  return *reader.U32(kSizeOffset) == 0 &&
+         (*reader.U8(kAttributesOffset) & kAttrFolder) != 0 &&
+         TrimmedName(entry) == dots;
+}
+
+}  // namespace
+
+DirectoryEntry DecodeDirectoryEntry(
+    std::span<const std::byte, kDirEntrySize> bytes) {
+  const LeReader reader(bytes);
+  DirectoryEntry e;
+  std::copy(bytes.begin(), bytes.end(), e.raw.begin());
+  e.firstByte = *reader.U8(kNameOffset);
+  e.attributes = *reader.U8(kAttributesOffset);
+  e.caseFlags = *reader.U8(kCaseFlagsOffset);
+  e.createTenMs = *reader.U8(kCreateTenMsOffset);
+  e.createTime = *reader.U16(kCreateTimeOffset);
+  e.createDate = *reader.U16(kCreateDateOffset);
+  e.accessDate = *reader.U16(kAccessDateOffset);
+  e.writeTime = *reader.U16(kWriteTimeOffset);
+  e.writeDate = *reader.U16(kWriteDateOffset);
+  e.firstCluster = (uint32_t{*reader.U16(kClusterHighOffset)} << 16) |
+                   *reader.U16(kClusterLowOffset);
+  e.size = *reader.U32(kSizeOffset);
+  return e;
+}
+
+bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes) {
+  return std::all_of(bytes.begin(), bytes.begin() + kBaseLength,
+                     [](std::byte b) { return b == std::byte{0}; });
+}
+
+void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
+                     uint32_t cluster) {
+  const auto put16 = [&](size_t offset, uint16_t value) {
+    bytes[offset] = std::byte(value & 0xFF);
+    bytes[offset + 1] = std::byte(value >> 8);
+  };
+  put16(kClusterHighOffset, static_cast<uint16_t>(cluster >> 16));
+  put16(kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
+}
+
+bool HasDotEntries(std::span<const std::byte> cluster) {
+  if (cluster.size() < 2 * kDirEntrySize) return false;
+  return IsDotEntry(cluster.subspan(0, kDirEntrySize), ".") &&
+         IsDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
+}
+
+bool IsPlausibleLeftover(const DirectoryEntry& entry,
+                         const FatGeometry& geometry) {
+  if (entry.firstByte == ' ') return false;
+  for (size_t i = 0; i < kNameLength; ++i) {
+    switch (std::to_integer<uint8_t>(entry.raw[kNameOffset + i])) {
+      case 0x00:
+      case 0x08:
+      case 0x09:
+      case 0x0A:
+      case 0x0D:
+        return false;
+      default:
+        break;
+    }
+  }
+  if (!geometry.IsValidCluster(entry.firstCluster)) return false;
+  if (entry.createTenMs >= kLeftoverTenMsLimit) return false;
+  if (!IsValidFatDate(entry.createDate) || !IsValidFatDate(entry.writeDate) ||
+      !IsValidFatDate(entry.accessDate)) {
+    return false;
+  }
+  if (!IsValidFatTime(entry.createTime) || !IsValidFatTime(entry.writeTime)) {
+    return false;
+  }
+  if (entry.size >= geometry.dataAreaBytes) return false;
+  return entry.caseFlags == 0 && !entry.hasReservedBits();
+}
+
+}  // namespace undel::fat
