@@ -1,0 +1,267 @@
+// The NTFS quick scan through the engine's exports, checked against the
+// manifests of fixture images made by mkntfs and ntfs-3g.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "tests/byte_builder.h"
+#include "tests/fixtures.h"
+#include "tests/ntfs_record_builder.h"
+#include "tests/scan_results.h"
+#include "tests/sha256.h"
+
+namespace undel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kSectorBytes = 512;
+constexpr uint64_t kClusterBytes = 4096;
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string LastPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string NoteValue(const ManifestItem& item, const std::string& tag) {
+  const size_t at = item.notes.find(tag + "=");
+  if (at == std::string::npos) return "";
+  const size_t end = item.notes.find(',', at);
+  return item.notes.substr(at + tag.size() + 1, end == std::string::npos
+                                                    ? std::string::npos
+                                                    : end - at - tag.size() - 1);
+}
+
+// Where the scan shows a manifest item: below its folder, or, when it or a
+// folder above it lost its parent (the parent's record now holds another
+// file), below "$Unknow Folder/Dir<parent record>".
+std::string ExpectedPath(const ManifestItem& item,
+                         const std::map<std::string, ManifestItem>& byPath) {
+  for (std::string at = item.path; !at.empty(); at = ParentOf(at)) {
+    const auto found = byPath.find(at);
+    if (found == byPath.end() || !found->second.HasNote("orphan")) continue;
+    const std::string lost =
+        "$Unknow Folder/Dir" + NoteValue(found->second, "orphan-of") + "/" + LastPart(at);
+    return lost + item.path.substr(at.size());
+  }
+  return item.path;
+}
+
+// The bytes the scan's extents say a file holds, read from the image.
+std::vector<uint8_t> ContentOf(const fs::path& image, const FoundItem& item) {
+  std::ifstream in(image, std::ios::binary);
+  std::vector<uint8_t> content;
+  if (item.extents.size() == 1 && item.totalClusters == 1 &&
+      item.extents[0].startCluster == item.recordPosition) {
+    // Resident: the value inside the file record, once the record's sector
+    // tails are restored from its update sequence array.
+    std::vector<uint8_t> record(1024);
+    in.seekg(item.extents[0].startCluster * kSectorBytes);
+    in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size()));
+    const size_t array = record[4] | record[5] << 8;
+    for (size_t sector = 1; sector <= 2; ++sector) {
+      record[sector * kSectorBytes - 2] = record[array + 2 * sector];
+      record[sector * kSectorBytes - 1] = record[array + 2 * sector + 1];
+    }
+    const size_t offset = item.extents[0].clusterCount;
+    return std::vector<uint8_t>(record.begin() + offset,
+                                record.begin() + offset + item.size);
+  }
+  for (const Extent& extent : item.extents) {
+    std::vector<uint8_t> piece(extent.clusterCount * kClusterBytes);
+    in.seekg(extent.startCluster * kClusterBytes);
+    in.read(reinterpret_cast<char*>(piece.data()), std::streamsize(piece.size()));
+    content.insert(content.end(), piece.begin(), piece.end());
+  }
+  content.resize(item.size);
+  return content;
+}
+
+class NtfsFixtureScan : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    image_ = FixtureImage(GetParam());
+    for (ManifestItem& item : LoadManifest(GetParam())) {
+      manifest_.emplace(item.path, std::move(item));
+    }
+    scan_ = ScanNtfs(image_, u"fixture");
+    ASSERT_TRUE(scan_.ended);
+    ASSERT_EQ(scan_.errorCode, 0) << scan_.errorText;
+  }
+
+  const FoundItem* Find(const std::string& path) const {
+    const auto found = scan_.items.find(path);
+    return found == scan_.items.end() ? nullptr : &found->second;
+  }
+
+  fs::path image_;
+  std::map<std::string, ManifestItem> manifest_;
+  ScanOutcome scan_;
+};
+
+TEST_P(NtfsFixtureScan, EveryItemInItsFolderWithSizeTimeGradeAndContent) {
+  EXPECT_EQ(scan_.rootName, "fixture");
+  for (const auto& [path, item] : manifest_) {
+    // A deleted folder whose record now holds another file is gone.
+    if (item.HasNote("record-reused")) continue;
+    SCOPED_TRACE(path);
+    const FoundItem* found = Find(ExpectedPath(item, manifest_));
+    ASSERT_NE(found, nullptr) << "not found at " << ExpectedPath(item, manifest_);
+    EXPECT_TRUE(found->isListed);
+    EXPECT_EQ(found->isDeleted, item.deleted);
+    EXPECT_EQ(found->isDirectory, item.isDirectory);
+    EXPECT_EQ(found->recordNumber, std::stoul(item.record));
+    EXPECT_EQ(found->modified, item.mtime);
+    if (item.isDirectory) continue;
+    EXPECT_EQ(found->size, item.size);
+    // Clusters written over by a file that was itself deleted are free
+    // again: their grade cannot tell, and their content is another file's.
+    if (item.HasNote("overwritten")) continue;
+    // Live files, and deleted ones nothing has overwritten, are whole.
+    EXPECT_EQ(found->freeClusters, found->totalClusters);
+    if (item.HasNote("compressed") || item.HasNote("sparse")) continue;
+    EXPECT_EQ(Sha256Hex(ContentOf(image_, *found)), item.sha256);
+  }
+}
+
+TEST_P(NtfsFixtureScan, SystemFilesStayHiddenButExtendShows) {
+  for (const auto& [path, found] : scan_.items) {
+    if (found.isListed && !found.isDirectory && !found.isDeleted &&
+        found.recordNumber != 0) {
+      EXPECT_GE(found.recordNumber, 23u) << path;
+    }
+  }
+  EXPECT_EQ(Find("$MFT"), nullptr);
+  EXPECT_EQ(Find("$Bitmap"), nullptr);
+  const FoundItem* extend = Find("$Extend");
+  ASSERT_NE(extend, nullptr);
+  EXPECT_TRUE(extend->isListed && extend->isDirectory && !extend->isDeleted);
+}
+
+TEST_P(NtfsFixtureScan, CountsMatchListedItems) {
+  uint64_t files = 0, folders = 0;
+  for (const auto& [path, found] : scan_.items) {
+    if (!found.isListed) continue;
+    // Made-up folders ($Unknow Folder, Dir<N>) are not counted as found.
+    if (!static_cast<const NtfsEntry*>(found.entry)->isGenuine) continue;
+    (found.isDirectory ? folders : files) += 1;
+  }
+  EXPECT_EQ(scan_.filesFound, files);
+  EXPECT_EQ(scan_.foldersFound, folders + 1);  // the root
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NtfsFixtureScan,
+                         ::testing::Values("sample", "ntfs"));
+
+TEST(NtfsScan, SampleWithoutOrphansHidesTheLostFilesFolder) {
+  const ScanOutcome scan = ScanNtfs(FixtureImage("sample"));
+  ASSERT_TRUE(scan.ended);
+  const auto lost = scan.items.find("$Unknow Folder");
+  ASSERT_NE(lost, scan.items.end());
+  EXPECT_FALSE(lost->second.isListed);
+  EXPECT_EQ(scan.rootName, "ROOT");
+}
+
+TEST(NtfsScan, OrphansShareTheirLostParentsFolder) {
+  const ScanOutcome scan = ScanNtfs(FixtureImage("ntfs"));
+  const auto lost = scan.items.find("$Unknow Folder/Dir64");
+  ASSERT_NE(lost, scan.items.end());
+  EXPECT_TRUE(lost->second.isListed);
+  EXPECT_TRUE(lost->second.isDirectory);
+  EXPECT_GE(lost->second.node->childCount, 3u);
+  // The folder holding the orphans is made up; its access-time slot keeps
+  // the record number it stands for.
+  uint64_t accessSlot;
+  std::memcpy(&accessSlot,
+              static_cast<const NtfsEntry*>(lost->second.entry)->fileNameInfo + 32, 8);
+  EXPECT_EQ(accessSlot, 64u);
+  // The record the lost parent had now holds a live file, under the root.
+  const auto reused = scan.items.find("Reused record.txt");
+  ASSERT_NE(reused, scan.items.end());
+  EXPECT_EQ(reused->second.recordNumber, 64u);
+}
+
+TEST(NtfsScan, FragmentedAndAttributeListFilesHaveAllTheirRuns) {
+  const ScanOutcome scan = ScanNtfs(FixtureImage("ntfs"));
+  const std::map<std::string, size_t> runs = {{"Data/fragmented.dat", 6},
+                                              {"Data/fragmented deleted.dat", 5},
+                                              {"Data/attrlist.dat", 330}};
+  for (const auto& [path, count] : runs) {
+    const auto found = scan.items.find(path);
+    ASSERT_NE(found, scan.items.end()) << path;
+    EXPECT_EQ(found->second.extents.size(), count) << path;
+    uint64_t clusters = 0;
+    for (const Extent& extent : found->second.extents) clusters += extent.clusterCount;
+    EXPECT_EQ(found->second.totalClusters, clusters);
+    EXPECT_EQ(clusters, (found->second.size + kClusterBytes - 1) / kClusterBytes);
+  }
+  // The attribute-list file is listed once: its extension records are not
+  // files of their own.
+  EXPECT_EQ(scan.items.count("Data/attrlist.dat #2"), 0u);
+}
+
+TEST(NtfsScan, ResidentFileHasOneExtentInsideItsRecord) {
+  const ScanOutcome scan = ScanNtfs(FixtureImage("ntfs"));
+  const auto found = scan.items.find("Documents/draft.txt");
+  ASSERT_NE(found, scan.items.end());
+  ASSERT_EQ(found->second.extents.size(), 1u);
+  EXPECT_EQ(found->second.extents[0].startCluster, found->second.recordPosition);
+  EXPECT_LT(found->second.extents[0].clusterCount, 1024u);  // offset in the record
+  EXPECT_EQ(found->second.totalClusters, 1u);
+  EXPECT_EQ(found->second.freeClusters, 1u);
+}
+
+TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
+  const fs::path whole = FixtureImage("ntfs");
+  TempDir dir;
+  const fs::path cut = dir.path() / "cut.img";
+  {
+    // The $MFT starts at cluster 4; cut it after about 450 of its records.
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> head(4 * kClusterBytes + 450 * 1024);
+    in.read(head.data(), std::streamsize(head.size()));
+    std::ofstream(cut, std::ios::binary).write(head.data(), std::streamsize(head.size()));
+  }
+  const ScanOutcome scan = ScanNtfs(cut);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
+  const auto letter = scan.items.find("Documents/letter.doc");
+  ASSERT_NE(letter, scan.items.end());
+  EXPECT_TRUE(letter->second.isDeleted);
+  // Its clusters lie past the cut: nothing can say they are free.
+  EXPECT_EQ(letter->second.freeClusters, 0u);
+  EXPECT_GT(scan.filesFound, 100u);
+}
+
+TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
+  // A volume of 512-byte clusters and 1 KiB records whose $MFT claims three
+  // clusters: one and a half records.
+  std::vector<uint8_t> volume(64 * 512, 0);
+  std::vector<uint8_t> boot = NtfsBootSector(512, 1, -10);
+  PutU64(boot, 0x28, 64);  // total sectors
+  PutU64(boot, 0x30, 4);   // $MFT cluster
+  std::copy(boot.begin(), boot.end(), volume.begin());
+  const std::vector<uint8_t> mft =
+      NtfsRecordBuilder(0)
+          .FileName(5, u"$MFT")
+          .NonResident(0x80, {0x11, 0x03, 0x04, 0x00}, 0, 2, 1536)
+          .Build();
+  std::copy(mft.begin(), mft.end(), volume.begin() + 4 * 512);
+  TempDir dir;
+  WriteFile(dir.path() / "odd.img", volume);
+  const ScanOutcome scan = ScanNtfs(dir.path() / "odd.img");
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 1024);
+  EXPECT_EQ(scan.errorText, "Is not NTFS partition,The MFT Table is not found!");
+  EXPECT_TRUE(scan.items.empty());
+}
+
+}  // namespace
+}  // namespace undel::testing
