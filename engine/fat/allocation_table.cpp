@@ -30,7 +30,8 @@ bool LoadFatInPieces(const FatGeometry& g, SectorSource& source,
                      std::span<uint32_t> table,
                      const std::function<bool()>& stopRequested) {
   const uint64_t fatOffset = uint64_t{g.fatStartSector} * g.bytesPerSector;
-  if (!source.MayHold(fatOffset, uint64_t{g.sectorsPerFat} * g.bytesPerSector)) {
+  if (!source.MayHold(fatOffset,
+                      uint64_t{g.sectorsPerFat} * g.bytesPerSector)) {
     return false;
   }
   const uint32_t largestPiece = std::min(g.sectorsPerFat, kFatPieceSectors);
@@ -50,8 +51,9 @@ bool LoadFatInPieces(const FatGeometry& g, SectorSource& source,
     for (size_t first = 0; first < entryCount; first += kEntriesPerPoll) {
       if (stopRequested()) return false;
       const size_t count = std::min(kEntriesPerPoll, entryCount - first);
-      DecodeFatEntries(bytes.subspan(first * g.entryBytes, count * g.entryBytes),
-                       g.entryBytes, table, nextEntry + first);
+      DecodeFatEntries(
+          bytes.subspan(first * g.entryBytes, count * g.entryBytes),
+          g.entryBytes, table, nextEntry + first);
     }
     nextEntry += entryCount;
     done += sectors;
@@ -61,7 +63,8 @@ bool LoadFatInPieces(const FatGeometry& g, SectorSource& source,
 
 }  // namespace
 
-void DecodeFat12(std::span<const std::byte> fatBytes, std::span<uint32_t> table) {
+void DecodeFat12(std::span<const std::byte> fatBytes,
+                 std::span<uint32_t> table) {
   const LeReader reader(fatBytes);
   for (size_t entry = 0; entry < table.size(); ++entry) {
     // Entry 2k lies in the low 12 bits of the 16-bit value at byte 3k,
@@ -90,7 +93,8 @@ size_t DecodeFatEntries(std::span<const std::byte> piece, unsigned entryBytes,
 }
 
 bool LoadFat(const FatGeometry& geometry, SectorSource& source,
-             ClusterTables& tables, const std::function<bool()>& stopRequested) {
+             ClusterTables& tables,
+             const std::function<bool()>& stopRequested) {
   tables.Allocate(geometry.tableEntries());
   if (geometry.fatType == kFat12) {
     return LoadFat12(geometry, source, tables.fatTable(), stopRequested);

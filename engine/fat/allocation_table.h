@@ -20,7 +20,8 @@ inline constexpr uint32_t kFatPieceSectors = 20000;
 // Decodes packed 12-bit entries (two entries in three bytes) into `table`,
 // from entry 0 on, as far as both the bytes and the table reach. Entries the
 // bytes do not hold are left as they are.
-void DecodeFat12(std::span<const std::byte> fatBytes, std::span<uint32_t> table);
+void DecodeFat12(std::span<const std::byte> fatBytes,
+                 std::span<uint32_t> table);
 
 // Decodes little-endian entries of `entryBytes` (2 or 4) bytes into `table`
 // starting at entry `firstEntry`, as far as both reach. Returns the number

@@ -1,6 +1,5 @@
 #include "engine/fat/boot_sector.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "engine/bytes.h"
@@ -37,9 +36,9 @@ std::string_view TypeTextAt(std::span<const std::byte> sector, size_t offset) {
 std::optional<uint64_t> FatGeometry::ClusterToByte(uint64_t cluster) const {
   // In 64 bits: cluster numbers up to 2^32 times 255 sectors times 65535
   // bytes stay far below 2^64.
-  const int64_t sector = int64_t{firstDataSector} +
-                         (static_cast<int64_t>(cluster) - 2) *
-                             int64_t{sectorsPerCluster};
+  const int64_t sector =
+      int64_t{firstDataSector} +
+      (static_cast<int64_t>(cluster) - 2) * int64_t{sectorsPerCluster};
   if (sector < 0) return std::nullopt;
   return static_cast<uint64_t>(sector) * bytesPerSector;
 }
@@ -80,7 +79,8 @@ std::optional<FatGeometry> ParseFatBootSector(
     g.sectorsPerFat = *reader.U32(kSectorsPerFat32Offset);
   } else {
     g.sectorsPerFat = *reader.U16(kSectorsPerFat16Offset);
-    if (g.totalSectors == 0) g.totalSectors = *reader.U16(kTotalSectors16Offset);
+    if (g.totalSectors == 0)
+      g.totalSectors = *reader.U16(kTotalSectors16Offset);
   }
   g.fatStartSector = g.reservedSectors;
 
@@ -96,9 +96,10 @@ std::optional<FatGeometry> ParseFatBootSector(
   if (tableSectors + rootDirSectors > g.totalSectors) return std::nullopt;
 
   g.rootDirSector = static_cast<uint32_t>(tableSectors);
-  g.firstDataSector = g.fatType == kFat32
-                          ? g.rootDirSector
-                          : static_cast<uint32_t>(tableSectors + rootDirSectors);
+  g.firstDataSector =
+      g.fatType == kFat32
+          ? g.rootDirSector
+          : static_cast<uint32_t>(tableSectors + rootDirSectors);
   // A partial cluster at the end of the volume counts as a cluster.
   const uint64_t dataSectors = g.totalSectors - tableSectors - rootDirSectors;
   g.dataClusters = static_cast<uint32_t>(

@@ -31,8 +31,8 @@ constexpr uint8_t kLeftoverTenMsLimit = 100;
 
 // The 11 name bytes with blanks trimmed at both ends.
 std::string_view TrimmedName(std::span<const std::byte> entry) {
-  std::string_view name(reinterpret_cast<const char*>(entry.data()) + kNameOffset,
-                        kNameLength);
+  std::string_view name(
+      reinterpret_cast<const char*>(entry.data()) + kNameOffset, kNameLength);
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   name.remove_prefix(first);

@@ -17,7 +17,7 @@ inline constexpr size_t kDirEntrySize = 32;
 
 // Attribute bits and values.
 inline constexpr uint8_t kAttrFolder = 0x10;
-inline constexpr uint8_t kAttrVolumeLabel = 0x08;  // the whole byte
+inline constexpr uint8_t kAttrVolumeLabel = 0x08;    // the whole byte
 inline constexpr uint8_t kAttrLongNamePiece = 0x0F;  // the whole byte
 inline constexpr uint8_t kAttrReservedBits = 0x40 | 0x80;
 // First byte of a deleted entry.
@@ -26,16 +26,16 @@ inline constexpr uint8_t kDeletedMark = 0xE5;
 struct DirectoryEntry {
   std::array<std::byte, kDirEntrySize> raw{};  // as on disk
   uint8_t firstByte = 0;
-  uint8_t attributes = 0;      // 0x0B
-  uint8_t caseFlags = 0;       // 0x0C, reserved
-  uint8_t createTenMs = 0;     // 0x0D, creation time in 10 ms units
-  uint16_t createTime = 0;     // 0x0E
-  uint16_t createDate = 0;     // 0x10
-  uint16_t accessDate = 0;     // 0x12
-  uint16_t writeTime = 0;      // 0x16
-  uint16_t writeDate = 0;      // 0x18
-  uint32_t firstCluster = 0;   // 0x14 (high word) and 0x1A (low word)
-  uint32_t size = 0;           // 0x1C
+  uint8_t attributes = 0;     // 0x0B
+  uint8_t caseFlags = 0;      // 0x0C, reserved
+  uint8_t createTenMs = 0;    // 0x0D, creation time in 10 ms units
+  uint16_t createTime = 0;    // 0x0E
+  uint16_t createDate = 0;    // 0x10
+  uint16_t accessDate = 0;    // 0x12
+  uint16_t writeTime = 0;     // 0x16
+  uint16_t writeDate = 0;     // 0x18
+  uint32_t firstCluster = 0;  // 0x14 (high word) and 0x1A (low word)
+  uint32_t size = 0;          // 0x1C
 
   bool isDeleted() const { return firstByte == kDeletedMark; }
   bool isFolder() const { return (attributes & kAttrFolder) != 0; }

@@ -1,17 +1,82 @@
 #include "engine/fat/fat_scanner.h"
 
+#include <algorithm>
+
+#include "engine/fat/allocation_table.h"
+
 namespace undel::fat {
 
 // The FAT scanner's counters are 32 bits wide.
 FatScanner::FatScanner(ErrorRecord& errors)
-    : Scanner(kFatEntryKind, 32, errors) {}
+    : Scanner(kFatEntryKind, 32, errors),
+      source_(volume(), errors),
+      reporter_(*this) {}
 
 FatScanner::~FatScanner() { EndWorkers(); }
 
 bool FatScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
-  if (ScanPollPoint()) return true;
-  return true;
+  const std::optional<FatGeometry> geometry = ParseFatBootSector(bootSector_);
+  if (!geometry) {
+    errors().RecordEngineError(EngineError::kNotFat);
+    return false;
+  }
+  geometry_ = *geometry;
+  volume().SetBytesPerSector(geometry_.bytesPerSector);
+
+  if (!LoadFat(geometry_, source_, tables_,
+               [this] { return ScanPollPoint(); })) {
+    // A stop during the load is recorded too; the clear of a stopped scan
+    // empties the record again.
+    errors().RecordEngineError(EngineError::kFatTableBad);
+    return false;
+  }
+
+  // The first pass. A failed walk records nothing: the error record stays
+  // as the clear left it.
+  walk_ = std::make_unique<DirectoryWalk>(geometry_, tables_, results(),
+                                          source_, reporter_);
+  if (!walk_->WalkRootDirectory(request().rootName)) return false;
+  return walk_->WalkRootFolders();
+}
+
+void FatScanner::FinishResults() {
+  if (walk_ == nullptr) return;
+  ResultNode* unknownFolder = walk_->unknownFolder();
+  if (unknownFolder != nullptr && unknownFolder->childCount == 0) {
+    unknownFolder->isListed = 0;
+  }
+}
+
+void FatScanner::ResetVolumeState() {
+  walk_.reset();
+  tables_.Release();
+  geometry_ = FatGeometry{};
+  Scanner::ResetVolumeState();
+}
+
+bool FatScanner::Reporter::StopRequested() { return scanner_.ScanPollPoint(); }
+
+void FatScanner::Reporter::StartProgress(uint64_t end) {
+  position_ = 0;
+  end_ = end;
+  lastFileName_.clear();
+  scanner_.SetProgressRange(position_, end_);
+}
+
+void FatScanner::Reporter::AdvanceProgress(uint64_t units) {
+  position_ =
+      units > end_ - std::min(position_, end_) ? end_ : position_ + units;
+  scanner_.SetProgressPosition(position_);
+}
+
+void FatScanner::Reporter::FileFound(std::u16string_view name) {
+  lastFileName_.assign(name);
+  scanner_.CountFound(false, name);
+}
+
+void FatScanner::Reporter::FolderFound() {
+  scanner_.CountFound(true, lastFileName_);
 }
 
 }  // namespace undel::fat

@@ -1,27 +1,65 @@
-// The FAT12/16/32 scanner: its worker frame and (as they arrive) the boot
-// sector, allocation table and directory passes.
+// The FAT12/16/32 scanner: its worker frame, the boot sector and allocation
+// table, and the walk of the directory tree.
 #ifndef UNDELEX_ENGINE_FAT_FAT_SCANNER_H_
 #define UNDELEX_ENGINE_FAT_FAT_SCANNER_H_
 
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <string>
 
+#include "engine/fat/boot_sector.h"
+#include "engine/fat/cluster_tables.h"
+#include "engine/fat/directory_walk.h"
+#include "engine/fat/pass_reporter.h"
+#include "engine/fat/sector_source.h"
 #include "engine/scanner.h"
 
 namespace undel::fat {
-
-inline constexpr size_t kBootSectorSize = 512;
 
 class FatScanner final : public Scanner {
  public:
   explicit FatScanner(ErrorRecord& errors);
   ~FatScanner() override;
 
+  // Valid after a scan got past the boot sector check, until the next
+  // clear.
+  const FatGeometry& geometry() const { return geometry_; }
+
  protected:
   bool RunScan() override;
+  // Hides the unknown folder when nothing was put into it.
+  void FinishResults() override;
+  // Closes the volume and frees the per-cluster tables.
+  void ResetVolumeState() override;
 
  private:
+  // Forwards the passes' progress to the control block, under its lock.
+  class Reporter final : public PassReporter {
+   public:
+    explicit Reporter(FatScanner& scanner) : scanner_(scanner) {}
+    bool StopRequested() override;
+    void StartProgress(uint64_t end) override;
+    void AdvanceProgress(uint64_t units) override;
+    void FileFound(std::u16string_view name) override;
+    void FolderFound() override;
+
+   private:
+    FatScanner& scanner_;
+    // The worker is the only writer of the position and the last name, so
+    // it keeps its own copies: the position is clamped without a read under
+    // the lock, and a folder count leaves the last file's name in place.
+    uint64_t position_ = 0;
+    uint64_t end_ = 0;
+    std::u16string lastFileName_;
+  };
+
   std::array<std::byte, kBootSectorSize> bootSector_{};
+  FatGeometry geometry_;
+  ClusterTables tables_;
+  VolumeSectorSource source_;
+  Reporter reporter_;
+  std::unique_ptr<DirectoryWalk> walk_;
 };
 
 }  // namespace undel::fat

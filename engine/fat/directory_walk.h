@@ -1,0 +1,138 @@
+// The first pass of every FAT scan: the walk of the root directory and,
+// depth first, of every live folder, which turns each directory entry into a
+// node of the result tree. Deleted files and folders are found where FAT
+// leaves them, as entries whose first byte is 0xE5.
+//
+// Up to the end marker of a stretch of directory data (the fixed root
+// directory, a 64 KiB piece of the FAT32 root, or one extent of a folder)
+// entries are trusted; after it they are leftovers that must pass a strict
+// plausibility check. Only live folders are walked. Every loop of the walk
+// ends on malformed data: chains are measured before they are followed, a
+// folder whose first cluster is already a listed folder is not added again,
+// and nested folders are walked with an explicit stack, not recursion.
+//
+// Runs on the scan worker only; not safe for concurrent use.
+#ifndef UNDELEX_ENGINE_FAT_DIRECTORY_WALK_H_
+#define UNDELEX_ENGINE_FAT_DIRECTORY_WALK_H_
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/fat/boot_sector.h"
+#include "engine/fat/cluster_chain.h"
+#include "engine/fat/cluster_tables.h"
+#include "engine/fat/directory_entry.h"
+#include "engine/fat/long_name.h"
+#include "engine/fat/pass_reporter.h"
+#include "engine/fat/sector_source.h"
+#include "engine/tree.h"
+
+namespace undel::fat {
+
+// The name of the folder that collects entries whose folder is unknown.
+inline constexpr std::u16string_view kUnknownFolderName = u"$Unknow Folder";
+
+class DirectoryWalk {
+ public:
+  // `tables` must have been filled by LoadFat for `geometry`.
+  DirectoryWalk(const FatGeometry& geometry, ClusterTables& tables,
+                ResultTreeStore& results, SectorSource& source,
+                PassReporter& reporter);
+  DirectoryWalk(const DirectoryWalk&) = delete;
+  DirectoryWalk& operator=(const DirectoryWalk&) = delete;
+
+  // Makes the root node (named `rootName`) and the unknown folder, and walks
+  // the root directory. False when a read fails or a stop arrives.
+  bool WalkRootDirectory(std::u16string_view rootName);
+  // Walks every folder directly below the root. False only on a stop.
+  bool WalkRootFolders();
+  // Walks one folder and, depth first, its live subfolders. False when its
+  // first cluster does not begin with the dot entries, when a read fails or
+  // when a stop arrives.
+  bool WalkFolder(ResultNode* folder);
+
+  // An entry found before the end marker, below `parent`: the new node, or
+  // null when the entry is dropped.
+  ResultNode* AddEntry(ResultNode* parent, const DirectoryEntry& entry,
+                       std::u16string_view longName);
+  // A leftover entry (after the end marker, or found by the deep pass): the
+  // new node, or null when the entry is dropped or merged into a folder
+  // node that exists already. A `parent` that is not a listed folder sends
+  // the node to the unknown folder.
+  ResultNode* AddRecoveredEntry(ResultNode* parent, const DirectoryEntry& entry,
+                                std::u16string_view longName);
+
+  ResultNode* rootNode() const { return rootNode_; }
+  ResultNode* unknownFolder() const { return unknownFolder_; }
+  ClusterChains& chains() { return chains_; }
+
+ private:
+  // What one stretch of directory data shares between its entries.
+  struct WalkState {
+    LongNameCollector pendingName;
+    bool endSeen = false;
+  };
+  // Where the entry loop stopped.
+  enum class LoopEnd { kDone, kStopped, kDescend };
+  struct LoopResult {
+    LoopEnd end = LoopEnd::kDone;
+    size_t nextEntry = 0;
+    ResultNode* folder = nullptr;  // kDescend: the live folder to walk now
+  };
+  // A folder on the walk's stack.
+  struct FolderFrame {
+    ResultNode* folder = nullptr;
+    const ExtentItem* extent = nullptr;  // the extent being walked
+    uint64_t clusterIndex = 0;           // within that extent
+    size_t nextEntry = 0;                // within that cluster
+    bool started = false;                // the first extent was taken
+    bool atCluster = false;  // extent/clusterIndex name the cluster to walk
+    bool loaded = false;     // the cluster buffer holds that cluster
+    bool firstRead = false;  // the folder's first cluster was read
+    WalkState state;
+  };
+
+  // Runs the entry loop over the entries of `stretch` from `firstEntry` on.
+  // With `descend`, returns at each live folder that AddEntry made.
+  LoopResult RunEntryLoop(std::span<const std::byte> stretch, size_t firstEntry,
+                          ResultNode* parent, WalkState& state, bool descend);
+  // Moves a frame to its next cluster; false when its extents are done.
+  bool AdvanceToNextCluster(FolderFrame& frame);
+  // Reads the frame's cluster into the cluster buffer.
+  bool ReadFrameCluster(const FolderFrame& frame);
+  bool WalkFixedRoot();
+  bool WalkFat32Root();
+
+  ResultNode* NewItemNode(FatEntry* fatEntry, const DirectoryEntry& entry,
+                          std::u16string_view longName,
+                          std::u16string_view shortName, bool isDirectory,
+                          bool isDeleted);
+  // An entry record for a new node: a dropped entry's record is used again.
+  FatEntry* TakeFatEntry();
+  void DropFatEntry(FatEntry* fatEntry) { spareEntry_ = fatEntry; }
+  // The folder registered for `cluster`, or null when there is none (or the
+  // cluster lies outside the tables).
+  ResultNode* FolderAt(uint64_t cluster) const;
+  void RegisterFolder(uint64_t cluster, ResultNode* folder);
+  // Makes the extents one run of 0 clusters at `start`, both totals 0.
+  void ReplaceWithEmptyRun(ExtentList& extents, uint64_t start);
+  void ReportVisitedClusters();
+
+  const FatGeometry& geometry_;
+  ClusterTables& tables_;
+  ResultTreeStore& results_;
+  SectorSource& source_;
+  PassReporter& reporter_;
+  ClusterChains chains_;
+
+  ResultNode* rootNode_ = nullptr;
+  ResultNode* unknownFolder_ = nullptr;
+  FatEntry* spareEntry_ = nullptr;
+  std::vector<std::byte> buffer_;  // directory data being walked
+};
+
+}  // namespace undel::fat
+
+#endif  // UNDELEX_ENGINE_FAT_DIRECTORY_WALK_H_
