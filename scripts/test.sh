@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: a plain build and a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,8 @@ run_suite() {
 
 echo "== plain build ==" >&2
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== fuzz targets, a short run each ==" >&2
+bash fuzz/run.sh 20
 echo "== sanitizer build ==" >&2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DUNDEL_SANITIZE=ON
