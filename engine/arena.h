@@ -7,6 +7,7 @@
 #ifndef UNDELEX_ENGINE_ARENA_H_
 #define UNDELEX_ENGINE_ARENA_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -29,7 +30,9 @@ class Arena {
   template <typename T>
   T* New() {
     static_assert(std::is_trivially_copyable_v<T>);
-    return new (Allocate(sizeof(T), alignof(std::max_align_t))) T();
+    // Packed records have an alignment of 1; 8 keeps their pointer fields
+    // on natural boundaries without the padding of max_align_t.
+    return new (Allocate(sizeof(T), std::max<size_t>(alignof(T), 8))) T();
   }
 
   // A zeroed array of `count` trivially copyable values.

@@ -179,12 +179,11 @@ TEST(EngineApi, SecondScanRefusedWhileWorkerRunsAndAcceptedAfter) {
   EXPECT_EQ(GetTreeFirst(&root), 0);
   EXPECT_EQ(LastError().code, 0);  // a stop is not a failure
 
-  TempDir dir;
-  const auto image = dir.path() / "boot.img";
-  undel::testing::WriteFile(image, undel::testing::NtfsBootSector());
-  ASSERT_EQ(ProcNtfs(u"again", U16(image.string()).c_str(), 0, 0), 1);
+  const std::u16string image = U16(FixtureImage("sample").string());
+  ASSERT_EQ(ProcNtfs(u"again", image.c_str(), 0, 0), 1);
   ASSERT_TRUE(WaitForScanEnd());
   EXPECT_EQ(LastError().code, 0);
+  EXPECT_EQ(GetTreeFirst(&root), 1);
 }
 
 TEST(EngineApi, PausedWorkerHoldsUntilStoppedAndLeavesEmptyTree) {

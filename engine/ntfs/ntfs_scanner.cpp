@@ -53,7 +53,9 @@ bool NtfsScanner::RunScan() {
     return false;
   }
   // The Full Scan's second pass and the Unformatting Scan build on this
-  // pass's tables and arrive with the deep scans.
+  // pass's tables and arrive with the deep scans; until then both run the
+  // quick pass, which an unformat scan's reset leaves at phase 0.
+  if (request().unformatMode) SetPhase(1);
   if (!QuickScanMft()) {
     errors().RecordEngineError(EngineError::kDirectoryBad);
     return false;
