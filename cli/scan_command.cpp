@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cli/engine_scan.h"
@@ -71,6 +74,13 @@ int RunScanCommand(const ScanOptions& options) {
         });
   }
   output->Summary(summary);
+  // Results that did not reach their file must not pass for a listing.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int writeError = errno;
+    PrintError(options.source, fmt::format("cannot write the results: {}",
+                                           std::strerror(writeError)));
+    return kExitFailed;
+  }
 
   if (outcome.stopped) {
     PrintError(options.source, "scan stopped");

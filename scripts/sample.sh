@@ -10,7 +10,8 @@ bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target undelex-cli
 
-image="$(mktemp --suffix=.img)"
-trap 'rm -f "$image"' EXIT
+folder="$(mktemp -d)"
+trap 'rm -rf "$folder"' EXIT
+image="$folder/sample.img"
 zstd -d -q -f tests/data/sample.img.zst -o "$image"
 build/bin/undelex-cli scan "$image" "$@"

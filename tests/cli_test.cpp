@@ -38,16 +38,22 @@ struct CliRun {
 // Runs the program with `arguments` and collects what it prints. With
 // `interruptAtStart`, the program starts with SIGINT blocked and one SIGINT
 // pending: it arrives as soon as the program lets it in, which is a Ctrl-C
-// at a known point without any race.
+// at a known point without any race. With `stdoutFile`, standard output
+// goes to that file instead of being collected.
 CliRun RunCli(const std::vector<std::string>& arguments,
-              bool interruptAtStart = false) {
+              bool interruptAtStart = false, const char* stdoutFile = nullptr) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
   EXPECT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  if (stdoutFile != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile,
+                                     O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -511,6 +517,18 @@ TEST(CliScan, StopsCleanlyOnCtrlC) {
   EXPECT_TRUE(scan.items.empty());
   EXPECT_EQ(scan.summary.at("stopped"), true);
   EXPECT_EQ(scan.summary.at("succeeded"), false);
+}
+
+TEST(CliScan, FailsWhenTheResultsCannotBeWritten) {
+  const std::string image = FixtureImage("sample").string();
+  for (const char* format : {"--json", "--all"}) {
+    const CliRun run = RunCli({"scan", image, format}, false, "/dev/full");
+    EXPECT_EQ(run.status, 1) << format;
+    EXPECT_EQ(run.err, "undelex-cli: " + image +
+                           ": cannot write the results: No space left on "
+                           "device\n")
+        << format;
+  }
 }
 
 struct UsageCase {
