@@ -1,0 +1,370 @@
+// The FAT quick scan through the engine's exports, as its callers use it:
+// the fixture images made by mkfs.fat and mtools against their manifests,
+// and images built byte by byte for the failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interfaces/undelcore.h"
+#include "tests/fat_volume_builder.h"
+#include "tests/fixtures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace undel::testing;
+
+std::u16string U16(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct Progress {
+  uint64_t position = 0, end = 0, files = 0, folders = 0;
+  std::u16string lastName;
+  int32_t phase = -1;
+  uint8_t finished = 0;
+};
+
+Progress ReadProgress() {
+  Progress p;
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetProgress(&p.position, &p.end, &p.files, &p.folders, &text, &p.phase,
+              &p.finished);
+  p.lastName = buffer;
+  return p;
+}
+
+struct LastError {
+  int32_t code = -1;
+  std::string text;
+};
+
+LastError ReadLastError() {
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  LastError error;
+  GetLastEngineError(&error.code, &text);
+  error.text = Utf8(buffer);
+  return error;
+}
+
+// What the scan found at one path.
+struct Found {
+  const ResultNode* node = nullptr;
+  uint32_t size = 0;
+  std::string modified;  // write date and time, YYYY-MM-DDTHH:MM:SS
+  uint32_t firstCluster = 0;
+  uint64_t freeClusters = 0, totalClusters = 0;
+};
+
+std::string FatDateTimeText(uint16_t date, uint16_t time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u",
+                1980u + (date >> 9), (date >> 5) & 0x0Fu, date & 0x1Fu,
+                time >> 11, (time >> 5) & 0x3Fu, (time & 0x1Fu) * 2);
+  return text;
+}
+
+uint16_t U16At(const uint8_t* bytes, size_t offset) {
+  return uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// Gathers the listed nodes below `first` by their path from the root.
+void Gather(const ResultNode* first, const std::string& parent,
+            std::map<std::string, Found>& out) {
+  for (const ResultNode* node = first; node; node = node->nextSibling) {
+    if (!node->isListed) continue;
+    char16_t buffer[kUndelTextBuffer] = {};
+    char16_t* text = buffer;
+    GetDictionaryName(node->entry, &text);
+    const std::string path =
+        parent.empty() ? Utf8(buffer) : parent + "/" + Utf8(buffer);
+    Found found;
+    found.node = node;
+    void* raw = nullptr;
+    ExtentList* extents = nullptr;
+    uint64_t firstExtent = 0;
+    GetpFileAttr(node->entry, &raw, &extents, &found.freeClusters,
+                 &found.totalClusters, &firstExtent);
+    const auto* dirEntry = static_cast<const uint8_t*>(raw);
+    std::memcpy(&found.size, dirEntry + kDeSize, sizeof found.size);
+    found.modified = FatDateTimeText(U16At(dirEntry, kDeWriteDate),
+                                     U16At(dirEntry, kDeWriteTime));
+    found.firstCluster = (uint32_t{U16At(dirEntry, kDeClusterHigh)} << 16) |
+                         U16At(dirEntry, kDeClusterLow);
+    EXPECT_TRUE(out.emplace(path, found).second) << "twice: " << path;
+    Gather(node->firstChild, path, out);
+  }
+}
+
+// Runs a quick FAT scan through the exports and waits for its end, polling
+// like the console does; gives up after 30 s so a hung worker fails.
+bool ScanFat(const std::string& image) {
+  SetNtfs(0);
+  const std::u16string path = U16(image);
+  if (ProcFat(u"ROOT", path.c_str(), 0) != 1) return false;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!ReadProgress().finished) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+const ResultNode* TreeRoot() {
+  ResultNode* root = nullptr;
+  return GetTreeFirst(&root) == 1 ? root : nullptr;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The name the scan shows for a manifest item: its long name, or for a
+// name that fits 8.3 in lower case (stored without a long name) the upper
+// case short name, with the first letter lost to deletion read as "x".
+std::string ShownName(const ManifestItem& item) {
+  std::string name = item.path.substr(item.path.rfind('/') + 1);
+  if (!item.HasNote("no-lfn")) return name;
+  name = Upper(name);
+  if (item.HasNote("first-char-lost")) name[0] = 'x';
+  return name;
+}
+
+class FatFixtureScan : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FatFixtureScan, FindsEveryItemUnderItsFolder) {
+  const std::string fixture = GetParam();
+  const std::string image = FixtureImage(fixture).string();
+  ASSERT_TRUE(ScanFat(image));
+  EXPECT_EQ(ReadLastError().code, 0);
+
+  // The cluster size, from the image's boot sector.
+  std::ifstream in(image, std::ios::binary);
+  std::vector<uint8_t> boot(512);
+  in.read(reinterpret_cast<char*>(boot.data()), 512);
+  const uint64_t clusterBytes =
+      uint64_t{U16At(boot.data(), kBsBytesPerSector)} *
+      boot[kBsSectorsPerCluster];
+
+  const ResultNode* root = TreeRoot();
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, Found> found;
+  Gather(root->firstChild, "", found);
+
+  // The manifest path of each item as the scan shows it.
+  const std::vector<ManifestItem> manifest = LoadManifest(fixture);
+  std::map<std::string, const ManifestItem*> byPath;
+  for (const ManifestItem& item : manifest) byPath[item.path] = &item;
+  std::map<std::string, std::string> shownPath;
+  size_t expectedFiles = 0, expectedLiveFolders = 0, expectedItems = 0;
+  for (const ManifestItem& item : manifest) {
+    const size_t slash = item.path.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "" : item.path.substr(0, slash);
+    // A quick scan walks live folders only: what lies in a deleted folder
+    // is for the deep pass.
+    if (!parent.empty() && byPath.at(parent)->deleted) {
+      if (shownPath.count(parent)) {
+        EXPECT_EQ(found.at(shownPath.at(parent)).node->childCount, 0u);
+      }
+      continue;
+    }
+    const std::string shown =
+        parent.empty() ? ShownName(item)
+                       : shownPath.at(parent) + "/" + ShownName(item);
+    shownPath[item.path] = shown;
+    ++expectedItems;
+    if (!item.isDirectory) ++expectedFiles;
+    if (item.isDirectory && !item.deleted) ++expectedLiveFolders;
+
+    SCOPED_TRACE(fixture + ": " + item.path);
+    const auto it = found.find(shown);
+    ASSERT_NE(it, found.end()) << "not found as " << shown;
+    const Found& f = it->second;
+    EXPECT_EQ(f.node->isDeleted != 0, item.deleted);
+    EXPECT_EQ(f.node->isDirectory != 0, item.isDirectory);
+    EXPECT_EQ(f.size, item.size);
+    EXPECT_EQ(f.modified, item.mtime);
+    EXPECT_EQ(std::to_string(f.firstCluster), item.record);
+    if (item.isDirectory) continue;
+    const uint64_t needed = (item.size + clusterBytes - 1) / clusterBytes;
+    EXPECT_EQ(f.totalClusters, needed);
+    if (!item.deleted) {
+      EXPECT_EQ(f.freeClusters, needed);
+    } else if (item.HasNote("overwritten")) {
+      // A live file took its cluster: it grades below the best.
+      EXPECT_LT(f.freeClusters, f.totalClusters);
+    } else {
+      EXPECT_EQ(f.freeClusters, needed);
+    }
+  }
+  // Nothing else is listed (the unknown folder stayed empty and is hidden).
+  EXPECT_EQ(found.size(), expectedItems);
+  const Progress progress = ReadProgress();
+  EXPECT_EQ(progress.files, expectedFiles);
+  EXPECT_EQ(progress.folders, expectedLiveFolders);
+  EXPECT_EQ(progress.phase, 1);
+  EXPECT_LE(progress.position, progress.end);
+  EXPECT_GT(progress.position, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FatApi, FatFixtureScan,
+                         ::testing::Values("fat12", "fat16", "fat32"));
+
+TEST(FatApi, DeletedLowerCaseShortNameShowsItsLostFirstLetter) {
+  ASSERT_TRUE(ScanFat(FixtureImage("fat12").string()));
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  // mtools stored "notes.txt" as the short name NOTES TXT only; deletion
+  // overwrote its first byte.
+  const Found& notes = found.at("Documents/xOTES.TXT");
+  EXPECT_TRUE(notes.node->isDeleted);
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetDictionaryName(notes.node->entry, &text);
+  EXPECT_EQ(std::u16string(buffer), u"xOTES.TXT");
+  // Its folders lead to it.
+  EXPECT_TRUE(found.at("Documents").node->holdsDeleted);
+}
+
+// Writes `bytes` as an image file and scans it.
+class CraftedImage : public ::testing::Test {
+ protected:
+  bool Scan(const std::vector<uint8_t>& bytes) {
+    const auto path = dir_.path() / "crafted.img";
+    WriteFile(path, bytes);
+    return ScanFat(path.string());
+  }
+  TempDir dir_;
+};
+
+struct RejectedCase {
+  const char* name;
+  size_t offset;
+  unsigned width;
+  uint32_t value;
+};
+void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+
+class RejectedBootSector : public CraftedImage,
+                           public ::testing::WithParamInterface<RejectedCase> {
+};
+
+TEST_P(RejectedBootSector, EndsWithNotFat) {
+  FatVolumeBuilder volume;
+  PutLe(volume.bytes(), GetParam().offset, GetParam().value, GetParam().width);
+  ASSERT_TRUE(Scan(volume.bytes()));
+  const LastError error = ReadLastError();
+  EXPECT_EQ(error.code, 2815);
+  EXPECT_EQ(error.text, "Is not Fat partition!");
+  EXPECT_EQ(TreeRoot(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FatApi, RejectedBootSector,
+    ::testing::Values(
+        RejectedCase{"ZeroBytesPerSector", kBsBytesPerSector, 2, 0},
+        RejectedCase{"ZeroSectorsPerCluster", kBsSectorsPerCluster, 1, 0},
+        RejectedCase{"NoSignature", kBsSignature, 2, 0},
+        RejectedCase{"TypeTextWithoutDigits", kBsTypeText16 + 3, 2, 0x2020}));
+
+TEST_F(CraftedImage, UnreadableFatEndsWithFatTableError) {
+  FatVolumeBuilder volume({.sectorsPerFat = 8, .totalSectors = 64});
+  std::vector<uint8_t> bytes = volume.bytes();
+  bytes.resize(4 * 512);  // cut off inside the FAT
+  ASSERT_TRUE(Scan(bytes));
+  const LastError error = ReadLastError();
+  EXPECT_EQ(error.code, 2816);
+  EXPECT_EQ(error.text, "FAT Table is Error!");
+}
+
+// A root directory that cannot be read ends the scan without an error code;
+// the tree keeps the root and the unknown folder.
+TEST_F(CraftedImage, UnreadableRootDirectoryRecordsNoError) {
+  FatVolumeBuilder volume({.rootEntryCount = 64, .totalSectors = 64});
+  std::vector<uint8_t> bytes = volume.bytes();
+  bytes.resize(3 * 512);  // boot sector, FAT, half of the root directory
+  ASSERT_TRUE(Scan(bytes));
+  EXPECT_EQ(ReadLastError().code, 0);
+  const ResultNode* root = TreeRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->childCount, 1u);
+}
+
+TEST_F(CraftedImage, EmptyVolumeShowsTheRootAlone) {
+  FatVolumeBuilder volume({.typeText = "FAT12   "});
+  ASSERT_TRUE(Scan(volume.bytes()));
+  EXPECT_EQ(ReadLastError().code, 0);
+  const ResultNode* root = TreeRoot();
+  ASSERT_NE(root, nullptr);
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetDictionaryName(root->entry, &text);
+  EXPECT_EQ(std::u16string(buffer), u"ROOT");
+  // The unknown folder is there but hidden.
+  ASSERT_EQ(root->childCount, 1u);
+  EXPECT_EQ(root->firstChild->isListed, 0);
+  GetDictionaryName(root->firstChild->entry, &text);
+  EXPECT_EQ(std::u16string(buffer), u"$Unknow Folder");
+  const Progress progress = ReadProgress();
+  EXPECT_EQ(progress.files, 0u);
+  EXPECT_EQ(progress.folders, 0u);
+  EXPECT_EQ(progress.end, 63u);  // 61 data clusters and the two reserved
+}
+
+// A leftover entry whose folder is not a listed folder goes to the unknown
+// folder, which is then shown.
+TEST_F(CraftedImage, WalkedFolderLeftoverStaysInItsFolder) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("DOCS", kFolderAttr, 5, 0));
+  volume.Chain({5});
+  volume.PutDotEntries(5, 0);
+  // Entry 2 is the end marker; entry 3 a deleted leftover.
+  volume.PutClusterEntry(5, 3,
+                         ShortEntry("\xE5"
+                                    "EFTOVERTXT",
+                                    0x20, 8, 10));
+  ASSERT_TRUE(Scan(volume.bytes()));
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  ASSERT_TRUE(found.count("DOCS/xEFTOVER.TXT"));
+  EXPECT_TRUE(found.at("DOCS/xEFTOVER.TXT").node->isDeleted);
+  EXPECT_EQ(ReadProgress().lastName, u"xEFTOVER.TXT");
+}
+
+}  // namespace

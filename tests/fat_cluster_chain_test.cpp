@@ -1,0 +1,210 @@
+// The three rules that turn a directory entry into extents.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/fat/cluster_chain.h"
+#include "tests/fat_volume_builder.h"
+
+namespace undel::fat {
+namespace {
+
+using namespace undel::testing;
+
+constexpr uint32_t kEnd = 0xFFFF;  // FAT16 end of chain
+constexpr uint32_t kBad = 0xFFF7;  // FAT16 bad cluster
+
+using Links = std::vector<std::pair<uint32_t, uint32_t>>;  // cluster, value
+using Runs = std::vector<std::pair<uint64_t, uint64_t>>;   // start, count
+
+// A FAT16 volume of 100 clusters (2 to 101) with 512-byte clusters.
+class ClusterChainTest : public ::testing::Test {
+ protected:
+  ClusterChainTest() {
+    const std::vector<uint8_t> boot = FatBootSector({.totalSectors = 103});
+    geometry_ = *ParseFatBootSector(
+        std::span<const std::byte, kBootSectorSize>(AsBytes(boot)));
+    tables_.Allocate(geometry_.tableEntries());
+  }
+
+  void Link(const Links& links) {
+    for (const auto& [cluster, value] : links)
+      tables_.fatTable()[cluster] = value;
+  }
+  static DirectoryEntry Entry(uint32_t firstCluster, uint32_t size) {
+    const std::vector<uint8_t> raw =
+        ShortEntry("FILE    BIN", 0x20, firstCluster, size);
+    return DecodeDirectoryEntry(
+        std::span<const std::byte, kDirEntrySize>(AsBytes(raw)));
+  }
+  static Runs RunsOf(const ExtentList& list) {
+    Runs runs;
+    for (const ExtentItem* item = list.firstExtent; item; item = item->next) {
+      runs.emplace_back(item->extent->startCluster, item->extent->clusterCount);
+    }
+    return runs;
+  }
+
+  FatGeometry geometry_;
+  ClusterTables tables_;
+  ResultTreeStore results_{kFatEntryKind};
+  ClusterChains chains_{geometry_, tables_, results_};
+};
+
+struct FileChainCase {
+  const char* name;
+  Links links;
+  uint32_t first;
+  uint32_t size;
+  bool usable;
+  Runs runs;         // when usable
+  uint64_t visited;  // clusters marked as seen
+};
+
+void PrintTo(const FileChainCase& c, std::ostream* os) { *os << c.name; }
+
+class FileChainTest : public ClusterChainTest,
+                      public ::testing::WithParamInterface<FileChainCase> {};
+
+TEST_P(FileChainTest, FollowsTheChainOrDropsTheFile) {
+  const FileChainCase& c = GetParam();
+  Link(c.links);
+  ExtentList list{};
+  EXPECT_EQ(chains_.FollowFileChain(Entry(c.first, c.size), list), c.usable);
+  EXPECT_EQ(chains_.TakeNewlyVisited(), c.visited);
+  if (!c.usable) return;
+  EXPECT_EQ(RunsOf(list), c.runs);
+  uint64_t total = 0;
+  for (const auto& run : c.runs) total += run.second;
+  EXPECT_EQ(list.totalClusters, total);
+  EXPECT_EQ(list.freeClusters, total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClusterChain, FileChainTest,
+    ::testing::Values(
+        FileChainCase{
+            "OneRun", {{5, 6}, {6, 7}, {7, kEnd}}, 5, 1500, true, {{5, 3}}, 3},
+        FileChainCase{
+            "TwoRuns", {{5, 9}, {9, kEnd}}, 5, 1000, true, {{5, 1}, {9, 1}}, 2},
+        // The size plays no part: a chain longer than the size is taken.
+        FileChainCase{"ChainLongerThanSize",
+                      {{5, 6}, {6, kEnd}},
+                      5,
+                      1,
+                      true,
+                      {{5, 2}},
+                      2},
+        FileChainCase{"EmptyFileHasNoClusters", {}, 5, 0, true, {{0, 0}}, 0},
+        FileChainCase{"BrokenByFreeEntry", {{5, 0}}, 5, 1000, false, {}, 1},
+        FileChainCase{
+            "RunsOutsideTheVolume", {{5, 102}}, 5, 1000, false, {}, 1},
+        FileChainCase{"BadClusterIsOutsideSmallVolumes",
+                      {{5, kBad}},
+                      5,
+                      1000,
+                      false,
+                      {},
+                      1},
+        FileChainCase{"FirstClusterReserved", {}, 1, 1000, false, {}, 0},
+        FileChainCase{"FirstClusterPastTheEnd", {}, 102, 1000, false, {}, 0},
+        // A damaged FAT: the walk ends where the chain comes back, having
+        // seen each cluster once.
+        FileChainCase{"LoopingChainIsBroken",
+                      {{5, 6}, {6, 30}, {30, 31}, {31, 6}},
+                      5,
+                      1000,
+                      false,
+                      {},
+                      4},
+        FileChainCase{"ClusterPointingToItselfIsBroken",
+                      {{5, 5}},
+                      5,
+                      1000,
+                      false,
+                      {},
+                      1}));
+
+TEST_F(ClusterChainTest, ChainLengthStopsAtTheFirstRepeat) {
+  Link({{5, 6}, {6, 7}, {7, kEnd}});
+  EXPECT_EQ(chains_.ChainLength(5), 3u);
+  Link({{10, 11}, {11, 12}, {12, 13}, {13, 11}});  // 10 → 11 → 12 → 13 → 11
+  EXPECT_EQ(chains_.ChainLength(10), 4u);
+  Link({{20, 20}});
+  EXPECT_EQ(chains_.ChainLength(20), 1u);
+}
+
+TEST_F(ClusterChainTest, LoopingFolderChainKeepsWhatItWalked) {
+  Link({{5, 6}, {6, 20}, {20, 5}});
+  ExtentList list{};
+  EXPECT_FALSE(chains_.FollowFolderChain(Entry(5, 0), list, false));
+  EXPECT_EQ(RunsOf(list), (Runs{{5, 2}, {20, 1}}));
+  EXPECT_EQ(list.totalClusters, 3u);
+}
+
+TEST_F(ClusterChainTest, FolderChainDropsABadCluster) {
+  Link({{5, 6}, {6, kBad}});
+  ExtentList list{};
+  EXPECT_FALSE(chains_.FollowFolderChain(Entry(5, 0), list, false));
+  EXPECT_EQ(RunsOf(list), (Runs{{5, 1}}));
+  EXPECT_EQ(list.totalClusters, 1u);
+}
+
+TEST_F(ClusterChainTest, FolderWithFirstClusterOutsideTheVolume) {
+  ExtentList list{};
+  EXPECT_FALSE(chains_.FollowFolderChain(Entry(0, 0), list, false));
+  EXPECT_EQ(RunsOf(list), (Runs{{2, 0}}));
+  EXPECT_EQ(list.totalClusters, 0u);
+}
+
+TEST_F(ClusterChainTest, DeletedFolderDoesNotEnterVisitedClusters) {
+  // A live file took the deleted folder's first cluster.
+  Link({{40, kEnd}});
+  ExtentList file{};
+  ASSERT_TRUE(chains_.FollowFileChain(Entry(40, 100), file));
+  ExtentList folder{};
+  EXPECT_FALSE(chains_.FollowFolderChain(Entry(40, 0), folder, true));
+  EXPECT_EQ(RunsOf(folder), (Runs{{40, 0}}));
+  EXPECT_EQ(folder.totalClusters, 0u);
+
+  // A live folder's walk goes on where another walk has been.
+  ExtentList live{};
+  EXPECT_TRUE(chains_.FollowFolderChain(Entry(40, 0), live, false));
+  EXPECT_EQ(RunsOf(live), (Runs{{40, 1}}));
+}
+
+TEST_F(ClusterChainTest, DeletedFileGuessCountsClustersStillFree) {
+  ExtentList free{};
+  ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 1), free));
+  EXPECT_EQ(RunsOf(free), (Runs{{10, 1}}));
+  EXPECT_EQ(free.totalClusters, 1u);
+  EXPECT_EQ(free.freeClusters, 1u);
+
+  Link({{11, kEnd}});  // a live file uses the second of three clusters
+  ExtentList partly{};
+  ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 1025), partly));
+  EXPECT_EQ(RunsOf(partly), (Runs{{10, 3}}));
+  EXPECT_EQ(partly.totalClusters, 3u);
+  EXPECT_EQ(partly.freeClusters, 2u);
+  // Guessing visits nothing.
+  EXPECT_EQ(chains_.TakeNewlyVisited(), 0u);
+
+  ExtentList empty{};
+  ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 0), empty));
+  EXPECT_EQ(RunsOf(empty), (Runs{{0, 0}}));
+  EXPECT_EQ(empty.totalClusters, 0u);
+}
+
+TEST_F(ClusterChainTest, DeletedFileGuessMustEndOnTheVolume) {
+  ExtentList lastCluster{};
+  // Clusters 100 and 101: the last guessed cluster is the volume's last.
+  EXPECT_TRUE(chains_.GuessDeletedExtent(Entry(100, 1024), lastCluster));
+  ExtentList oneFurther{};
+  EXPECT_FALSE(chains_.GuessDeletedExtent(Entry(100, 1025), oneFurther));
+  ExtentList outside{};
+  EXPECT_FALSE(chains_.GuessDeletedExtent(Entry(102, 1), outside));
+}
+
+}  // namespace
+}  // namespace undel::fat

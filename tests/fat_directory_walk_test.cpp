@@ -1,0 +1,367 @@
+// The walk of the directory tree on volumes built byte by byte: long names,
+// leftovers after the end marker, damaged folders and chains, and the
+// FAT32 root directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/fat/allocation_table.h"
+#include "engine/fat/directory_walk.h"
+#include "tests/fat_volume_builder.h"
+
+namespace undel::fat {
+namespace {
+
+using namespace undel::testing;
+
+class RecordingReporter final : public PassReporter {
+ public:
+  bool StopRequested() override { return ++polls > stopAfterPolls; }
+  void StartProgress(uint64_t end) override {
+    position = 0;
+    progressEnd = end;
+  }
+  void AdvanceProgress(uint64_t units) override {
+    position = std::min(position + units, progressEnd);
+  }
+  void FileFound(std::u16string_view name) override {
+    ++files;
+    lastName = name;
+  }
+  void FolderFound() override { ++folders; }
+
+  uint64_t polls = 0;
+  uint64_t stopAfterPolls = UINT64_MAX;
+  uint64_t position = 0, progressEnd = 0, files = 0, folders = 0;
+  std::u16string lastName;
+};
+
+std::u16string NameOf(const ResultNode* node) {
+  return std::u16string(DisplayName(node->entry, kFatEntryKind));
+}
+
+const FatEntry& EntryOf(const ResultNode* node) {
+  return *static_cast<const FatEntry*>(node->entry);
+}
+
+// The listed children of a node, by display name, leaving out the unknown
+// folder (the scanner hides it at the end when it stays empty).
+std::vector<std::u16string> ChildNames(const ResultNode* node) {
+  std::vector<std::u16string> names;
+  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
+    if (c->isListed && NameOf(c) != kUnknownFolderName) {
+      names.push_back(NameOf(c));
+    }
+  }
+  return names;
+}
+
+const ResultNode* Child(const ResultNode* node, std::u16string_view name) {
+  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
+    if (NameOf(c) == name) return c;
+  }
+  return nullptr;
+}
+
+// Runs the first pass over a volume held in memory, as the scan does.
+class WalkRun {
+ public:
+  explicit WalkRun(const std::vector<uint8_t>& image,
+                   uint64_t stopAfterPolls = UINT64_MAX)
+      : source_(AsBytes(image)) {
+    reporter.stopAfterPolls = stopAfterPolls;
+    geometry_ = *ParseFatBootSector(
+        std::span<const std::byte, kBootSectorSize>(AsBytes(image).first(512)));
+    EXPECT_TRUE(LoadFat(geometry_, source_, tables_, [] { return false; }));
+    walk_.emplace(geometry_, tables_, results_, source_, reporter);
+    rootWalked = walk_->WalkRootDirectory(u"ROOT");
+    foldersWalked = rootWalked && walk_->WalkRootFolders();
+  }
+  const ResultNode* root() const { return walk_->rootNode(); }
+  const ResultNode* unknown() const { return walk_->unknownFolder(); }
+  const ClusterTables& tables() const { return tables_; }
+
+  RecordingReporter reporter;
+  bool rootWalked = false;
+  bool foldersWalked = false;
+
+ private:
+  MemorySectorSource source_;
+  FatGeometry geometry_;
+  ClusterTables tables_;
+  ResultTreeStore results_{kFatEntryKind};
+  std::optional<DirectoryWalk> walk_;
+};
+
+TEST(FatWalk, LiveFileTakesItsLongName) {
+  FatVolumeBuilder volume;
+  const auto entries =
+      LongNamedEntry(u"Annual report.doc", "REPORT  DOC", 0x20, 5, 1000);
+  for (size_t i = 0; i < entries.size(); ++i)
+    volume.PutRootEntry(i, entries[i]);
+  volume.Chain({5, 6});
+
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* file = Child(run.root(), u"Annual report.doc");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(View(EntryOf(file).shortName), u"REPORT.DOC");
+  EXPECT_FALSE(file->isDeleted);
+  EXPECT_EQ(EntryOf(file).extents.totalClusters, 2u);
+  EXPECT_EQ(run.reporter.lastName, u"Annual report.doc");
+  EXPECT_EQ(run.reporter.files, 1u);
+  // Two clusters visited of 63 (61 data clusters and the two reserved).
+  EXPECT_EQ(run.reporter.position, 2u);
+  EXPECT_EQ(run.reporter.progressEnd, 63u);
+}
+
+TEST(FatWalk, DeletedFileWithoutItsPiecesShowsItsLostFirstLetter) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "EPORT  DOC",
+                                    0x20, 7, 700));
+  WalkRun run(volume.bytes());
+  const ResultNode* file = Child(run.root(), u"xEPORT.DOC");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->isDeleted);
+  EXPECT_EQ(View(EntryOf(file).longName), u"");
+  const ExtentList& extents = EntryOf(file).extents;
+  EXPECT_EQ(extents.extentCount, 1u);
+  EXPECT_EQ(extents.firstExtent->extent->startCluster, 7u);
+  EXPECT_EQ(extents.totalClusters, 2u);
+  EXPECT_EQ(extents.freeClusters, 2u);
+  EXPECT_TRUE(run.root()->holdsDeleted);
+}
+
+TEST(FatWalk, VolumeLabelBetweenPiecesAndEntryIsSkipped) {
+  FatVolumeBuilder volume;
+  auto entries = LongNamedEntry(u"Label test.txt", "LABELT~1TXT", 0x20, 5, 10);
+  volume.PutRootEntry(0, entries[0]);
+  volume.PutRootEntry(1, entries[1]);
+  volume.PutRootEntry(2, ShortEntry("MYVOLUME   ", 0x08, 0, 0));
+  volume.PutRootEntry(3, entries[2]);
+  volume.Chain({5});
+  WalkRun run(volume.bytes());
+  EXPECT_EQ(ChildNames(run.root()),
+            (std::vector<std::u16string>{u"Label test.txt"}));
+}
+
+// After the end marker only plausible leftovers are taken, below the folder
+// being walked; a folder found that way is listed but not walked.
+TEST(FatWalk, LeftoversAfterTheEndMarkerMustBePlausible) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("DOCS", kFolderAttr, 5, 0));
+  volume.Chain({5});
+  volume.PutDotEntries(5, 0);
+  volume.PutClusterEntry(5, 2, ShortEntry("LIVE    TXT", 0x20, 6, 10));
+  volume.Chain({6});
+  // Entry 3 is all zero: the end marker.
+  std::vector<uint8_t> implausible = ShortEntry(
+      "\xE5"
+      "ARBAGETXT",
+      0x20, 7, 10);
+  PutU8(implausible, kDeCreateTenMs, 150);
+  volume.PutClusterEntry(5, 4, implausible);
+  volume.PutClusterEntry(5, 5,
+                         ShortEntry("\xE5"
+                                    "EFTOVERTXT",
+                                    0x20, 8, 10));
+  volume.PutClusterEntry(5, 6, ShortEntry("OLDDIR", kFolderAttr, 9, 0));
+  volume.PutDotEntries(9, 5);
+  volume.PutClusterEntry(9, 2, ShortEntry("INNER   TXT", 0x20, 10, 10));
+  volume.Chain({9});
+  volume.Chain({10});
+
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* docs = Child(run.root(), u"DOCS");
+  ASSERT_NE(docs, nullptr);
+  EXPECT_EQ(ChildNames(docs), (std::vector<std::u16string>{
+                                  u"LIVE.TXT", u"xEFTOVER.TXT", u"OLDDIR"}));
+  const ResultNode* oldDir = Child(docs, u"OLDDIR");
+  EXPECT_FALSE(oldDir->isDeleted);
+  EXPECT_EQ(oldDir->childCount, 0u);  // not walked
+  EXPECT_EQ(EntryOf(oldDir).extents.firstExtent->extent->clusterCount, 0u);
+  EXPECT_EQ(run.reporter.folders, 2u);  // DOCS and OLDDIR
+}
+
+TEST(FatWalk, SubfolderWithoutDotEntriesStaysEmpty) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("BROKEN", kFolderAttr, 5, 0));
+  volume.Chain({5});
+  volume.PutClusterEntry(5, 0, ShortEntry("FILE    TXT", 0x20, 6, 10));
+  volume.Chain({6});
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* broken = Child(run.root(), u"BROKEN");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_TRUE(broken->isListed);
+  EXPECT_EQ(broken->childCount, 0u);
+}
+
+// A folder entry naming the folder itself, its parent or another listed
+// folder is dropped: the tree holds each folder once and the walk ends.
+TEST(FatWalk, FolderNamingAListedFolderIsDropped) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("A", kFolderAttr, 5, 0));
+  volume.PutRootEntry(1, ShortEntry("B", kFolderAttr, 6, 0));
+  volume.Chain({5});
+  volume.Chain({6});
+  volume.PutDotEntries(5, 0);
+  volume.PutClusterEntry(5, 2, ShortEntry("SELF", kFolderAttr, 5, 0));
+  volume.PutClusterEntry(5, 3, ShortEntry("ALSO_B", kFolderAttr, 6, 0));
+  volume.PutClusterEntry(5, 4, ShortEntry("C", kFolderAttr, 7, 0));
+  volume.Chain({7});
+  volume.PutDotEntries(7, 5);
+  volume.PutClusterEntry(7, 2, ShortEntry("PARENT", kFolderAttr, 5, 0));
+  volume.PutDotEntries(6, 0);
+
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* a = Child(run.root(), u"A");
+  EXPECT_EQ(ChildNames(a), (std::vector<std::u16string>{u"C"}));
+  EXPECT_EQ(Child(a, u"C")->childCount, 0u);
+  EXPECT_EQ(run.reporter.folders, 3u);  // A, B, C
+}
+
+TEST(FatWalk, FolderWhoseChainLoopsIsWalkedOnce) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("LOOP", kFolderAttr, 5, 0));
+  volume.SetFat(5, 6);
+  volume.SetFat(6, 5);  // damaged FAT: 5 → 6 → 5
+  volume.PutDotEntries(5, 0);
+  volume.PutClusterEntry(5, 2, ShortEntry("ONE     TXT", 0x20, 10, 10));
+  volume.PutClusterEntry(6, 0, ShortEntry("TWO     TXT", 0x20, 11, 10));
+  volume.Chain({10});
+  volume.Chain({11});
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* loop = Child(run.root(), u"LOOP");
+  EXPECT_EQ(ChildNames(loop),
+            (std::vector<std::u16string>{u"ONE.TXT", u"TWO.TXT"}));
+  EXPECT_EQ(EntryOf(loop).extents.totalClusters, 2u);
+}
+
+TEST(FatWalk, FileWithLoopingChainIsDropped) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("LOOPING TXT", 0x20, 5, 2000));
+  volume.SetFat(5, 6);
+  volume.SetFat(6, 7);
+  volume.SetFat(7, 5);
+  volume.PutRootEntry(1, ShortEntry("GOOD    TXT", 0x20, 8, 10));
+  volume.Chain({8});
+  WalkRun run(volume.bytes());
+  EXPECT_EQ(ChildNames(run.root()), (std::vector<std::u16string>{u"GOOD.TXT"}));
+}
+
+TEST(FatWalk, DeletedFolderIsListedButNotWalked) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "LDSTUFF",
+                                    kFolderAttr, 5, 0));
+  volume.PutDotEntries(5, 0);
+  volume.PutClusterEntry(5, 2,
+                         ShortEntry("\xE5"
+                                    "ETTER  TXT",
+                                    0x20, 6, 10));
+  WalkRun run(volume.bytes());
+  const ResultNode* folder = Child(run.root(), u"xLDSTUFF");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->isDeleted);
+  EXPECT_EQ(folder->childCount, 0u);
+  EXPECT_EQ(EntryOf(folder).extents.extentCount, 1u);
+  EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->startCluster, 5u);
+  EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->clusterCount, 0u);
+  EXPECT_EQ(run.tables().folderByCluster()[5], folder);
+  EXPECT_EQ(run.reporter.folders, 0u);  // deleted folders are not counted
+}
+
+TEST(FatWalk, EmptyVolumeHasTheRootAndTheUnknownFolder) {
+  FatVolumeBuilder volume({.typeText = "FAT12   "});
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  EXPECT_EQ(run.root()->childCount, 1u);
+  EXPECT_EQ(run.root()->firstChild, run.unknown());
+  EXPECT_EQ(NameOf(run.unknown()), u"$Unknow Folder");
+  EXPECT_EQ(NameOf(run.root()), u"ROOT");
+  EXPECT_TRUE(run.unknown()->isDeleted);
+  EXPECT_EQ(run.reporter.files + run.reporter.folders, 0u);
+  const FatEntry& root = EntryOf(run.root());
+  EXPECT_EQ(root.extents.totalClusters, 1u);
+  EXPECT_EQ(root.extents.freeClusters, 0u);
+}
+
+// The FAT32 root is the chain from cluster 2, read in 64 KiB pieces; each
+// piece is a stretch of its own.
+TEST(FatWalk, Fat32RootIsWalkedAcrossItsChainInPieces) {
+  // 128 sectors per cluster: 64 KiB clusters.
+  FatVolumeBuilder volume({.typeText = "FAT32   ",
+                           .sectorsPerCluster = 128,
+                           .rootEntryCount = 0,
+                           .totalSectors = 2 + 128 * 6});
+  volume.SetFat(2, 3);  // root: clusters 2, 3 and then 5
+  volume.SetFat(3, 5);
+  volume.SetFat(5, volume.EndOfChain());
+  volume.PutClusterEntry(2, 0, ShortEntry("FIRST   TXT", 0x20, 6, 10));
+  // Entry 1 is the end marker of the first piece; the second piece
+  // (cluster 3) begins trusted again.
+  // Its case flags would make it implausible as a leftover.
+  std::vector<uint8_t> second = ShortEntry("SECOND  TXT", 0x20, 6, 0);
+  PutU8(second, kDeCaseFlags, 0x08);
+  volume.PutClusterEntry(3, 0, second);
+  volume.PutClusterEntry(4, 0, ShortEntry("NOTROOT TXT", 0x20, 6, 0));
+  volume.PutClusterEntry(5, 0, ShortEntry("THIRD   TXT", 0x20, 6, 0));
+  volume.Chain({6});
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  EXPECT_EQ(
+      ChildNames(run.root()),
+      (std::vector<std::u16string>{u"FIRST.TXT", u"SECOND.TXT", u"THIRD.TXT"}));
+  const FatEntry& root = EntryOf(run.root());
+  EXPECT_EQ(root.extents.extentCount, 2u);
+  EXPECT_EQ(root.extents.totalClusters, 3u);
+  // The root's clusters count twice: 3 + 3, and cluster 6 once.
+  EXPECT_EQ(run.reporter.position, 7u);
+}
+
+// Folders nested deeper than any stack would hold are walked one after the
+// other: the walk keeps its own stack.
+TEST(FatWalk, DeeplyNestedFoldersAreAllWalked) {
+  constexpr uint32_t kDepth = 5000;
+  FatVolumeBuilder volume(
+      {.sectorsPerFat = 24, .totalSectors = 27 + kDepth + 1});
+  volume.PutRootEntry(0, ShortEntry("D", kFolderAttr, 2, 0));
+  for (uint32_t level = 0; level < kDepth; ++level) {
+    const uint32_t cluster = 2 + level;
+    volume.Chain({cluster});
+    volume.PutDotEntries(cluster, level == 0 ? 0 : cluster - 1);
+    if (level + 1 < kDepth) {
+      volume.PutClusterEntry(cluster, 2,
+                             ShortEntry("D", kFolderAttr, cluster + 1, 0));
+    } else {
+      volume.PutClusterEntry(cluster, 2, ShortEntry("BOTTOM  TXT", 0x20, 0, 0));
+    }
+  }
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  EXPECT_EQ(run.reporter.folders, kDepth);
+  EXPECT_EQ(run.reporter.lastName, u"BOTTOM.TXT");
+}
+
+TEST(FatWalk, StopEndsTheWalk) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("DOCS", kFolderAttr, 5, 0));
+  volume.Chain({5});
+  volume.PutDotEntries(5, 0);
+  WalkRun stoppedInRoot(volume.bytes(), 1);
+  EXPECT_FALSE(stoppedInRoot.rootWalked);
+  // The root directory's 16 entries poll 16 times; the stop comes while
+  // the root's folders are walked.
+  WalkRun stoppedInFolder(volume.bytes(), 18);
+  EXPECT_TRUE(stoppedInFolder.rootWalked);
+  EXPECT_FALSE(stoppedInFolder.foldersWalked);
+}
+
+}  // namespace
+}  // namespace undel::fat
