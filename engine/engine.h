@@ -8,6 +8,7 @@
 
 #include "engine/error_record.h"
 #include "engine/fat/fat_scanner.h"
+#include "engine/filters.h"
 #include "engine/ntfs/ntfs_scanner.h"
 
 namespace undel {
@@ -31,12 +32,17 @@ class Engine {
   ntfs::NtfsScanner& ntfsScanner() { return ntfs_; }
   fat::FatScanner& fatScanner() { return fat_; }
   ErrorRecord& errors() { return errors_; }
+  // The filter settings of both scanners: they always hold the same values
+  // (every setter writes both, every query reads the same), so one object
+  // serves both.
+  FilterSettings& filters() { return filters_; }
 
  private:
   bool StartScan(Scanner& scanner, ScanRequest request);
 
   std::atomic<uint8_t> activeIsNtfs_{0};
   ErrorRecord errors_;
+  FilterSettings filters_;
   ntfs::NtfsScanner ntfs_;
   fat::FatScanner fat_;
 };
