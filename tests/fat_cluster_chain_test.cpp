@@ -77,8 +77,8 @@ TEST_P(FileChainTest, FollowsTheChainOrDropsTheFile) {
   EXPECT_EQ(RunsOf(list), c.runs);
   uint64_t total = 0;
   for (const auto& run : c.runs) total += run.second;
-  EXPECT_EQ(list.totalClusters, total);
-  EXPECT_EQ(list.freeClusters, total);
+  EXPECT_EQ(uint64_t{list.totalClusters}, total);
+  EXPECT_EQ(uint64_t{list.freeClusters}, total);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ TEST_F(ClusterChainTest, LoopingFolderChainKeepsWhatItWalked) {
   ExtentList list{};
   EXPECT_FALSE(chains_.FollowFolderChain(Entry(5, 0), list, false));
   EXPECT_EQ(RunsOf(list), (Runs{{5, 2}, {20, 1}}));
-  EXPECT_EQ(list.totalClusters, 3u);
+  EXPECT_EQ(uint64_t{list.totalClusters}, 3u);
 }
 
 TEST_F(ClusterChainTest, FolderChainDropsABadCluster) {
@@ -148,14 +148,14 @@ TEST_F(ClusterChainTest, FolderChainDropsABadCluster) {
   ExtentList list{};
   EXPECT_FALSE(chains_.FollowFolderChain(Entry(5, 0), list, false));
   EXPECT_EQ(RunsOf(list), (Runs{{5, 1}}));
-  EXPECT_EQ(list.totalClusters, 1u);
+  EXPECT_EQ(uint64_t{list.totalClusters}, 1u);
 }
 
 TEST_F(ClusterChainTest, FolderWithFirstClusterOutsideTheVolume) {
   ExtentList list{};
   EXPECT_FALSE(chains_.FollowFolderChain(Entry(0, 0), list, false));
   EXPECT_EQ(RunsOf(list), (Runs{{2, 0}}));
-  EXPECT_EQ(list.totalClusters, 0u);
+  EXPECT_EQ(uint64_t{list.totalClusters}, 0u);
 }
 
 TEST_F(ClusterChainTest, DeletedFolderDoesNotEnterVisitedClusters) {
@@ -166,7 +166,7 @@ TEST_F(ClusterChainTest, DeletedFolderDoesNotEnterVisitedClusters) {
   ExtentList folder{};
   EXPECT_FALSE(chains_.FollowFolderChain(Entry(40, 0), folder, true));
   EXPECT_EQ(RunsOf(folder), (Runs{{40, 0}}));
-  EXPECT_EQ(folder.totalClusters, 0u);
+  EXPECT_EQ(uint64_t{folder.totalClusters}, 0u);
 
   // A live folder's walk goes on where another walk has been.
   ExtentList live{};
@@ -178,22 +178,22 @@ TEST_F(ClusterChainTest, DeletedFileGuessCountsClustersStillFree) {
   ExtentList free{};
   ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 1), free));
   EXPECT_EQ(RunsOf(free), (Runs{{10, 1}}));
-  EXPECT_EQ(free.totalClusters, 1u);
-  EXPECT_EQ(free.freeClusters, 1u);
+  EXPECT_EQ(uint64_t{free.totalClusters}, 1u);
+  EXPECT_EQ(uint64_t{free.freeClusters}, 1u);
 
   Link({{11, kEnd}});  // a live file uses the second of three clusters
   ExtentList partly{};
   ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 1025), partly));
   EXPECT_EQ(RunsOf(partly), (Runs{{10, 3}}));
-  EXPECT_EQ(partly.totalClusters, 3u);
-  EXPECT_EQ(partly.freeClusters, 2u);
+  EXPECT_EQ(uint64_t{partly.totalClusters}, 3u);
+  EXPECT_EQ(uint64_t{partly.freeClusters}, 2u);
   // Guessing visits nothing.
   EXPECT_EQ(chains_.TakeNewlyVisited(), 0u);
 
   ExtentList empty{};
   ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 0), empty));
   EXPECT_EQ(RunsOf(empty), (Runs{{0, 0}}));
-  EXPECT_EQ(empty.totalClusters, 0u);
+  EXPECT_EQ(uint64_t{empty.totalClusters}, 0u);
 }
 
 TEST_F(ClusterChainTest, DeletedFileGuessMustEndOnTheVolume) {

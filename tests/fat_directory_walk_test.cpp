@@ -108,7 +108,7 @@ TEST(FatWalk, LiveFileTakesItsLongName) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(View(EntryOf(file).shortName), u"REPORT.DOC");
   EXPECT_FALSE(file->isDeleted);
-  EXPECT_EQ(EntryOf(file).extents.totalClusters, 2u);
+  EXPECT_EQ(uint64_t{EntryOf(file).extents.totalClusters}, 2u);
   EXPECT_EQ(run.reporter.lastName, u"Annual report.doc");
   EXPECT_EQ(run.reporter.files, 1u);
   // Two clusters visited of 63 (61 data clusters and the two reserved).
@@ -127,10 +127,10 @@ TEST(FatWalk, DeletedFileWithoutItsPiecesShowsItsLostFirstLetter) {
   EXPECT_TRUE(file->isDeleted);
   EXPECT_EQ(View(EntryOf(file).longName), u"");
   const ExtentList& extents = EntryOf(file).extents;
-  EXPECT_EQ(extents.extentCount, 1u);
+  EXPECT_EQ(uint64_t{extents.extentCount}, 1u);
   EXPECT_EQ(extents.firstExtent->extent->startCluster, 7u);
-  EXPECT_EQ(extents.totalClusters, 2u);
-  EXPECT_EQ(extents.freeClusters, 2u);
+  EXPECT_EQ(uint64_t{extents.totalClusters}, 2u);
+  EXPECT_EQ(uint64_t{extents.freeClusters}, 2u);
   EXPECT_TRUE(run.root()->holdsDeleted);
 }
 
@@ -240,7 +240,7 @@ TEST(FatWalk, FolderWhoseChainLoopsIsWalkedOnce) {
   const ResultNode* loop = Child(run.root(), u"LOOP");
   EXPECT_EQ(ChildNames(loop),
             (std::vector<std::u16string>{u"ONE.TXT", u"TWO.TXT"}));
-  EXPECT_EQ(EntryOf(loop).extents.totalClusters, 2u);
+  EXPECT_EQ(uint64_t{EntryOf(loop).extents.totalClusters}, 2u);
 }
 
 TEST(FatWalk, FileWithLoopingChainIsDropped) {
@@ -270,7 +270,7 @@ TEST(FatWalk, DeletedFolderIsListedButNotWalked) {
   ASSERT_NE(folder, nullptr);
   EXPECT_TRUE(folder->isDeleted);
   EXPECT_EQ(folder->childCount, 0u);
-  EXPECT_EQ(EntryOf(folder).extents.extentCount, 1u);
+  EXPECT_EQ(uint64_t{EntryOf(folder).extents.extentCount}, 1u);
   EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->startCluster, 5u);
   EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->clusterCount, 0u);
   EXPECT_EQ(run.tables().folderByCluster()[5], folder);
@@ -282,14 +282,15 @@ TEST(FatWalk, EmptyVolumeHasTheRootAndTheUnknownFolder) {
   WalkRun run(volume.bytes());
   ASSERT_TRUE(run.foldersWalked);
   EXPECT_EQ(run.root()->childCount, 1u);
-  EXPECT_EQ(run.root()->firstChild, run.unknown());
+  EXPECT_EQ(static_cast<const ResultNode*>(run.root()->firstChild),
+            run.unknown());
   EXPECT_EQ(NameOf(run.unknown()), u"$Unknow Folder");
   EXPECT_EQ(NameOf(run.root()), u"ROOT");
   EXPECT_TRUE(run.unknown()->isDeleted);
   EXPECT_EQ(run.reporter.files + run.reporter.folders, 0u);
   const FatEntry& root = EntryOf(run.root());
-  EXPECT_EQ(root.extents.totalClusters, 1u);
-  EXPECT_EQ(root.extents.freeClusters, 0u);
+  EXPECT_EQ(uint64_t{root.extents.totalClusters}, 1u);
+  EXPECT_EQ(uint64_t{root.extents.freeClusters}, 0u);
 }
 
 // The FAT32 root is the chain from cluster 2, read in 64 KiB pieces; each
@@ -319,8 +320,8 @@ TEST(FatWalk, Fat32RootIsWalkedAcrossItsChainInPieces) {
       ChildNames(run.root()),
       (std::vector<std::u16string>{u"FIRST.TXT", u"SECOND.TXT", u"THIRD.TXT"}));
   const FatEntry& root = EntryOf(run.root());
-  EXPECT_EQ(root.extents.extentCount, 2u);
-  EXPECT_EQ(root.extents.totalClusters, 3u);
+  EXPECT_EQ(uint64_t{root.extents.extentCount}, 2u);
+  EXPECT_EQ(uint64_t{root.extents.totalClusters}, 3u);
   // The root's clusters count twice: 3 + 3, and cluster 6 once.
   EXPECT_EQ(run.reporter.position, 7u);
 }
