@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev libzstd-dev zstd python3
   # fixture images and peers for comparison
-  dosfstools mtools ntfs-3g attr faketime sleuthkit
+  dosfstools mtools ntfs-3g attr faketime sleuthkit time
 )
 
 if [[ $(id -u) -ne 0 ]]; then
