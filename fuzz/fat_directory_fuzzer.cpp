@@ -47,7 +47,8 @@ void CheckTree(const ResultTree& tree, const ResultNode* root) {
   for (const ResultNode* node = tree.firstCreated; node != nullptr;
        node = node->nextCreated) {
     uint32_t children = 0;
-    for (const ResultNode* c = node->firstChild; c != nullptr; c = c->nextSibling) {
+    for (const ResultNode* c = node->firstChild; c != nullptr;
+         c = c->nextSibling) {
       if (c->parent != node) std::abort();
       ++children;
     }
@@ -66,10 +67,9 @@ void CheckTree(const ResultTree& tree, const ResultNode* root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kBootSectorSize) return 0;
-  const std::span<const std::byte> image(reinterpret_cast<const std::byte*>(data),
-                                         size);
-  const auto geometry =
-      ParseFatBootSector(image.first<kBootSectorSize>());
+  const std::span<const std::byte> image(
+      reinterpret_cast<const std::byte*>(data), size);
+  const auto geometry = ParseFatBootSector(image.first<kBootSectorSize>());
   if (!geometry) return 0;
 
   MemorySectorSource source(image);

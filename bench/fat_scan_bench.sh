@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Times our FAT quick scan of a large FAT32 image side by side with The
+# Sleuth Kit's fls, and measures the scan's peak memory.
+#
+#   bench/fat_scan_bench.sh [--runs N] [--image IMAGE] [--build-dir DIR] [--no-build]
+#
+# Builds undelex-cli and scan_image in Release (build-bench/ unless
+# --build-dir), makes the image with fat_make_large.sh when it is missing
+# (bench/cache/fat32_large.img), then runs each command once untimed and N
+# times (5) timed, round by round:
+#   ours      undelex-cli scan --json --all IMAGE   (lists live and deleted)
+#   fls -d    fls -r -d IMAGE                       (deleted only)
+#   fls       fls -r IMAGE                          (everything, for reference)
+#   ours -d   undelex-cli scan IMAGE                (deleted only, as text)
+#   engine    scan_image IMAGE                      (the exports alone: scan,
+#                                                    then a walk of the tree)
+# Without undelex-cli only the engine and fls rows run.
+# Needs sleuthkit (fls) and GNU time (package time).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$repo/build-bench"
+image="$repo/bench/cache/fat32_large.img"
+runs=5
+build=1
+
+usage() {
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  exit "$1"
+}
+
+while (($#)); do
+  case "$1" in
+    --runs) runs=$2; shift ;;
+    --image) image=$2; shift ;;
+    --build-dir) build_dir=$2; shift ;;
+    --no-build) build=0 ;;
+    -h | --help) usage 0 ;;
+    *) echo "fat_scan_bench: unknown argument: $1" >&2; usage 2 ;;
+  esac
+  shift
+done
+((runs >= 1)) || { echo "fat_scan_bench: --runs must be at least 1" >&2; exit 2; }
+
+command -v fls > /dev/null || {
+  echo "fat_scan_bench: fls is missing (apt-get install sleuthkit)" >&2
+  exit 1
+}
+[[ -x /usr/bin/time ]] || {
+  echo "fat_scan_bench: /usr/bin/time is missing (apt-get install time)" >&2
+  exit 1
+}
+
+if ((build)); then
+  echo "== building (Release) in $build_dir"
+  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DUNDEL_TESTS=OFF > /dev/null
+  targets=(scan_image)
+  if [[ -f "$repo/cli/CMakeLists.txt" ]]; then targets+=(undelex-cli); fi
+  cmake --build "$build_dir" --target "${targets[@]}" > /dev/null
+fi
+cli="$build_dir/bin/undelex-cli"
+engine="$build_dir/bin/scan_image"
+[[ -x "$engine" ]] || { echo "fat_scan_bench: $engine is missing" >&2; exit 1; }
+
+if [[ "$image" == "$repo/bench/cache/fat32_large.img" ]]; then
+  "$repo/bench/fat_make_large.sh"
+fi
+[[ -f "$image" ]] || { echo "fat_scan_bench: no image at $image" >&2; exit 1; }
+
+scratch=$(mktemp -d /tmp/fat_scan_bench.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+names=("fls -d" fls engine)
+commands=(
+  "$(printf '%q ' fls -r -d "$image")"
+  "$(printf '%q ' fls -r "$image")"
+  "$(printf '%q ' "$engine" "$image")"
+)
+if [[ -x "$cli" ]]; then
+  names=(ours "${names[@]}" "ours -d")
+  commands=(
+    "$(printf '%q ' "$cli" scan --json --all "$image")"
+    "${commands[@]}"
+    "$(printf '%q ' "$cli" scan "$image")"
+  )
+fi
+# The row whose memory and time are ours: the command line when there is
+# one, else the engine alone.
+ours_index=0
+[[ "${names[0]}" == ours ]] || ours_index=2
+
+echo "== image $image"
+echo "   $(stat -c %s "$image") bytes"
+items=0
+if [[ -f "$image.manifest" ]]; then
+  echo "   made with: $(grep -E '^(files|folders|deleted_files|deleted_folders)=' \
+    "$image.manifest" | tr '\n' ' ')"
+  items=$(awk -F= '$1 == "files" || $1 == "folders" { n += $2 } END { print n + 0 }' \
+    "$image.manifest")
+fi
+echo "   (the page cache is not dropped, which needs privileges a run may lack:"
+echo "    each command runs once untimed first, so every timed run reads a warm cache)"
+
+# Runs command number $1 once; stdout goes to $2; wall ms and peak RSS (KiB)
+# to $scratch/last. Stops the benchmark when the command fails.
+run_once() {
+  local index=$1 output=$2 start end
+  start=$(date +%s%N)
+  if ! eval "/usr/bin/time -f %M -o $scratch/rss ${commands[index]}" \
+    > "$output" 2> "$scratch/stderr"; then
+    echo "fat_scan_bench: '${names[index]}' failed:" >&2
+    cat "$scratch/stderr" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(tail -1 "$scratch/rss")" > "$scratch/last"
+}
+
+echo "== warm-up (untimed), lines printed"
+for index in "${!names[@]}"; do
+  run_once "$index" "$scratch/listing.$index"
+  printf '   %-8s %8d lines\n' "${names[index]}" "$(wc -l < "$scratch/listing.$index")"
+  if [[ "${names[index]}" == engine ]]; then
+    echo "            $(grep '^scan ' "$scratch/stderr" || true)"
+  fi
+done
+rm -f "$scratch"/listing.*
+
+echo "== $runs timed runs each (wall ms, peak RSS KiB)"
+printf '   %-5s' run
+for name in "${names[@]}"; do printf ' %22s' "$name"; done
+printf '\n'
+for ((round = 1; round <= runs; round++)); do
+  printf '   %-5s' "$round"
+  for index in "${!names[@]}"; do
+    run_once "$index" /dev/null
+    read -r wall rss < "$scratch/last"
+    echo "$wall" >> "$scratch/wall.$index"
+    echo "$rss" >> "$scratch/rss.$index"
+    printf ' %10d ms %8d KiB' "$wall" "$rss"
+  done
+  printf '\n'
+done
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+maximum() { sort -n "$1" | tail -1; }
+
+echo "== result"
+printf '   median wall:'
+for index in "${!names[@]}"; do
+  printf ' %s %s ms;' "${names[index]}" "$(median "$scratch/wall.$index")"
+done
+printf '\n'
+fls_deleted_index=$((ours_index == 0 ? 1 : 0))
+awk -v ours="$(median "$scratch/wall.$ours_index")" \
+  -v deleted="$(median "$scratch/wall.$fls_deleted_index")" \
+  -v name="${names[ours_index]}" 'BEGIN {
+  printf "   ratio %s/fls -r -d: %.2f\n", name, (deleted > 0 ? ours / deleted : 0)
+}'
+awk -v kib="$(maximum "$scratch/rss.$ours_index")" -v items="$items" \
+  -v name="${names[ours_index]}" -v fls_kib="$(maximum "$scratch/rss.$fls_deleted_index")" 'BEGIN {
+  printf "   peak RSS: %s %.1f MiB", name, kib / 1024
+  if (items > 0) printf " (%.0f bytes per file or folder made, %d made)", kib * 1024 / items, items
+  printf "; fls -r -d %.1f MiB\n", fls_kib / 1024
+}'
