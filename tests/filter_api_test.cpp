@@ -355,11 +355,16 @@ TEST_F(FilterExports, SizeLimitsOfBothKinds) {
   };
   const std::vector<Case> cases = {
       {0, -1, 0, false},  // minimum 0 drops empty files
-      {0, -1, 1, true},      {-1, -1, 0, true},    {-1, -1, 0xFFFFFFFF, true},
+      {0, -1, 1, true},
+      {-1, -1, 0, true},
+      {-1, -1, 0xFFFFFFFF, true},
       {100, -1, 100, false},  // must be larger than the minimum
-      {100, -1, 101, true},  {-1, 100, 100, true},  // may be as large as the
-                                                    // maximum
-      {-1, 100, 101, false}, {-1, 0, 0, true},     {-1, 0, 1, false},
+      {100, -1, 101, true},
+      {-1, 100, 100, true},  // may be as large as the
+                             // maximum
+      {-1, 100, 101, false},
+      {-1, 0, 0, true},
+      {-1, 0, 1, false},
       {10, 20, 15, true},
   };
   for (const bool ntfs : {true, false}) {
@@ -554,8 +559,10 @@ std::map<std::string, ResultNode*> ScanFixture(const std::string& name,
   std::map<std::string, ResultNode*> found;
   ResultNode* root = nullptr;
   if (GetTreeFirst(&root) == 0) return found;
-  std::vector<std::pair<ResultNode*, std::string>> pending{
-      {root->firstChild, ""}};
+  // The records are byte-packed: their pointers are copied out, never bound
+  // to references.
+  ResultNode* const firstTop = root->firstChild;
+  std::vector<std::pair<ResultNode*, std::string>> pending{{firstTop, ""}};
   while (!pending.empty()) {
     auto [node, folder] = pending.back();
     pending.pop_back();
@@ -564,8 +571,8 @@ std::map<std::string, ResultNode*> ScanFixture(const std::string& name,
       const std::string path =
           (folder.empty() ? "" : folder + "/") + NameOf(node->entry);
       found.emplace(path, node);
-      if (node->firstChild != nullptr)
-        pending.emplace_back(node->firstChild, path);
+      ResultNode* const firstChild = node->firstChild;
+      if (firstChild != nullptr) pending.emplace_back(firstChild, path);
     }
   }
   return found;
