@@ -79,7 +79,10 @@ void Gather(ResultNode* first, const std::string& prefix, ScanOutcome& out) {
       std::string key = itemPath;
       for (int n = 2; out.items.count(key); ++n) key = itemPath + " #" + std::to_string(n);
       out.items.emplace(key, item);
-      if (node->firstChild != nullptr) pending.emplace_back(node->firstChild, itemPath);
+      // The records are packed: the link is copied, never bound to a
+      // reference.
+      ResultNode* const firstChild = node->firstChild;
+      if (firstChild != nullptr) pending.emplace_back(firstChild, itemPath);
     }
   }
 }
