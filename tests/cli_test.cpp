@@ -159,12 +159,6 @@ JsonScan ParseJsonLines(const std::string& out) {
   return scan;
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 // What a fixture is and how its manifest maps onto what a scan shows.
 struct ImageCase {
   const char* name;
@@ -209,12 +203,12 @@ class CliImageTest : public ::testing::TestWithParam<ImageCase> {
       return item.path;
     }
     if (item.deleted && item.HasNote("deleted-tree")) return "";
-    if (!item.HasNote("no-lfn")) return item.path;
+    if (!item.deleted || !item.HasNote("first-char-lost")) return item.path;
     const size_t slash = item.path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "" : item.path.substr(0, slash + 1);
-    std::string name = Upper(item.path.substr(folder.size()));
-    if (item.deleted && item.HasNote("first-char-lost")) name[0] = 'x';
+    std::string name = item.path.substr(folder.size());
+    name[0] = 'x';
     return folder + name;
   }
 

@@ -149,18 +149,11 @@ const ResultNode* TreeRoot() {
   return GetTreeFirst(&root) == 1 ? root : nullptr;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The name the scan shows for a manifest item: its long name, or for a
-// name that fits 8.3 in lower case (stored without a long name) the upper
-// case short name, with the first letter lost to deletion read as "x".
+// The name the scan shows for a manifest item: as written, except that a
+// deleted name stored without a long name has lost its first letter, read
+// as "x".
 std::string ShownName(const ManifestItem& item) {
   std::string name = item.path.substr(item.path.rfind('/') + 1);
-  if (!item.HasNote("no-lfn")) return name;
-  name = Upper(name);
   if (item.HasNote("first-char-lost")) name[0] = 'x';
   return name;
 }
@@ -250,14 +243,14 @@ TEST(FatApi, DeletedLowerCaseShortNameShowsItsLostFirstLetter) {
   ASSERT_TRUE(ScanFat(FixtureImage("fat12").string()));
   std::map<std::string, Found> found;
   Gather(TreeRoot()->firstChild, "", found);
-  // mtools stored "notes.txt" as the short name NOTES TXT only; deletion
-  // overwrote its first byte.
-  const Found& notes = found.at("Documents/xOTES.TXT");
+  // mtools stored "notes.txt" as the short name NOTES TXT with its
+  // lower-case marks and no long name; deletion overwrote its first byte.
+  const Found& notes = found.at("Documents/xotes.txt");
   EXPECT_TRUE(notes.node->isDeleted);
   char16_t buffer[kUndelTextBuffer] = {};
   char16_t* text = buffer;
   GetDictionaryName(notes.node->entry, &text);
-  EXPECT_EQ(std::u16string(buffer), u"xOTES.TXT");
+  EXPECT_EQ(std::u16string(buffer), u"xotes.txt");
   // Its folders lead to it.
   EXPECT_TRUE(found.at("Documents").node->holdsDeleted);
 }

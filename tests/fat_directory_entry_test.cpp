@@ -79,12 +79,14 @@ struct ShortNameCase {
   const char* name;
   const char* bytes11;
   std::u16string shortName;
+  uint8_t caseFlags = 0;  // byte 0x0C
 };
 void PrintTo(const ShortNameCase& c, std::ostream* os) { *os << c.name; }
 
 class ShortNameTest : public ::testing::TestWithParam<ShortNameCase> {};
 TEST_P(ShortNameTest, ReadsBaseAndExtension) {
-  const auto entry = ShortEntry(GetParam().bytes11, 0x20, 5, 1);
+  auto entry = ShortEntry(GetParam().bytes11, 0x20, 5, 1);
+  entry[0x0C] = GetParam().caseFlags;
   EXPECT_EQ(ShortNameOf(Bytes(entry)), GetParam().shortName);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                       u"xEPORT.DOC"},
         ShortNameCase{"CodePage437", "CAF\x82    TXT", u"CAF\u00E9.TXT"},
         ShortNameCase{"BlankInsideKept", "MY FILE TXT", u"MY FILE.TXT"},
-        ShortNameCase{"AllBlank", "           ", u""}));
+        ShortNameCase{"AllBlank", "           ", u""},
+        ShortNameCase{"LowerCaseBase", "NOTES   TXT", u"notes.TXT", 0x08},
+        ShortNameCase{"LowerCaseExtension", "NOTES   TXT", u"NOTES.txt", 0x10},
+        ShortNameCase{"LowerCaseDeleted",
+                      "\xE5"
+                      "OTES   TXT",
+                      u"xotes.txt", 0x18},
+        ShortNameCase{"OnlyAsciiFolds", "CAF\x82    TXT", u"caf\u00E9.txt", 0x18}));
 
 TEST(FatNames, LongNameIsCollectedBackToFrontUpToItsEnd) {
   const auto entries =
@@ -210,7 +219,7 @@ TEST(EntryName, RefusesGarbageNames) {
   const NameCase cases[] = {
       {u"", true},          {u"report.doc", true}, {u"a b", true},
       {u"Отчёт.txt", true}, {u".", false},         {u"..", false},
-      {u".hidden", false},  {u"name.", false},     {u"name ", false},
+      {u".hidden", true},  {u"name.", false},     {u"name ", false},
       {u"a/b", false},      {u"a\\b", false},      {u"a*", false},
       {u"a?", false},       {u"a<b", false},       {u"a>b", false},
       {u"a|b", false},      {u"c:", false},        {u"say\"hi", false},

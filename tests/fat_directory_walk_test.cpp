@@ -318,7 +318,7 @@ TEST(FatWalk, Fat32RootIsWalkedAcrossItsChainInPieces) {
   ASSERT_TRUE(run.foldersWalked);
   EXPECT_EQ(
       ChildNames(run.root()),
-      (std::vector<std::u16string>{u"FIRST.TXT", u"SECOND.TXT", u"THIRD.TXT"}));
+      (std::vector<std::u16string>{u"FIRST.TXT", u"second.TXT", u"THIRD.TXT"}));
   const FatEntry& root = EntryOf(run.root());
   EXPECT_EQ(uint64_t{root.extents.extentCount}, 2u);
   EXPECT_EQ(uint64_t{root.extents.totalClusters}, 3u);

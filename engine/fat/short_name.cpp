@@ -57,6 +57,18 @@ std::u16string Converted(std::span<const std::byte> bytes) {
   return text;
 }
 
+// Case byte of a directory entry: bit 3 lower-case base, bit 4 lower-case
+// extension. Only ASCII letters are stored folded this way.
+constexpr size_t kCaseFlagsOffset = 0x0C;
+constexpr uint8_t kLowerCaseBase = 0x08;
+constexpr uint8_t kLowerCaseExtension = 0x10;
+
+void LowerAscii(std::u16string& text) {
+  for (char16_t& unit : text) {
+    if (unit >= u'A' && unit <= u'Z') unit = unit - u'A' + u'a';
+  }
+}
+
 }  // namespace
 
 char16_t FromCodePage437(std::byte byte) {
@@ -66,11 +78,17 @@ char16_t FromCodePage437(std::byte byte) {
 
 std::u16string ShortNameOf(std::span<const std::byte, kDirEntrySize> entry) {
   std::u16string base = Converted(entry.first(kBaseLength));
+  std::u16string extension =
+      Converted(entry.subspan(kExtensionOffset, kExtensionLength));
+  // Windows and Linux store a name such as "notes.txt" that fits 8.3 in
+  // lower case as "NOTES   TXT" with no long name, and mark the lower-case
+  // parts in the case byte; they show it as written, and so does the scan.
+  const uint8_t caseFlags = std::to_integer<uint8_t>(entry[kCaseFlagsOffset]);
+  if (caseFlags & kLowerCaseBase) LowerAscii(base);
+  if (caseFlags & kLowerCaseExtension) LowerAscii(extension);
   // The first byte of a deleted entry is lost; it shows as "x". (0x05, an
   // escaped 0xE5, gets no special treatment.)
   if (entry[0] == std::byte{kDeletedMark}) base[0] = u'x';
-  const std::u16string extension =
-      Converted(entry.subspan(kExtensionOffset, kExtensionLength));
 
   std::u16string name(Trimmed(base));
   const std::u16string_view trimmedExtension = Trimmed(extension);
