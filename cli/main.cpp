@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 
+#include "cli/drives_command.h"
 #include "cli/exit_status.h"
 #include "cli/scan_command.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
       "undelex-cli");
   app.require_subcommand(1);
   int exitStatus = undel::cli::kExitDone;
+  undel::cli::AddDrivesCommand(app, exitStatus);
   undel::cli::AddScanCommand(app, exitStatus);
   try {
     app.parse(argc, argv);

@@ -4,16 +4,10 @@
 #include <chrono>
 
 #include "engine/ntfs/attribute.h"
+#include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 
 namespace undel::ntfs {
-namespace {
-
-// The volume bitmap holds one bit per cluster; a $Bitmap claiming more than
-// the volume needs, plus room for rounding to whole clusters, is damaged.
-constexpr uint64_t kBitmapSlackBytes = 1 << 20;
-
-}  // namespace
 
 NtfsScanner::NtfsScanner(ErrorRecord& errors)
     : Scanner(kNtfsEntryKind, 64, errors) {}
@@ -69,35 +63,18 @@ bool NtfsScanner::RunScan() {
 
 bool NtfsScanner::LoadMftExtents() {
   errors().Clear();
-  ExtentList& list = mft_.extents();
-  list.isFolderRecord = 0;
   RecordDecoder decoder = MakeDecoder(mft_.arena());
-  if (!decoder.DecodeSystemRecord(*mft_.RecordToSector(0), list)) return false;
-  const uint64_t sectors = list.totalClusters * geometry_.sectorsPerCluster;
-  if (sectors % geometry_.sectorsPerRecord != 0) return false;
-  mft_.SetRecordCount(sectors / geometry_.sectorsPerRecord);
-  return true;
+  return ntfs::LoadMftExtents(decoder, geometry_, mft_);
 }
 
 bool NtfsScanner::LoadVolumeBitmap() {
   errors().Clear();
-  const std::optional<uint64_t> sector = mft_.RecordToSector(kBitmapRecord);
-  if (!sector) return false;
   RecordDecoder decoder = MakeDecoder(systemFileArena_);
-  if (!decoder.DecodeSystemRecord(*sector, bitmapExtents_)) return false;
-
+  if (!FindVolumeBitmap(decoder, geometry_, mft_, volume().SizeInBytes(),
+                        bitmapExtents_)) {
+    return false;
+  }
   const uint64_t clusterBytes = geometry_.clusterBytes();
-  const uint64_t neededBytes = geometry_.volumeClusters() / 8 + 1;
-  if (bitmapExtents_.totalClusters >
-      (neededBytes + kBitmapSlackBytes) / clusterBytes + 1) {
-    return false;
-  }
-  // Nor can it be larger than the volume that holds it.
-  const uint64_t volumeBytes = volume().SizeInBytes();
-  if (volumeBytes != 0 &&
-      bitmapExtents_.totalClusters > volumeBytes / clusterBytes) {
-    return false;
-  }
   volumeBitmap_.assign(bitmapExtents_.totalClusters * clusterBytes, 0);
   uint64_t filled = 0;
   for (const ExtentItem* item = bitmapExtents_.firstExtent; item != nullptr;

@@ -1,0 +1,45 @@
+#include "engine/ntfs/system_files.h"
+
+#include <optional>
+
+namespace undel::ntfs {
+namespace {
+
+// $Bitmap's file record.
+constexpr uint64_t kBitmapFileRecord = 6;
+// The volume bitmap holds one bit per cluster; a $Bitmap claiming more than
+// the volume needs, plus room for rounding to whole clusters, is damaged.
+constexpr uint64_t kBitmapSlackBytes = 1 << 20;
+
+}  // namespace
+
+bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
+                    MftMap& mft) {
+  ExtentList& list = mft.extents();
+  list.isFolderRecord = 0;
+  if (!decoder.DecodeSystemRecord(*mft.RecordToSector(0), list)) return false;
+  const uint64_t sectors = list.totalClusters * geometry.sectorsPerCluster;
+  if (sectors % geometry.sectorsPerRecord != 0) return false;
+  mft.SetRecordCount(sectors / geometry.sectorsPerRecord);
+  return true;
+}
+
+bool FindVolumeBitmap(RecordDecoder& decoder, const NtfsGeometry& geometry,
+                      const MftMap& mft, uint64_t volumeBytes,
+                      ExtentList& extents) {
+  const std::optional<uint64_t> sector = mft.RecordToSector(kBitmapFileRecord);
+  if (!sector) return false;
+  if (!decoder.DecodeSystemRecord(*sector, extents)) return false;
+
+  const uint64_t clusterBytes = geometry.clusterBytes();
+  const uint64_t neededBytes = geometry.volumeClusters() / 8 + 1;
+  if (extents.totalClusters >
+      (neededBytes + kBitmapSlackBytes) / clusterBytes + 1) {
+    return false;
+  }
+  // Nor can it be larger than the volume that holds it.
+  return volumeBytes == 0 ||
+         extents.totalClusters <= volumeBytes / clusterBytes;
+}
+
+}  // namespace undel::ntfs

@@ -1,0 +1,34 @@
+// The two system files every reader of an NTFS volume needs first: the
+// $MFT's own extents (record 0) and the extents of the cluster allocation
+// bitmap $Bitmap (record 6). Shared by the scanner and by the volume
+// queries that count free clusters.
+#ifndef UNDELEX_ENGINE_NTFS_SYSTEM_FILES_H_
+#define UNDELEX_ENGINE_NTFS_SYSTEM_FILES_H_
+
+#include <cstdint>
+
+#include "engine/ntfs/boot_sector.h"
+#include "engine/ntfs/mft_map.h"
+#include "engine/ntfs/record_decoder.h"
+#include "interfaces/records.h"
+
+namespace undel::ntfs {
+
+// Reads record 0 through `decoder` and fills `mft` with the $MFT's extents
+// and record count. False when the record cannot be read or accepted, or
+// its data is not a whole number of records.
+bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
+                    MftMap& mft);
+
+// Reads record 6 through `decoder` into `extents` and checks that the
+// bitmap's size fits the volume: no larger than one bit per cluster needs
+// (with some slack for rounding), nor than the volume that holds it
+// (`volumeBytes`, 0 when unknown). False when the record cannot be read or
+// the size does not fit.
+bool FindVolumeBitmap(RecordDecoder& decoder, const NtfsGeometry& geometry,
+                      const MftMap& mft, uint64_t volumeBytes,
+                      ExtentList& extents);
+
+}  // namespace undel::ntfs
+
+#endif  // UNDELEX_ENGINE_NTFS_SYSTEM_FILES_H_
