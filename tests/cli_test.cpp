@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -187,9 +186,9 @@ class CliImageTest : public ::testing::TestWithParam<ImageCase> {
   // - NTFS: an item whose file record a later file took is gone; the
   //   children of such a folder are orphans, found below
   //   "$Unknow Folder/Dir<record of the folder>".
-  // - FAT: a deleted folder is not walked, so what lay in it is not found; a
-  //   name without a long name shows as its 8.3 entry in capitals, and a
-  //   deleted one has lost its first letter ("x" stands in for it).
+  // - FAT: a deleted folder is not walked, so what lay in it is not found;
+  //   a deleted name without a long name has lost its first letter ("x"
+  //   stands in for it).
   std::string ExpectedPath(const ManifestItem& item) const {
     if (GetParam().ntfs) {
       if (item.HasNote("record-reused")) return "";
