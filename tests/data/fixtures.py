@@ -9,7 +9,8 @@ of its own for FAT), checks that every item is where the manifest says, and writ
 manifest.
 
 Usage (as root, from make_fixtures.sh):
-  fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample
+  fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample | reformat |
+                                                             reformat-cs
   fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32
 """
 
@@ -488,6 +489,72 @@ def layout_sample(b):
     b.unmount()
 
 
+# -- re-formatted volumes: a populated volume formatted again with mkntfs -------------
+
+# Cluster sizes of the first and the second format. With the same cluster size mkntfs puts
+# the new $MFT where the old one began; with 64 KiB clusters first the old $MFT lies at
+# byte 128 KiB, away from the new one (byte 16 KiB, 27 records).
+REFORMAT_CLUSTERS = {"reformat": (4096, 4096), "reformat-cs": (65536, 4096)}
+
+
+def layout_reformat(b):
+    """A small tree, all live; the script formats the volume again afterwards."""
+    b.mount()
+    b.mkdir("Documents")
+    b.mkfile("Documents/report.txt", 9_000, "text")
+    b.mkfile("Documents/short note.txt", 300, "text")
+    b.mkdir("Documents/Letters")
+    b.mkfile("Documents/Letters/to the bank.txt", 1_800, "text")
+    b.mkfile("Documents/Letters/Résumé.txt", 5_000, "text")
+    b.mkdir("Photos")
+    b.mkfile("Photos/IMG_0001.jpg", 60_000, "jpeg")
+    b.mkdir("Photos/Trip")
+    b.mkfile("Photos/Trip/beach.png", 120_000, "png")
+    b.mkfile("Read me.txt", 700, "text")
+    b.set_times()
+    b.unmount()
+
+
+def mft_record_bytes(image, record, cluster_bytes, mft_clusters, record_bytes=1024):
+    """The raw bytes of a record of the $MFT whose clusters are `mft_clusters`."""
+    offset = record * record_bytes
+    cluster = mft_clusters[offset // cluster_bytes]
+    with open(image, "rb") as f:
+        f.seek(cluster * cluster_bytes + offset % cluster_bytes)
+        return f.read(record_bytes)
+
+
+def reformat_ntfs(b, image, layout):
+    """Formats the checked volume again (mkntfs -Q writes only its own structures) and
+    marks every item deleted; a file whose clusters, or whose record when its data is
+    resident, the new format overwrote is `reused`, an item whose record it overwrote is
+    `record-reused` too."""
+    old_cs, new_cs = REFORMAT_CLUSTERS[layout]
+    mft_clusters = istat_info(image, 0)["clusters"]
+    before = {}
+    for it in b.items:
+        info = istat_info(image, it.record) if it.kind == "file" else {"clusters": []}
+        before[it.path] = (mft_record_bytes(image, it.record, old_cs, mft_clusters),
+                           info["clusters"])
+    run(["mkntfs", "-F", "-Q", "-T", "-s", "512", "-c", str(new_cs), "-L", "REFORMAT",
+         image])
+    with open(image, "rb") as f:
+        for it in b.items:
+            it.state = "deleted"
+            record, clusters = before[it.path]
+            if mft_record_bytes(image, it.record, old_cs, mft_clusters) != record:
+                it.note("record-reused")
+                it.note("reused")
+            if it.kind != "file" or not clusters:
+                continue
+            data = b""
+            for c in clusters:
+                f.seek(c * old_cs)
+                data += f.read(old_cs)
+            if sha256(data[:it.size]) != it.sha:
+                it.note("reused")
+
+
 # -- reading an NTFS image back with The Sleuth Kit -----------------------------------
 
 
@@ -648,13 +715,16 @@ def check_ntfs(b, image):
 def main_ntfs(image, workdir, manifest, layout):
     b = NtfsBuilder(image, workdir)
     try:
-        {"ntfs": layout_ntfs, "sample": layout_sample}[layout](b)
+        {"ntfs": layout_ntfs, "sample": layout_sample, "reformat": layout_reformat,
+         "reformat-cs": layout_reformat}[layout](b)
     finally:
         if b.proc is not None:
             subprocess.run(["umount", b.mnt])
             b.proc.wait(timeout=120)
     log(f"{layout}: {len(b.items)} items made, checking the image")
     check_ntfs(b, image)
+    if layout in REFORMAT_CLUSTERS:
+        reformat_ntfs(b, image, layout)
     write_manifest(b.items, manifest)
 
 

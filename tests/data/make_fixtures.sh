@@ -3,7 +3,8 @@
 # <name>.img.zst and <name>.manifest.tsv next to this script.
 #
 #   sudo tests/data/make_fixtures.sh            # all images
-#   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32)
+#   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
+#                                               # ntfs-reformat ntfs-reformat-cs)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-all_images=(ntfs sample fat12 fat16 fat32)
+all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -61,15 +62,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-build_ntfs() {  # name size_mib label
-  local name=$1 size=$2 label=$3 img="$work/$1.img"
+build_ntfs() {  # name size_mib label [cluster_bytes [layout]]
+  local name=$1 size=$2 label=$3 cluster=${4:-4096} layout=${5:-$1} img="$work/$1.img"
   truncate -s "${size}M" "$img"
   # -T: fixed times (and so a fixed serial number); -Q: quick; -F: a plain file is fine.
-  if ! mkntfs -F -Q -T -s 512 -c 4096 -L "$label" "$img" >"$work/mkntfs.txt" 2>&1; then
+  if ! mkntfs -F -Q -T -s 512 -c "$cluster" -L "$label" "$img" >"$work/mkntfs.txt" 2>&1; then
     cat "$work/mkntfs.txt" >&2
     exit 1
   fi
-  python3 "$here/fixtures.py" ntfs "$img" "$work" "$work/$name.manifest.tsv" "$name"
+  python3 "$here/fixtures.py" ntfs "$img" "$work" "$work/$name.manifest.tsv" "$layout"
   ntfsinfo -m "$img" >/dev/null   # ntfsprogs reads the volume
 }
 
@@ -114,6 +115,10 @@ for name in "${images[@]}"; do
   case $name in
     ntfs)   build_ntfs ntfs 32 UNDELEX_NTFS ;;
     sample) build_ntfs sample 8 SAMPLE ;;
+    # Populated, then formatted again: with the same cluster size, and with 64 KiB
+    # clusters first and 4 KiB after.
+    ntfs-reformat)    build_ntfs ntfs-reformat 8 OLDVOLUME 4096 reformat ;;
+    ntfs-reformat-cs) build_ntfs ntfs-reformat-cs 16 OLDVOLUME 65536 reformat-cs ;;
     fat12)  build_fat fat12 12 1440 ;;
     fat16)  build_fat fat16 16 16384 ;;
     fat32)  build_fat fat32 32 40960 -s 1 ;;
