@@ -1,0 +1,334 @@
+// The drive and volume exports as their callers use them, without root:
+// disk image files, the cursor, failures, the scanned-volume check on a
+// scanned image; and the command line's drive list, size texts and target
+// check.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/drives_command.h"
+#include "cli/format_size.h"
+#include "cli/target_check.h"
+#include "cli/text.h"
+#include "interfaces/undelcore.h"
+#include "tests/command_run.h"
+#include "tests/fixtures.h"
+#include "tests/scan_results.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using undel::cli::EngineText;
+using undel::testing::FixtureImage;
+using undel::testing::RunCommand;
+using undel::testing::ShellQuote;
+using undel::testing::TempDir;
+
+std::u16string Wide(const std::string& text) {
+  return *undel::cli::Utf8ToUtf16(text);
+}
+
+struct Info {
+  uint8_t result = 0;
+  std::string volumeName;
+  std::string fileSystem;
+  uint64_t totalBytes = 0;
+  uint64_t freeToCaller = 0;
+  uint64_t freeBytes = 0;
+};
+
+Info DriverInfo(const std::string& path) {
+  Info info;
+  EngineText volume;
+  EngineText fileSystem;
+  const std::u16string wide = Wide(path);
+  info.result =
+      GetDriverInfo(wide.c_str(), volume.slot(), fileSystem.slot(),
+                    &info.totalBytes, &info.freeToCaller, &info.freeBytes);
+  info.volumeName = volume.utf8();
+  info.fileSystem = fileSystem.utf8();
+  return info;
+}
+
+// The free bytes that the file systems' own tools report: mtools' mdir for
+// FAT ("16 316 416 bytes free"), ntfs-3g's ntfsinfo for NTFS.
+std::optional<uint64_t> ToolFreeBytes(const fs::path& image,
+                                      const std::string& fileSystem) {
+  if (fileSystem == "NTFS") {
+    const std::optional<std::string> out = RunCommand(
+        "ntfsinfo -m " + ShellQuote(image.string()) + " 2>/dev/null");
+    if (!out) return std::nullopt;
+    std::smatch clusterSize;
+    std::smatch freeClusters;
+    if (!std::regex_search(*out, clusterSize,
+                           std::regex("Cluster Size: (\\d+)")) ||
+        !std::regex_search(*out, freeClusters,
+                           std::regex("Free Clusters: (\\d+)"))) {
+      return std::nullopt;
+    }
+    return std::stoull(clusterSize[1]) * std::stoull(freeClusters[1]);
+  }
+  const std::optional<std::string> out =
+      RunCommand("MTOOLS_SKIP_CHECK=1 mdir -i " + ShellQuote(image.string()) +
+                 " :: 2>/dev/null");
+  if (!out) return std::nullopt;
+  std::smatch free;
+  if (!std::regex_search(*out, free, std::regex("([\\d ]+) bytes free"))) {
+    return std::nullopt;
+  }
+  std::string digits = free[1];
+  std::erase(digits, ' ');
+  return std::stoull(digits);
+}
+
+struct ImageCase {
+  const char* fixture;
+  const char* fileSystem;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.fixture; }
+
+class ImageInfoTest : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(ImageInfoTest, AnswersForAnImageFile) {
+  const fs::path image = FixtureImage(GetParam().fixture);
+  const Info info = DriverInfo(image.string());
+  ASSERT_EQ(info.result, 1);
+  EXPECT_EQ(info.volumeName, image.string());
+  EXPECT_EQ(info.fileSystem, GetParam().fileSystem);
+  EXPECT_EQ(info.totalBytes, fs::file_size(image));
+  EXPECT_EQ(info.freeToCaller, info.freeBytes);
+  if (!undel::testing::HasTool("mdir") ||
+      !undel::testing::HasTool("ntfsinfo")) {
+    GTEST_SKIP() << "mtools or ntfs-3g missing: free bytes not compared";
+  }
+  EXPECT_EQ(std::optional<uint64_t>(info.freeBytes),
+            ToolFreeBytes(image, info.fileSystem));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ImageInfoTest,
+    ::testing::Values(ImageCase{"fat12", "FAT"}, ImageCase{"fat16", "FAT"},
+                      ImageCase{"fat32", "FAT32"}, ImageCase{"ntfs", "NTFS"}),
+    [](const auto& info) { return std::string(info.param.fixture); });
+
+TEST(DriverInfo, FailsForWhatIsNoVolumeAndLeavesTheBuffersAlone) {
+  TempDir folder;
+  std::ofstream(folder.path() / "notes.txt") << std::string(8192, 'x');
+  const std::string cases[] = {
+      (folder.path() / "absent.img").string(),
+      (folder.path() / "notes.txt").string(),  // a file with no file system
+      folder.path().string(),  // a folder that is no mount point
+      "",
+  };
+  for (const std::string& path : cases) {
+    char16_t volume[kUndelTextBuffer] = u"unchanged";
+    char16_t fileSystem[kUndelFsNameBuffer] = u"unchanged";
+    char16_t* volumeSlot = volume;
+    char16_t* fileSystemSlot = fileSystem;
+    uint64_t total = 7, available = 7, free = 7;
+    const std::u16string wide = Wide(path);
+    EXPECT_EQ(GetDriverInfo(wide.c_str(), &volumeSlot, &fileSystemSlot, &total,
+                            &available, &free),
+              0)
+        << path;
+    EXPECT_EQ(std::u16string(volume), u"unchanged");
+    EXPECT_EQ(std::u16string(fileSystem), u"unchanged");
+    EXPECT_EQ(total + available + free, 21u);
+  }
+  EXPECT_EQ(GetDriverInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+}
+
+TEST(DriverInfo, TakesNullOutputs) {
+  const std::u16string image = Wide(FixtureImage("fat16").string());
+  EXPECT_EQ(
+      GetDriverInfo(image.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr),
+      1);
+}
+
+TEST(DriverList, NullCursorGivesNoNameAndLeavesTheBuffer) {
+  char16_t buffer[kUndelTextBuffer] = u"unchanged";
+  char16_t* slot = buffer;
+  void* cursor = nullptr;
+  EXPECT_EQ(GetDriverName(&cursor, &slot), 0);
+  EXPECT_EQ(GetDriverName(nullptr, &slot), 0);
+  EXPECT_EQ(std::u16string(buffer), u"unchanged");
+}
+
+TEST(DriverList, WalksToTheEndAndRefusesAForeignCursor) {
+  void* cursor = reinterpret_cast<void*>(0x1);
+  ASSERT_EQ(GetDriverList(&cursor), 1);
+  size_t count = 0;
+  EngineText name;
+  while (GetDriverName(&cursor, name.slot()) != 0) {
+    ++count;
+    ASSERT_LT(count, 10000u);
+    EXPECT_FALSE(name.view().empty());
+  }
+  EXPECT_EQ(cursor, nullptr);
+  // A cursor that points at no item of the list is refused, not followed.
+  int unrelated = 0;
+  void* foreign = &unrelated;
+  EXPECT_EQ(GetDriverName(&foreign, name.slot()), 0);
+}
+
+TEST(Volume, WritesTheMountPointAboveAPath) {
+  char buffer[64] = "unchanged";
+  char* slot = buffer;
+  ASSERT_EQ(GetVolume("/proc/self/status", &slot, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "/proc/");
+  // "/proc/" and its NUL need 7 characters.
+  std::strcpy(buffer, "unchanged");
+  EXPECT_EQ(GetVolume("/proc/self/status", &slot, 6), 0);
+  EXPECT_STREQ(buffer, "unchanged");
+  EXPECT_EQ(GetVolume("/proc/self/status", &slot, 7), 1);
+  EXPECT_EQ(GetVolume(nullptr, &slot, sizeof buffer), 0);
+  EXPECT_EQ(GetVolume("/proc", nullptr, sizeof buffer), 0);
+}
+
+TEST(Admin, RootIsAnAdministrator) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root";
+  EXPECT_EQ(CheckAdmin(), 1);
+}
+
+// A scanned copy of an image, and paths on and off it.
+class ScannedImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = folder_.path() / "scanned.img";
+    fs::copy_file(FixtureImage("ntfs"), image_);
+    fs::create_directory(folder_.path() / "out");
+  }
+  void TearDown() override { ClearRecovery(); }
+
+  uint8_t Check(const fs::path& path) {
+    return CheckCurrentDriver(Wide(path.string()).c_str());
+  }
+
+  TempDir folder_;
+  fs::path image_;
+};
+
+TEST_F(ScannedImageTest, NothingIsOnTheScannedVolumeBeforeAScan) {
+  ClearRecovery();
+  SetNtfs(1);
+  EXPECT_EQ(Check(image_), 0);
+}
+
+TEST_F(ScannedImageTest, TheImageItselfIsOnTheScannedVolume) {
+  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(image_);
+  ASSERT_TRUE(scan.ended);
+  ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
+  fs::create_symlink(image_, folder_.path() / "alias");
+  EXPECT_EQ(Check(image_), 1);
+  EXPECT_EQ(Check(folder_.path() / "alias"), 1);
+  EXPECT_EQ(Check(folder_.path() / "out"), 0);
+  EXPECT_EQ(Check(folder_.path() / "out/not/made/yet"), 0);
+  EXPECT_EQ(Check(fs::temp_directory_path()), 0);
+  EXPECT_EQ(CheckCurrentDriver(nullptr), 0);
+  // The other scanner holds no results.
+  SetNtfs(0);
+  EXPECT_EQ(Check(image_), 0);
+  SetNtfs(1);
+  ClearRecovery();
+  EXPECT_EQ(Check(image_), 0);
+}
+
+TEST_F(ScannedImageTest, TheCommandLineRefusesATargetOnTheScannedVolume) {
+  EXPECT_TRUE(undel::cli::CheckTarget(image_.string()).usable);
+  ASSERT_TRUE(undel::testing::ScanNtfs(image_).ended);
+  const undel::cli::CheckedTarget refused =
+      undel::cli::CheckTarget(image_.string());
+  EXPECT_FALSE(refused.usable);
+  EXPECT_NE(refused.problem.find("lies on the scanned volume"),
+            std::string::npos);
+  const undel::cli::CheckedTarget usable =
+      undel::cli::CheckTarget((folder_.path() / "out").string());
+  EXPECT_TRUE(usable.usable) << usable.problem;
+  EXPECT_EQ(usable.folder, Wide((folder_.path() / "out").string()));
+  EXPECT_FALSE(undel::cli::CheckTarget("bad\xff").usable);
+}
+
+TEST(FormatSize, WritesSizesAsTheDriveAndFileListsShowThem) {
+  struct Case {
+    uint64_t bytes;
+    bool kilobyteMinimum;
+    const char* separator;
+    const char* text;
+  } const cases[] = {
+      {1000, true, "", "0.98 KB"},
+      {uint64_t{1} << 40, true, "", "1.00 TB"},
+      {0, true, "", "0.00 KB"},
+      {0, false, "", "0 bytes"},
+      {1023, false, ",", "1023 bytes"},
+      {1024, false, "", "1.00 KB"},
+      {1536, true, "", "1.50 KB"},
+      {uint64_t{5} << 30, true, "", "5.00 GB"},
+      // Just below a unit the quotient stays in the smaller one.
+      {(uint64_t{1} << 20) - 1, true, ",", "1,024.00 KB"},
+      // Terabytes are the largest unit.
+      {uint64_t{3} << 50, true, ",", "3,072.00 TB"},
+      {uint64_t{3} << 50, true, "", "3072.00 TB"},
+      {UINT64_MAX, true, " ", "16 777 216.00 TB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(undel::cli::FormatSize(c.bytes, c.kilobyteMinimum, c.separator),
+              c.text)
+        << c.bytes;
+  }
+}
+
+TEST(DrivesCommand, PrintsATableWithRightAlignedColumns) {
+  const std::vector<undel::cli::DriveRow> drives = {
+      {"/media/usb stick/", "/dev/sdb1", "FAT32", uint64_t{16} << 30,
+       uint64_t{3} << 30, uint64_t{3} << 30},
+      {"/dev/loop0", "/dev/loop0", "NTFS", 1000, 0, 0},
+      {"/dev/bad\nname", "/dev/x", "FAT", 2048, 1024, 1024},
+  };
+  EXPECT_EQ(undel::cli::FormatDriveTable(drives, ","),
+            "Disk               Capacity  Free Space  Format\n"
+            "/media/usb stick/  16.00 GB     3.00 GB   FAT32\n"
+            "/dev/loop0          0.98 KB     0.00 KB    NTFS\n"
+            "/dev/bad\xEF\xBF\xBDname       2.00 KB     1.00 KB     FAT\n");
+  EXPECT_EQ(undel::cli::FormatDriveTable({}, ","),
+            "Disk  Capacity  Free Space  Format\n");
+}
+
+TEST(DrivesCommand, WritesOneJsonObjectPerDrive) {
+  const undel::cli::DriveRow drive{
+      "/mnt/a \"b\"/", "/dev/sdc1", "NTFS", 10, 5, 6};
+  EXPECT_EQ(undel::cli::FormatDriveJson(drive),
+            "{\"type\":\"drive\",\"disk\":\"/mnt/a \\\"b\\\"/\","
+            "\"volume\":\"/dev/sdc1\",\"fileSystem\":\"NTFS\","
+            "\"totalBytes\":10,\"freeToCaller\":5,\"freeBytes\":6}");
+}
+
+TEST(DrivesCommand, RunsAsAProgram) {
+  const std::optional<std::string> table =
+      RunCommand(std::string(UNDEL_CLI_PATH) + " drives 2>/dev/null");
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->starts_with("Disk")) << *table;
+  const std::optional<std::string> lines =
+      RunCommand(std::string(UNDEL_CLI_PATH) + " drives --json");
+  ASSERT_TRUE(lines);
+  std::istringstream in(*lines);
+  std::string line;
+  while (std::getline(in, line)) {
+    const nlohmann::json drive = nlohmann::json::parse(line);
+    EXPECT_EQ(drive["type"], "drive");
+    EXPECT_GE(drive["totalBytes"].get<uint64_t>(),
+              drive["freeBytes"].get<uint64_t>());
+  }
+}
+
+}  // namespace
