@@ -105,6 +105,92 @@ void Scanner::ScanWorkerMain() {
   scan_.finished = 1;
 }
 
+bool Scanner::PrepareSaveStart() {
+  {
+    std::lock_guard lock(scannerLock_);
+    save_.stop = 1;
+    if (save_.exists && save_.running == 0) ResumeLocked(save_);
+    if (save_.finished != 1) return false;
+  }
+  ReapThread(save_);
+  return true;
+}
+
+bool Scanner::LaunchSaveWorker(std::function<void()> body) {
+  {
+    std::lock_guard lock(scannerLock_);
+    save_.stop = 0;
+    save_.finished = 0;
+    save_.running = 1;
+    save_.exists = true;
+  }
+  try {
+    save_.thread = std::thread(&Scanner::SaveWorkerMain, this, std::move(body));
+    return true;
+  } catch (const std::system_error&) {
+    std::lock_guard lock(scannerLock_);
+    save_.exists = false;
+    save_.running = 0;
+    save_.finished = 1;
+    return false;
+  }
+}
+
+void Scanner::SaveWorkerMain(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    errors_.RecordSystemError(ENOMEM);
+  }
+  std::lock_guard lock(scannerLock_);
+  save_.exists = false;
+  save_.running = 0;
+  save_.finished = 1;
+}
+
+bool Scanner::SavePollPoint() {
+  if (save_.running.load() == 0) {
+    std::unique_lock lock(scannerLock_);
+    resumed_.wait(lock, [this] { return save_.running.load() != 0; });
+  }
+  return SaveStopRequested();
+}
+
+void Scanner::ResetSaveProgress() {
+  std::lock_guard lock(scannerLock_);
+  savePos_ = 0;
+  saveMax_ = 100;
+  filesSaved_ = 0;
+  foldersCreated_ = 0;
+  saveItemName_.clear();
+}
+
+void Scanner::SetSaveRange(uint64_t position, uint64_t end) {
+  std::lock_guard lock(scannerLock_);
+  savePos_ = position;
+  saveMax_ = end;
+}
+
+void Scanner::SetSavePosition(uint64_t position) {
+  std::lock_guard lock(scannerLock_);
+  savePos_ = position;
+}
+
+void Scanner::SetSaveItemName(std::u16string_view name) {
+  std::lock_guard lock(scannerLock_);
+  saveItemName_.assign(name);
+}
+
+void Scanner::CountFileSaved() {
+  std::lock_guard lock(scannerLock_);
+  filesSaved_ = Narrow(filesSaved_ + 1);
+}
+
+void Scanner::CountFolderCreated() {
+  std::lock_guard lock(scannerLock_);
+  foldersCreated_ = Narrow(foldersCreated_ + 1);
+}
+
 void Scanner::ResumeLocked(Worker& worker) {
   worker.running = 1;
   resumed_.notify_all();

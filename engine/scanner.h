@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,27 @@ class Scanner {
   ScanProgress ReadScanProgress() const;
   SaveProgress ReadSaveProgress() const;
 
+  // Save start, in the order the save requests run the steps:
+  // 1. Asks an active save worker to stop (continuing it when paused) and
+  //    answers whether the scanner is free for a new save.
+  bool PrepareSaveStart();
+  // 2. Resets the save flags and runs `body` on a new save worker thread;
+  //    the worker reports its end once `body` returned. False when no
+  //    thread could be made.
+  bool LaunchSaveWorker(std::function<void()> body);
+
+  // Called by the save worker only: a polling point (waits while the
+  // worker is paused, holding no lock, and answers whether a stop was asked
+  // for), and the progress fields, each written under the lock.
+  bool SavePollPoint();
+  bool SaveStopRequested() const { return save_.stop.load() == 1; }
+  void ResetSaveProgress();
+  void SetSaveRange(uint64_t position, uint64_t end);
+  void SetSavePosition(uint64_t position);
+  void SetSaveItemName(std::u16string_view name);
+  void CountFileSaved();
+  void CountFolderCreated();
+
   // Discards the results: error record, system-file lists, tree, progress
   // counters, volume state.
   void Clear();
@@ -99,6 +121,9 @@ class Scanner {
   ResultTreeStore& results() { return results_; }
   const ResultTreeStore& results() const { return results_; }
   std::u16string volumePath() const;
+  // The reader of the scanned volume; the save worker reads file data
+  // through it while no scan runs.
+  VolumeReader& volumeReader() { return volume_; }
 
  protected:
   // The scanner's checks and passes, run by the scan worker after it cleared
@@ -163,6 +188,7 @@ class Scanner {
   // Joins the thread of a worker that has finished.
   void ReapThread(Worker& worker);
   void ScanWorkerMain();
+  void SaveWorkerMain(const std::function<void()>& body);
   uint64_t Narrow(uint64_t value) const { return value & counterMask_; }
 
   ErrorRecord& errors_;

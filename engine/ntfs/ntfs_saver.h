@@ -1,0 +1,44 @@
+// The NTFS side of the save worker: a file's data copied from the volume,
+// from its record (resident data) or from its runs of clusters.
+#ifndef UNDELEX_ENGINE_NTFS_NTFS_SAVER_H_
+#define UNDELEX_ENGINE_NTFS_NTFS_SAVER_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/ntfs/ntfs_scanner.h"
+#include "engine/save/file_saver.h"
+#include "engine/save/output_file.h"
+#include "engine/save/piece_copy.h"
+
+namespace undel::ntfs {
+
+class NtfsSaver final : public FileSaver {
+ public:
+  // The volume must be open, with the geometry of the last scan.
+  NtfsSaver(NtfsScanner& scanner, ErrorRecord& errors);
+
+  uint64_t FileSize(const ResultNode& file) const override;
+  bool CopyFileData(const ResultNode& file, const std::string& outputPath,
+                    std::u16string_view shownName) override;
+
+ private:
+  // Data kept in the file record: the entry's one extent holds the
+  // record's sector and the value's offset in the record. The record is
+  // read and its fix-ups applied before the value is written; a record that
+  // cannot be read or fixed up is a failed save.
+  bool WriteResident(const NtfsEntry& entry, const std::string& outputPath,
+                     std::u16string_view shownName);
+  // Data in runs of clusters, copied extent by extent up to the data size.
+  bool WriteNonResident(const NtfsEntry& entry, const std::string& outputPath,
+                        std::u16string_view shownName);
+
+  NtfsScanner& scanner_;
+  ErrorRecord& errors_;
+  PieceCopier copier_;
+  std::vector<std::byte> record_;
+};
+
+}  // namespace undel::ntfs
+
+#endif  // UNDELEX_ENGINE_NTFS_NTFS_SAVER_H_

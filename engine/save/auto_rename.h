@@ -1,0 +1,22 @@
+// The name a recovered file is written under when its name is taken in the
+// target folder.
+#ifndef UNDELEX_ENGINE_SAVE_AUTO_RENAME_H_
+#define UNDELEX_ENGINE_SAVE_AUTO_RENAME_H_
+
+#include <string>
+
+namespace undel {
+
+// The name to write `name` (a safe name) under in `folder`:
+// - `name` itself when nothing of that name exists there (any kind of file,
+//   a dangling symlink included), or when `autoRename` is 0 (the save then
+//   replaces the existing file);
+// - otherwise "1" is appended to the part before the last "." until the
+//   name is free: report.doc -> report1.doc -> report11.doc, README ->
+//   README1.
+std::string ChooseOutputName(const std::string& folder, const std::string& name,
+                             bool autoRename);
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_SAVE_AUTO_RENAME_H_

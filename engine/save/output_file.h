@@ -1,0 +1,40 @@
+// A recovered file being written: created for writing only, never through
+// a symlink, and written in full or not at all piece by piece.
+#ifndef UNDELEX_ENGINE_SAVE_OUTPUT_FILE_H_
+#define UNDELEX_ENGINE_SAVE_OUTPUT_FILE_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace undel {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates `path`, replacing an existing regular file (mode 0644 before
+  // the umask). A symlink at `path` is refused (ELOOP) rather than
+  // followed. Returns 0 or the errno.
+  int Create(const std::string& path);
+  // Writes all of `bytes`; returns 0 or the errno (ENOSPC, EIO...).
+  int Write(std::span<const std::byte> bytes);
+  // Closes the file; returns 0 or the errno of a failed close (a delayed
+  // write error).
+  int Close();
+  // Closes the file and removes it: a file that could not be written in
+  // full does not pass for a recovered one, and its space goes back to the
+  // files still to come.
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_SAVE_OUTPUT_FILE_H_

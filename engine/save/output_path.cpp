@@ -1,0 +1,100 @@
+#include "engine/save/output_path.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+#include "engine/text.h"
+
+namespace undel {
+
+std::string SafeName(std::u16string_view name) {
+  std::string safe = ToUtf8(name);
+  for (char& c : safe) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  // "." and ".." would name the folder itself or its parent.
+  if (safe == ".") return "_";
+  if (safe == "..") return "__";
+  return safe;
+}
+
+std::string OutputFolder::Path() const {
+  std::string path = target;
+  for (const std::string& part : parts) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+  }
+  return path;
+}
+
+OutputFolder OutputFolder::Child(const std::string& safeName) const {
+  OutputFolder child = *this;
+  if (!safeName.empty()) child.parts.push_back(safeName);
+  return child;
+}
+
+OutputFolder TargetFolder(std::u16string_view target) {
+  OutputFolder folder;
+  folder.target = ToUtf8(target);
+  if (folder.target.size() > 1 && folder.target.back() == '/') {
+    folder.target.pop_back();
+  }
+  return folder;
+}
+
+OutputFolder ListRowFolder(const OutputFolder& target,
+                           std::u16string_view rowPath,
+                           std::u16string_view rootName) {
+  std::u16string_view rest = rowPath;
+  if (!rootName.empty() && rest.starts_with(rootName)) {
+    rest.remove_prefix(rootName.size());
+  } else if (const size_t slash = rest.find(u'/');
+             slash != std::u16string_view::npos) {
+    rest.remove_prefix(slash);
+  }
+  while (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+
+  OutputFolder folder = target;
+  while (!rest.empty()) {
+    const size_t slash = rest.find(u'/');
+    const std::u16string_view level = rest.substr(0, slash);
+    if (!level.empty()) folder.parts.push_back(SafeName(level));
+    if (slash == std::u16string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return folder;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int CreateFolderPath(const OutputFolder& folder) {
+  if (folder.target.empty()) return ENOENT;
+  // The target's own levels: an existing level (or one the user may not
+  // create but that exists) is passed over.
+  for (size_t end = 1; end <= folder.target.size(); ++end) {
+    if (end != folder.target.size() && folder.target[end] != '/') continue;
+    const std::string level = folder.target.substr(0, end);
+    if (::mkdir(level.c_str(), 0755) != 0 && errno == ENOENT) return ENOENT;
+  }
+  struct stat status {};
+  if (::stat(folder.target.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+
+  std::string path = folder.target;
+  for (const std::string& part : folder.parts) {
+    if (path.back() != '/') path += '/';
+    path += part;
+    if (::mkdir(path.c_str(), 0755) == 0) continue;
+    if (errno != EEXIST) return errno;
+    if (::lstat(path.c_str(), &status) != 0) return errno;
+    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  }
+  return 0;
+}
+
+}  // namespace undel

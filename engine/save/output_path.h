@@ -1,0 +1,60 @@
+// Where recovered items go: names read from a volume made safe for a path,
+// the folder below the target that an item is written into, and the
+// creation of that folder.
+//
+// A name from a volume can hold anything. Whatever it holds, a recovered
+// item never lands outside the target folder: "/" and NUL become "_", and
+// "." and ".." become "_" and "__".
+#ifndef UNDELEX_ENGINE_SAVE_OUTPUT_PATH_H_
+#define UNDELEX_ENGINE_SAVE_OUTPUT_PATH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace undel {
+
+// `name` (UTF-16 from the volume) as one UTF-8 path component; "" stays ""
+// (the caller decides what a nameless item does).
+std::string SafeName(std::u16string_view name);
+
+// A folder below the target: the target as the user gave it (its symlinks
+// are the user's choice) and the levels below it, each a safe name.
+struct OutputFolder {
+  std::string target;              // without a trailing '/', except "/"
+  std::vector<std::string> parts;  // safe names, none empty
+
+  // The target with the parts, joined with '/'.
+  std::string Path() const;
+  // This folder with one more level; an empty name adds none.
+  OutputFolder Child(const std::string& safeName) const;
+};
+
+// The target text of a request as a folder: one trailing '/' dropped.
+// An empty text gives an empty target, below which nothing is saved.
+OutputFolder TargetFolder(std::u16string_view target);
+
+// The folder for a row of a search list whose folder path text is `rowPath`
+// (UTF-16, levels joined with '/'). The text begins with the scan root's
+// name, which on this platform is a path itself and may hold '/': when it
+// begins with `rootName`, that name and the separators after it are
+// dropped; otherwise everything up to the first run of separators (a text
+// without one is kept whole). The rest gives the levels below `target`.
+OutputFolder ListRowFolder(const OutputFolder& target,
+                           std::u16string_view rowPath,
+                           std::u16string_view rootName);
+
+// Creates every missing level of `folder`: the target's levels as they are
+// (following symlinks), then each level below it with mode 0755, which must
+// be a real folder (a symlink planted there is refused, so that no write is
+// redirected out of the target). Returns 0, or the errno of the failure:
+// a level above that is missing or cannot be made, or ENOTDIR for a level
+// below the target that is not a folder.
+int CreateFolderPath(const OutputFolder& folder);
+
+// Whether `path` names an existing folder (symlinks followed).
+bool IsFolder(const std::string& path);
+
+}  // namespace undel
+
+#endif  // UNDELEX_ENGINE_SAVE_OUTPUT_PATH_H_

@@ -1,0 +1,177 @@
+// The save exports: the three save requests, which start the active
+// scanner's save worker, the two space estimates and the rename setting.
+// No exception leaves an export.
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+
+#include "engine/engine.h"
+#include "engine/fat/fat_saver.h"
+#include "engine/ntfs/ntfs_saver.h"
+#include "engine/save/rankwell_loader.h"
+#include "engine/save/save_session.h"
+#include "engine/save/space_estimate.h"
+#include "engine/text.h"
+#include "interfaces/undelcore.h"
+
+namespace {
+
+using undel::Engine;
+using undel::ListSaveRequest;
+using undel::SaveSession;
+using undel::Scanner;
+using undel::TheEngine;
+using undel::TreeSaveRequest;
+
+template <typename Body>
+uint8_t Guarded(Body&& body) noexcept {
+  try {
+    return body() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The file-system side of a save for the scanner.
+std::unique_ptr<undel::FileSaver> MakeSaver(Engine& engine, Scanner& scanner) {
+  if (&scanner == &engine.ntfsScanner()) {
+    return std::make_unique<undel::ntfs::NtfsSaver>(engine.ntfsScanner(),
+                                                    engine.errors());
+  }
+  return std::make_unique<undel::fat::FatSaver>(engine.fatScanner(),
+                                                engine.errors());
+}
+
+// Starts the active scanner's save worker with `walk` as its body. Refused
+// while a save worker of that scanner is active (which is then asked to
+// stop).
+bool StartSave(std::function<void(SaveSession&)> walk) {
+  Engine& engine = TheEngine();
+  Scanner& scanner = engine.Active();
+  if (!scanner.PrepareSaveStart()) return false;
+  return scanner.LaunchSaveWorker([&engine, &scanner, walk] {
+    // The scan leaves the volume open; a save after a clear opens it again.
+    if (!scanner.volumeReader().Open(scanner.volumePath())) {
+      scanner.ResetSaveProgress();
+      return;
+    }
+    const std::unique_ptr<undel::FileSaver> saver = MakeSaver(engine, scanner);
+    SaveSession session(scanner, *saver, engine.errors());
+    walk(session);
+  });
+}
+
+std::string TargetPath(const char16_t* folder) {
+  return undel::ToUtf8(undel::FromCaller(folder));
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t SaveDeleteFile(const char16_t* targetFolder) {
+  return Guarded([&] {
+    TreeSaveRequest request{std::u16string(undel::FromCaller(targetFolder)),
+                            nullptr, false};
+    return StartSave(
+        [request](SaveSession& session) { session.SaveSelection(request); });
+  });
+}
+
+uint8_t SaveMenuFile(const char16_t* targetFolder, ResultNode* node,
+                     int32_t includeLive) {
+  return Guarded([&] {
+    TreeSaveRequest request{std::u16string(undel::FromCaller(targetFolder)),
+                            node, includeLive != 0};
+    return StartSave(
+        [request](SaveSession& session) { session.SaveSelection(request); });
+  });
+}
+
+uint8_t SaveDeleteFile1(const char16_t* targetFolder, uint32_t listHandle,
+                        int32_t tickColumn, int32_t pathColumn,
+                        int32_t spareColumn, int32_t nodeColumn,
+                        int32_t tickValue) {
+  return Guarded([&] {
+    ListSaveRequest request{std::u16string(undel::FromCaller(targetFolder)),
+                            listHandle,
+                            tickColumn,
+                            pathColumn,
+                            spareColumn,
+                            nodeColumn,
+                            tickValue};
+    return StartSave(
+        [request](SaveSession& session) { session.SaveListed(request); });
+  });
+}
+
+uint8_t GetSaveSize(const char16_t* targetFolder, ResultNode* node,
+                    uint64_t* estimate) {
+  return Guarded([&] {
+    const std::optional<undel::TargetVolume> volume =
+        undel::QueryTargetVolume(TargetPath(targetFolder));
+    if (!volume) return false;
+    Engine& engine = TheEngine();
+    Scanner& scanner = engine.Active();
+    const std::unique_ptr<undel::FileSaver> sizes = MakeSaver(engine, scanner);
+    undel::SpaceTally tally(volume->clusterBytes);
+    undel::TallyTree(scanner.results(), node, *sizes, tally);
+    if (estimate) *estimate = tally.total();
+    return tally.Fits(*volume);
+  });
+}
+
+uint8_t GetSaveSize1(const char16_t* targetFolder, int32_t /*unused*/,
+                     uint64_t* estimate, uint32_t listHandle,
+                     int32_t tickColumn, int32_t /*pathColumn*/,
+                     int32_t /*spareColumn*/, int32_t nodeColumn,
+                     int32_t tickValue) {
+  return Guarded([&] {
+    const std::optional<undel::TargetVolume> volume =
+        undel::QueryTargetVolume(TargetPath(targetFolder));
+    if (!volume) return false;
+    Engine& engine = TheEngine();
+    const undel::RankwellLibrary rankwell;
+    if (!rankwell.loaded()) {
+      // Nothing of the list can be read: nothing is counted.
+      engine.errors().RecordSystemError(ELIBACC);
+      if (estimate) *estimate = 0;
+      return false;
+    }
+    Scanner& scanner = engine.Active();
+    const std::unique_ptr<undel::FileSaver> sizes = MakeSaver(engine, scanner);
+    // Only nodes of the current tree are followed.
+    std::unordered_set<const ResultNode*> treeNodes;
+    for (const ResultNode* node = scanner.results().First(); node != nullptr;
+         node = node->nextCreated) {
+      treeNodes.insert(node);
+    }
+    undel::SpaceTally tally(volume->clusterBytes);
+    const int32_t rows = rankwell.RowCount(listHandle);
+    for (int32_t row = 0; row < rows; ++row) {
+      const std::optional<int64_t> tick =
+          rankwell.ReadInteger(listHandle, row, tickColumn);
+      if (!tick || static_cast<int32_t>(*tick) != tickValue) continue;
+      const std::optional<int64_t> cell =
+          rankwell.ReadInteger(listHandle, row, nodeColumn);
+      if (!cell || *cell == 0) continue;
+      const auto* node = reinterpret_cast<const ResultNode*>(
+          static_cast<uintptr_t>(static_cast<uint64_t>(*cell)));
+      if (!treeNodes.contains(node) || node->isDirectory) continue;
+      tally.AddFile(sizes->FileSize(*node));
+    }
+    if (estimate) *estimate = tally.total();
+    return tally.Fits(*volume);
+  });
+}
+
+uint8_t SetAutoRename(uint8_t autoRename) {
+  TheEngine().ntfsScanner().SetAutoRename(autoRename);
+  TheEngine().fatScanner().SetAutoRename(autoRename);
+  return 1;
+}
+
+uint8_t GetAutoRename(void) { return TheEngine().Active().autoRename(); }
+
+}  // extern "C"
