@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/fat/allocation_table.h"
+#include "engine/fat/deep_scan.h"
 
 namespace undel::fat {
 
@@ -37,7 +38,17 @@ bool FatScanner::RunScan() {
   walk_ = std::make_unique<DirectoryWalk>(geometry_, tables_, results(),
                                           source_, reporter_);
   if (!walk_->WalkRootDirectory(request().rootName)) return false;
-  return walk_->WalkRootFolders();
+  if (!walk_->WalkRootFolders()) return false;
+  if (request().deepScan != 1) return true;
+
+  // The deep pass goes on from the first pass's position, on its scale.
+  SetPhase(2);
+  DeepScan deepScan(geometry_, tables_, results(), source_, reporter_, *walk_);
+  if (!deepScan.DeepScanFreeClusters()) {
+    errors().RecordEngineError(EngineError::kFatDeepPassFailed);
+    return false;
+  }
+  return true;
 }
 
 void FatScanner::FinishResults() {

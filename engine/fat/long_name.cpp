@@ -26,6 +26,11 @@ void LongNameCollector::TakePiece(
   }
 }
 
+void LongNameCollector::KeepNewestPieces(size_t count) {
+  const size_t pieces = pieces_.size() / kUnitsPerPiece;
+  if (pieces > count) pieces_.erase(0, (pieces - count) * kUnitsPerPiece);
+}
+
 std::u16string LongNameCollector::Name() const {
   std::u16string name;
   for (size_t end = pieces_.size(); end >= kUnitsPerPiece;

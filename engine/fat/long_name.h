@@ -27,6 +27,10 @@ class LongNameCollector {
   // is not part of the name).
   std::u16string Name() const;
   bool empty() const { return pieces_.empty(); }
+  // Drops the oldest pieces (the end of the name) beyond the newest `count`.
+  // The deep pass keeps a pending name across clusters, where a long run of
+  // data that reads as pieces would otherwise grow it without bound.
+  void KeepNewestPieces(size_t count);
   void Clear() { pieces_.clear(); }
 
  private:

@@ -1,0 +1,238 @@
+#include "engine/fat/deep_scan.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "engine/fat/directory_entry.h"
+#include "engine/fat/dos_date_time.h"
+
+namespace undel::fat {
+namespace {
+
+// Offsets in a placeholder's directory entry.
+constexpr size_t kNameOffset = 0x00;
+constexpr size_t kNameLength = 11;
+constexpr size_t kAttributesOffset = 0x0B;
+constexpr size_t kCreateTimeOffset = 0x0E;
+constexpr size_t kCreateDateOffset = 0x10;
+constexpr size_t kWriteTimeOffset = 0x16;
+constexpr size_t kWriteDateOffset = 0x18;
+
+constexpr std::u16string_view kPlaceholderPrefix = u"Dir";
+
+void PutU16(uint8_t* bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+std::u16string PlaceholderName(uint32_t cluster) {
+  std::u16string name(kPlaceholderPrefix);
+  for (const char digit : std::to_string(cluster)) {
+    name.push_back(static_cast<char16_t>(digit));
+  }
+  return name;
+}
+
+}  // namespace
+
+FolderStart IsFolderStart(std::span<const std::byte> cluster,
+                          const FatGeometry& geometry) {
+  FolderStart result;
+  if (cluster.size() < kDirEntrySize) return result;
+  result.index =
+      DecodeDirectoryEntry(cluster.first<kDirEntrySize>()).firstCluster;
+  if (!HasDotEntries(cluster)) return result;
+  // Entry 0 names the folder itself, entry 1 its parent; both must lie on
+  // the volume's scale (the parent of a folder in the root is cluster 0).
+  const uint64_t parent =
+      DecodeDirectoryEntry(
+          cluster.subspan(kDirEntrySize).first<kDirEntrySize>())
+          .firstCluster;
+  result.parent = parent;
+  result.starts = result.index < geometry.tableEntries() &&
+                  parent < geometry.tableEntries();
+  return result;
+}
+
+DeepScan::DeepScan(const FatGeometry& geometry, ClusterTables& tables,
+                   ResultTreeStore& results, SectorSource& source,
+                   PassReporter& reporter, DirectoryWalk& walk)
+    : geometry_(geometry),
+      tables_(tables),
+      results_(results),
+      source_(source),
+      reporter_(reporter),
+      walk_(walk) {
+  TakePlaceholderTime();
+}
+
+void DeepScan::TakePlaceholderTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  placeholderDate_ = FatDateOf(local);
+  placeholderTime_ = FatTimeOf(local);
+}
+
+bool DeepScan::DeepScanFreeClusters() {
+  TakePlaceholderTime();
+  pendingName_.Clear();
+
+  bool result = true;
+  const uint32_t clusterBytes = geometry_.clusterBytes();
+  const auto fatTable = tables_.fatTable();
+  const auto clusterSeen = tables_.clusterSeen();
+  const uint64_t end =
+      std::min<uint64_t>(geometry_.tableEntries(), tables_.entries());
+  for (uint64_t i = 2; i < end; ++i) {
+    if (reporter_.StopRequested()) return false;
+    if (fatTable[i] != 0 || clusterSeen[i] != 0) continue;
+
+    // A cluster that cannot be read fails the pass, stays unmarked and is
+    // not decoded: the buffer holds nothing of it.
+    const std::optional<uint64_t> offset = geometry_.ClusterToByte(i);
+    if (!offset || !source_.MayHold(*offset, clusterBytes)) {
+      result = false;
+      continue;
+    }
+    buffer_.assign(clusterBytes, std::byte{0});
+    if (!source_.ReadAt(*offset, buffer_)) {
+      result = false;
+      continue;
+    }
+    clusterSeen[i] = 1;
+    reporter_.AdvanceProgress(1);
+
+    const auto cluster = static_cast<uint32_t>(i);
+    const FolderStart start = IsFolderStart(buffer_, geometry_);
+    bool made = false;
+    ResultNode* folder = ChooseFolder(cluster, start, made);
+    if (!AddClusterEntries(folder, cluster, made)) return false;
+
+    // A cluster that neither began a folder nor yielded an entry leaves no
+    // trace.
+    ResultNode* own = FolderAt(cluster);
+    if (own != nullptr && made && !start.starts && own->childCount == 0 &&
+        static_cast<const FatEntry*>(own->entry)->isGenuine == 0) {
+      results_.RemoveNode(own);
+      tables_.folderByCluster()[cluster] = nullptr;
+    }
+  }
+  return result;
+}
+
+ResultNode* DeepScan::ChooseFolder(uint32_t cluster, const FolderStart& start,
+                                   bool& made) {
+  auto folderByCluster = tables_.folderByCluster();
+  if (geometry_.IsValidCluster(start.index)) {
+    // Later clusters of a folder carry no dot entries; their first entry's
+    // cluster may still name a folder the tree holds.
+    if (ResultNode* named = folderByCluster[start.index]; named != nullptr) {
+      if (!IsListedFolder(named)) return walk_.unknownFolder();
+      if (folderByCluster[cluster] == nullptr) {
+        folderByCluster[cluster] = named;
+      }
+      return named;
+    }
+    if (ResultNode* own = folderByCluster[cluster]; own != nullptr) return own;
+    if (!start.starts) return nullptr;  // made when an entry needs it
+    ResultNode* placeholder = MakePlaceholderFolder(cluster);
+    folderByCluster[cluster] = placeholder;
+    made = true;
+    HangUnderParent(placeholder, start.parent);
+    folderByCluster[start.index] = placeholder;
+    return placeholder;
+  }
+  if (ResultNode* own = folderByCluster[cluster]; own != nullptr) {
+    return IsListedFolder(own) ? own : walk_.unknownFolder();
+  }
+  if (!start.starts) return nullptr;  // made when an entry needs it
+  ResultNode* placeholder = MakePlaceholderFolder(cluster);
+  folderByCluster[cluster] = placeholder;
+  made = true;
+  HangUnderParent(placeholder, start.parent);
+  return placeholder;
+}
+
+void DeepScan::HangUnderParent(ResultNode* folder, uint64_t parent) {
+  // The ".." of a folder in the root names cluster 0, which is no folder.
+  if (parent < 2) return;
+  ResultNode* above = FolderAt(parent);
+  if (IsListedFolder(above)) results_.Move(folder, above);
+}
+
+bool DeepScan::AddClusterEntries(ResultNode* folder, uint32_t cluster,
+                                 bool& made) {
+  const size_t entryCount = buffer_.size() / kDirEntrySize;
+  const std::span<const std::byte> bytes(buffer_);
+  for (size_t index = 0; index < entryCount; ++index) {
+    if (reporter_.StopRequested()) return false;
+    const auto raw =
+        bytes.subspan(index * kDirEntrySize).first<kDirEntrySize>();
+    if (IsEndMarker(raw)) continue;
+    const DirectoryEntry entry = DecodeDirectoryEntry(raw);
+    if (entry.isVolumeLabel()) continue;
+    if (entry.isLongNamePiece()) {
+      pendingName_.TakePiece(raw);
+      pendingName_.KeepNewestPieces(kLongestNamePieces);
+      continue;
+    }
+    const std::u16string longName = pendingName_.Name();
+    pendingName_.Clear();
+    if (folder == nullptr) {
+      // The placeholder of a cluster that does not begin a folder is made
+      // only for an entry that can pass the strict check: most free
+      // clusters hold file data, and a placeholder made and removed again
+      // for each of them would keep its records until the next clear.
+      if (!IsPlausibleLeftover(entry, geometry_)) continue;
+      folder = MakePlaceholderFolder(cluster);
+      tables_.folderByCluster()[cluster] = folder;
+      made = true;
+    }
+    walk_.AddRecoveredEntry(folder, entry, longName);
+    // A folder entry's chain walk marks its first cluster, so the pass does
+    // not read it later; those clusters count as progress too.
+    const uint64_t visited = walk_.chains().TakeNewlyVisited();
+    if (visited != 0) reporter_.AdvanceProgress(visited);
+  }
+  return true;
+}
+
+ResultNode* DeepScan::MakePlaceholderFolder(uint32_t cluster) {
+  FatEntry* fatEntry = results_.NewFatEntry();
+  fatEntry->isGenuine = 0;
+  fatEntry->longName = results_.NewText(PlaceholderName(cluster));
+  fatEntry->shortName = results_.NewText(u"");
+  uint8_t* dirEntry = fatEntry->dirEntry;
+  std::fill_n(dirEntry, kDirEntrySize, uint8_t{0});
+  std::fill_n(dirEntry + kNameOffset, kNameLength, uint8_t{' '});
+  dirEntry[kAttributesOffset] = kAttrFolder;
+  PutU16(dirEntry, kCreateTimeOffset, placeholderTime_);
+  PutU16(dirEntry, kCreateDateOffset, placeholderDate_);
+  PutU16(dirEntry, kWriteTimeOffset, placeholderTime_);
+  PutU16(dirEntry, kWriteDateOffset, placeholderDate_);
+  SetFirstCluster(std::as_writable_bytes(std::span(fatEntry->dirEntry))
+                      .first<kDirEntrySize>(),
+                  cluster);
+  Extent* run = results_.AppendExtent(fatEntry->extents);
+  run->startCluster = cluster;
+  run->clusterCount = 0;
+  fatEntry->extents.totalClusters = 0;
+  fatEntry->extents.freeClusters = 0;
+
+  ResultNode* node = results_.NewNode();
+  node->isDirectory = 1;
+  node->isDeleted = 1;
+  node->isListed = 1;
+  node->entry = fatEntry;
+  results_.Attach(node, walk_.unknownFolder());
+  return node;
+}
+
+ResultNode* DeepScan::FolderAt(uint64_t cluster) const {
+  if (cluster >= tables_.entries()) return nullptr;
+  return tables_.folderByCluster()[cluster];
+}
+
+}  // namespace undel::fat
