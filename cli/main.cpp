@@ -6,6 +6,7 @@
 
 #include "cli/drives_command.h"
 #include "cli/exit_status.h"
+#include "cli/recover_command.h"
 #include "cli/scan_command.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   int exitStatus = undel::cli::kExitDone;
   undel::cli::AddDrivesCommand(app, exitStatus);
   undel::cli::AddScanCommand(app, exitStatus);
+  undel::cli::AddRecoverCommand(app, exitStatus);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,402 @@
+#include "cli/recover_command.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "cli/engine_scan.h"
+#include "cli/exit_status.h"
+#include "cli/format_size.h"
+#include "cli/progress.h"
+#include "cli/source_check.h"
+#include "cli/stop_signal.h"
+#include "cli/target_check.h"
+#include "cli/text.h"
+#include "interfaces/undelcore.h"
+
+namespace undel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PrintError(const std::string& about, std::string_view text) {
+  std::fflush(stdout);
+  fmt::print(stderr, "undelex-cli: {}: {}\n", WithoutControlCharacters(about),
+             WithoutControlCharacters(text));
+}
+
+std::string NameOf(const ResultNode& node) {
+  EngineText name;
+  GetDictionaryName(node.entry, name.slot());
+  return name.utf8();
+}
+
+// The item at `path` (names joined with '/', from the volume's root);
+// null when there is none.
+ResultNode* FindItem(ResultNode* root, const std::string& path) {
+  ResultNode* current = root;
+  size_t begin = 0;
+  while (current != nullptr && begin < path.size()) {
+    const size_t slash = path.find('/', begin);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    const std::string part = path.substr(begin, end - begin);
+    begin = end + 1;
+    if (part.empty()) continue;
+    ResultNode* found = nullptr;
+    for (ResultNode* child = current->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      if (child->isListed && NameOf(*child) == part) {
+        found = child;
+        break;
+      }
+    }
+    current = found;
+  }
+  return current;
+}
+
+// Calls `visit` for every file below `start` (or `start` itself when it is
+// a file), with its own stack.
+template <typename Visit>
+void ForEachFile(ResultNode* start, Visit&& visit) {
+  if (!start->isDirectory) {
+    visit(*start);
+    return;
+  }
+  std::vector<ResultNode*> pending{start->firstChild};
+  while (!pending.empty()) {
+    ResultNode* node = pending.back();
+    if (node == nullptr) {
+      pending.pop_back();
+      continue;
+    }
+    pending.back() = node->nextSibling;
+    if (node->isDirectory) {
+      pending.push_back(node->firstChild);
+    } else {
+      visit(*node);
+    }
+  }
+}
+
+// The regular files below `folder` with their size and modification time,
+// by path relative to it.
+using FolderState = std::map<std::string, std::pair<uint64_t, timespec>>;
+
+FolderState ReadFolderState(const std::string& folder) {
+  FolderState state;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      continue;
+    }
+    state[fs::relative(it->path(), folder, error).string()] = {
+        static_cast<uint64_t>(status.st_size), status.st_mtim};
+  }
+  return state;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct SaveReading {
+  uint64_t filesSaved = 0;
+  uint64_t foldersCreated = 0;
+  bool finished = false;
+};
+
+SaveReading ReadSaveProgress() {
+  SaveReading reading;
+  uint64_t position = 0;
+  uint64_t end = 0;
+  EngineText name;
+  uint8_t finished = 0;
+  GetProgressSave(&position, &end, &reading.filesSaved, &reading.foldersCreated,
+                  name.slot(), &finished);
+  reading.finished = finished != 0;
+  return reading;
+}
+
+// Polls the save worker every 100 ms until it ends; Ctrl-C stops it.
+// Returns whether a stop was sent.
+bool WaitForSave(FileSystem fileSystem, const StopSignal& stop) {
+  bool stopSent = false;
+  while (!ReadSaveProgress().finished) {
+    if (stop.requested() && !stopSent) {
+      if (fileSystem == FileSystem::kNtfs) {
+        NtfsSaveStop();
+      } else {
+        FatSaveStop();
+      }
+      stopSent = true;
+    }
+    const timespec interval{0, 100'000'000};
+    ::nanosleep(&interval, nullptr);
+  }
+  return stopSent;
+}
+
+// Starts one save and waits for it; false when the engine refused it.
+template <typename Start>
+bool RunSave(Start&& start, FileSystem fileSystem, const StopSignal& stop,
+             bool& stopped, SaveReading& total) {
+  if (start() == 0) return false;
+  stopped = WaitForSave(fileSystem, stop) || stopped;
+  const SaveReading reading = ReadSaveProgress();
+  total.filesSaved += reading.filesSaved;
+  total.foldersCreated += reading.foldersCreated;
+  return true;
+}
+
+}  // namespace
+
+int RunRecoverCommand(const RecoverOptions& options) {
+  const CheckedSource source = CheckSource(options.source);
+  if (!source.usable) {
+    PrintError(options.source, source.problem);
+    return kExitUsage;
+  }
+  StopSignal stop;
+  ScanOutcome outcome;
+  {
+    ProgressLine progress(stderr);
+    outcome = ScanVolume(options.kind, source.volumePath, source.volumePath,
+                         stop, progress);
+  }
+  if (outcome.stopped) {
+    PrintError(options.source, "scan stopped");
+    return kExitFailed;
+  }
+  if (!outcome.started || !outcome.fileSystem || outcome.errorCode != 0) {
+    PrintError(options.source, outcome.errorText.empty()
+                                   ? "the engine did not scan the volume"
+                                   : outcome.errorText);
+    return kExitFailed;
+  }
+  const FileSystem fileSystem = *outcome.fileSystem;
+  ResultNode* root = nullptr;
+  if (GetTreeFirst(&root) == 0 || root == nullptr) {
+    PrintError(options.source, "the scan found nothing");
+    return kExitFailed;
+  }
+
+  // The target: never on the scanned volume.
+  const CheckedTarget target = CheckTarget(options.target);
+  if (!target.usable) {
+    PrintError(options.target, target.problem);
+    return kExitUsage;
+  }
+
+  std::vector<ResultNode*> starts;
+  for (const std::string& path : options.paths) {
+    ResultNode* node = FindItem(root, path);
+    if (node == nullptr) {
+      PrintError(path, "no such item in the scan results");
+      return kExitUsage;
+    }
+    starts.push_back(node);
+  }
+  if (starts.empty()) starts.push_back(root);
+
+  SetAutoRename(options.noRename ? 0 : 1);
+  const bool filtered = !options.mask.empty() || options.minSize.has_value();
+  uint64_t expected = 0;
+  uint64_t estimate = 0;
+  bool fits = true;
+  if (filtered) {
+    // The filter picks files by ticks: the deleted files below the chosen
+    // items that pass it, and the folders that lead to them.
+    const std::optional<std::u16string> masks = Utf8ToUtf16(options.mask);
+    if (!masks) {
+      PrintError(options.mask, "the mask is not valid UTF-8");
+      return kExitUsage;
+    }
+    SetFilterList(masks->c_str());
+    if (options.minSize) {
+      SetMinFilesize(static_cast<uint32_t>(*options.minSize),
+                     static_cast<uint32_t>(*options.minSize >> 32));
+    }
+    ClickNtfsNode(root, kUnticked);
+    for (ResultNode* start : starts) {
+      ForEachFile(start, [&](ResultNode& file) {
+        if (file.isListed && file.isDeleted && file.tick != kTicked &&
+            FilterNtfsTreeNode(&file) != 0) {
+          ClickNtfsNode(&file, kTicked);
+          ++expected;
+        }
+      });
+    }
+    fits = GetSaveSize(target.folder.c_str(), nullptr, &estimate) != 0;
+  } else {
+    for (ResultNode* start : starts) {
+      ForEachFile(start, [&](ResultNode& file) {
+        if (options.all || file.isDeleted) ++expected;
+      });
+      uint64_t part = 0;
+      fits = GetSaveSize(target.folder.c_str(), start, &part) != 0 && fits;
+      estimate += part;
+    }
+  }
+  if (!fits) {
+    PrintError(options.target,
+               fmt::format("the target's volume has no room for the {} to "
+                           "recover (or cannot hold a file that large)",
+                           FormatSize(estimate, false)));
+    return kExitUsage;
+  }
+
+  const FolderState before = ReadFolderState(options.target);
+  bool stopped = false;
+  SaveReading total;
+  bool started = true;
+  const std::u16string& folder = target.folder;
+  if (filtered) {
+    started = RunSave([&] { return SaveDeleteFile(folder.c_str()); },
+                      fileSystem, stop, stopped, total);
+  } else {
+    for (ResultNode* start : starts) {
+      if (stopped) break;
+      started =
+          RunSave(
+              [&] {
+                return SaveMenuFile(folder.c_str(), start, options.all ? 1 : 0);
+              },
+              fileSystem, stop, stopped, total) &&
+          started;
+    }
+  }
+  int32_t errorCode = 0;
+  EngineText errorText;
+  GetLastEngineError(&errorCode, errorText.slot());
+  const uint64_t failed =
+      expected > total.filesSaved ? expected - total.filesSaved : 0;
+
+  // What was written: the files that are new or changed in the target.
+  const FolderState after = ReadFolderState(options.target);
+  for (const auto& [path, facts] : after) {
+    const auto old = before.find(path);
+    if (old != before.end() && old->second.first == facts.first &&
+        SameTime(old->second.second, facts.second)) {
+      continue;
+    }
+    if (options.json) {
+      nlohmann::json object;
+      object["type"] = "file";
+      object["path"] = path;
+      object["size"] = facts.first;
+      fmt::print("{}\n", object.dump(-1, ' ', false,
+                                     nlohmann::json::error_handler_t::replace));
+    } else {
+      fmt::print("{}  {}\n", WithoutControlCharacters(path),
+                 FormatSize(facts.first, false));
+    }
+  }
+  const bool succeeded = started && !stopped && failed == 0;
+  if (options.json) {
+    nlohmann::json object;
+    object["type"] = "summary";
+    object["source"] = options.source;
+    object["target"] = options.target;
+    object["fileSystem"] = FileSystemName(fileSystem);
+    object["scan"] = ScanKindName(options.kind);
+    object["succeeded"] = succeeded;
+    object["stopped"] = stopped;
+    object["errorCode"] = errorCode;
+    object["errorText"] = errorText.utf8();
+    object["filesSaved"] = total.filesSaved;
+    object["foldersCreated"] = total.foldersCreated;
+    object["failed"] = failed;
+    fmt::print("{}\n", object.dump(-1, ' ', false,
+                                   nlohmann::json::error_handler_t::replace));
+  } else {
+    fmt::print(
+        "{} files recovered into {} ({} folders created){}\n", total.filesSaved,
+        WithoutControlCharacters(options.target), total.foldersCreated,
+        failed != 0 ? fmt::format("; {} could not be written", failed) : "");
+  }
+  std::fflush(stdout);
+  if (!started) {
+    PrintError(options.target, "the engine did not start the recovery");
+    return kExitFailed;
+  }
+  if (stopped) {
+    PrintError(options.target, "recovery stopped");
+    return kExitFailed;
+  }
+  if (failed != 0) {
+    PrintError(options.target, errorText.utf8());
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+void AddRecoverCommand(CLI::App& app, int& exitStatus) {
+  struct Flags {
+    RecoverOptions options;
+    bool quick = false;
+    bool full = false;
+    bool unformat = false;
+    uint64_t minSize = 0;
+  };
+  auto flags = std::make_shared<Flags>();
+  CLI::App* recover = app.add_subcommand(
+      "recover",
+      "Scan a volume and copy its deleted files (every file with --all) into "
+      "a folder on another drive");
+  recover
+      ->add_option("SOURCE", flags->options.source,
+                   "Block device or disk image file")
+      ->required();
+  recover
+      ->add_option("--to", flags->options.target,
+                   "Folder to write into (not on the scanned volume)")
+      ->required();
+  CLI::Option* quick = recover->add_flag(
+      "--quick", flags->quick, "Walk the live file system (the default)");
+  CLI::Option* full = recover->add_flag(
+      "--full", flags->full, "Also search the free clusters for lost items");
+  CLI::Option* unformat = recover->add_flag(
+      "--unformat", flags->unformat,
+      "Look for the file system that a format replaced (on FAT: --full)");
+  quick->excludes(full)->excludes(unformat);
+  full->excludes(quick)->excludes(unformat);
+  unformat->excludes(quick)->excludes(full);
+  recover->add_flag("--all", flags->options.all,
+                    "Recover live files too, not only the deleted ones");
+  recover->add_option("--path", flags->options.paths,
+                      "An item to recover (a folder with everything below "
+                      "it), as the scan shows its path; may be repeated");
+  recover->add_option("--mask", flags->options.mask,
+                      "Only deleted files whose names match these masks, "
+                      "e.g. \"*.doc|*.txt\"");
+  CLI::Option* minSize =
+      recover->add_option("--min-size", flags->minSize,
+                          "Only deleted files of at least this many bytes");
+  recover->add_flag("--no-rename", flags->options.noRename,
+                    "Replace existing files instead of writing report1.doc "
+                    "beside report.doc");
+  recover->add_flag("--json", flags->options.json,
+                    "Print JSON Lines: one object per file written, then a "
+                    "summary");
+  recover->callback([flags, minSize, &exitStatus] {
+    RecoverOptions options = flags->options;
+    options.kind = flags->unformat ? ScanKind::kUnformat
+                   : flags->full   ? ScanKind::kFull
+                                   : ScanKind::kQuick;
+    if (minSize->count() != 0) options.minSize = flags->minSize;
+    exitStatus = RunRecoverCommand(options);
+  });
+}
+
+}  // namespace undel::cli
