@@ -1046,11 +1046,126 @@ def check_fat(b):
                 fail(f"{it.path} should be {tag}")
 
 
+# -- FAT volumes formatted again ----------------------------------------------------------
+
+# Where the deep pass of a FAT scan shows the folders it finds without their entry.
+FAT_UNKNOWN_FOLDER = "$Unknow Folder"
+
+
+def layout_fat_reformat(b):
+    """A small tree, all live, every folder one cluster; the script formats the volume
+    again afterwards. `Music/Old` takes the cluster of the deleted `spacer.bin`, so it lies
+    before its parent's; `Projects/Archive` lies after its parent's."""
+    cs = b.vol.cluster_size
+    b.mkdir("Projects")
+    b.mkfile("Projects/plan.txt", 3 * cs + 50, "text")
+    b.mkfile("Projects/budget 2021.txt", cs // 2, "text")
+    b.mkfile("spacer.bin", cs, "zero", notes=("filler",))
+    b.mkdir("Music")
+    b.mkfile("Music/playlist.txt", 2 * cs, "text")
+    b.mkdir("Projects/Archive")
+    b.mkfile("Projects/Archive/old plan.txt", cs + 10, "text")
+    b.mkfile("Read me.txt", 700, "text")
+    b.delete("spacer.bin")
+    b.reset_next_free()
+    b.mkdir("Music/Old")
+    b.mkfile("Music/Old/song list.txt", 900, "text")
+    b.snapshot()
+
+
+def fat_shown_paths(b):
+    """Where the deep pass over the re-made volume shows each item, by its rules: the
+    free clusters are read in increasing order; a folder's first cluster is read unless
+    the entry naming the folder was read first (that entry marks it); a folder read
+    before its entry is a placeholder Dir<cluster> under the unknown folder, hung under
+    its parent when the parent's folder is known by then, and takes its name when its
+    entry turns up; files of a folder whose cluster was read come back with a guessed
+    extent; everything in the root and in folders never read is lost."""
+    items = {it.path: it for it in b.items}
+    folders = sorted((it for it in b.items if it.kind == "dir"), key=lambda it: it.record)
+    parent_of = {p: p.rpartition("/")[0] for p in items}
+    marked, read, named, known_at = set(), set(), set(), {}
+    order = {}
+    for n, f in enumerate(folders):
+        order[f.path] = n
+        if f.record not in marked:
+            read.add(f.path)
+            known_at.setdefault(f.path, n)
+        for c in folders:
+            if parent_of[c.path] == f.path:
+                marked.add(c.record)
+                if c.path in read:
+                    named.add(c.path)
+                known_at.setdefault(c.path, n)
+    shown = {}
+
+    def folder_shown(path):
+        if path in shown:
+            return shown[path]
+        it, parent = items[path], parent_of[path]
+        name = path.rpartition("/")[2]
+        if path not in read:
+            out = folder_shown(parent) + "/" + name
+        elif path in named:
+            out = FAT_UNKNOWN_FOLDER + "/" + name
+        elif parent and known_at.get(parent, len(folders)) < order[path]:
+            out = folder_shown(parent) + "/Dir" + str(it.record)
+        else:
+            out = FAT_UNKNOWN_FOLDER + "/Dir" + str(it.record)
+        shown[path] = out
+        return out
+
+    for it in b.items:
+        parent = parent_of[it.path]
+        if it.kind == "dir":
+            yield it, folder_shown(it.path)
+        elif parent and parent in read:
+            yield it, folder_shown(parent) + "/" + it.path.rpartition("/")[2]
+        else:
+            yield it, None
+
+
+def reformat_fat(b, image):
+    """Formats the checked volume again with the same geometry (mkfs.fat empties the
+    FATs and the root directory and leaves the data area) and marks every item deleted,
+    with where the deep pass shows it (`shown=`) or `lost`; a file whose guessed run of
+    clusters no longer holds its content is `reused`."""
+    before = FatVolume(image)
+    for it in b.items:
+        if it.kind == "dir" and len(b.seen[it.path]["chain"]) != 1:
+            fail(f"{it.path}: a folder of more than one cluster")
+    run(["mkfs.fat", "--invariant", "-F", str(before.bits), "-S", str(before.bps),
+         "-s", str(before.spc), "-n", "OLDVOLUME", image])
+    after = FatVolume(image)
+    if (after.first_data, after.cluster_size, after.clusters) != \
+            (before.first_data, before.cluster_size, before.clusters):
+        fail("the new format has another layout")
+    if list(after.walk()):
+        fail("the new format left entries in the root directory")
+    for it, shown in fat_shown_paths(b):
+        it.state = "deleted"
+        if shown is None:
+            it.note("lost")
+            continue
+        if "," in shown:
+            fail(f"{shown}: a comma in a shown path")
+        it.note("shown=" + shown)
+        if it.kind == "file" and it.size:
+            n = (it.size + after.cluster_size - 1) // after.cluster_size
+            if sha256(after.cluster(it.record, n)[:it.size]) != it.sha:
+                it.note("reused")
+
+
 def main_fat(image, workdir, manifest, layout):
     b = FatBuilder(image, workdir)
-    layout_fat(b, layout)
+    if layout == "reformat":
+        layout_fat_reformat(b)
+    else:
+        layout_fat(b, layout)
     log(f"{layout}: {len(b.items)} items made, FAT{b.vol.bits}, checking the image")
     check_fat(b)
+    if layout == "reformat":
+        reformat_fat(b, image)
     write_manifest(b.items, manifest)
 
 

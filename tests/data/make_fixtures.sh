@@ -4,7 +4,8 @@
 #
 #   sudo tests/data/make_fixtures.sh            # all images
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
-#                                               # ntfs-reformat ntfs-reformat-cs)
+#                                               # ntfs-reformat ntfs-reformat-cs
+#                                               # fat16-reformat fat32-reformat)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -13,7 +14,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs)
+all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
+            fat32-reformat)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -74,12 +76,13 @@ build_ntfs() {  # name size_mib label [cluster_bytes [layout]]
   ntfsinfo -m "$img" >/dev/null   # ntfsprogs reads the volume
 }
 
-build_fat() {  # name bits size_kib extra mkfs.fat options...
-  local name=$1 bits=$2 size=$3 img="$work/$1.img"
-  shift 3
+build_fat() {  # name bits size_kib layout extra mkfs.fat options...
+  local name=$1 bits=$2 size=$3 layout=$4 img="$work/$1.img"
+  shift 4
   truncate -s "${size}K" "$img"
-  mkfs.fat --invariant -F "$bits" -n "${name^^}FIX" "$@" "$img" >/dev/null
-  python3 "$here/fixtures.py" fat "$img" "$work" "$work/$name.manifest.tsv" "$name"
+  local label="${name%%-*}"   # at most 11 characters: fat16-reformat is FAT16FIX too
+  mkfs.fat --invariant -F "$bits" -n "${label^^}FIX" "$@" "$img" >/dev/null
+  python3 "$here/fixtures.py" fat "$img" "$work" "$work/$name.manifest.tsv" "$layout"
   fsck.fat -n "$img" >"$work/fsck.txt" 2>&1 || {
     cat "$work/fsck.txt" >&2
     echo "make_fixtures.sh: fsck.fat -n finds $name.img damaged" >&2
@@ -119,9 +122,13 @@ for name in "${images[@]}"; do
     # clusters first and 4 KiB after.
     ntfs-reformat)    build_ntfs ntfs-reformat 8 OLDVOLUME 4096 reformat ;;
     ntfs-reformat-cs) build_ntfs ntfs-reformat-cs 16 OLDVOLUME 65536 reformat-cs ;;
-    fat12)  build_fat fat12 12 1440 ;;
-    fat16)  build_fat fat16 16 16384 ;;
-    fat32)  build_fat fat32 32 40960 -s 1 ;;
+    fat12)  build_fat fat12 12 1440 fat12 ;;
+    fat16)  build_fat fat16 16 16384 fat16 ;;
+    fat32)  build_fat fat32 32 40960 fat32 -s 1 ;;
+    # Populated, then made again by mkfs.fat with the same geometry: FATs and root
+    # directory empty, the old folder clusters still in the data area.
+    fat16-reformat) build_fat fat16-reformat 16 16384 reformat ;;
+    fat32-reformat) build_fat fat32-reformat 32 40960 reformat -s 1 ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
