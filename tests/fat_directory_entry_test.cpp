@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "\xE5"
                       "OTES   TXT",
                       u"xotes.txt", 0x18},
-        ShortNameCase{"OnlyAsciiFolds", "CAF\x82    TXT", u"caf\u00E9.txt", 0x18}));
+        ShortNameCase{"OnlyAsciiFolds", "CAF\x82    TXT", u"caf\u00E9.txt",
+                      0x18}));
 
 TEST(FatNames, LongNameIsCollectedBackToFrontUpToItsEnd) {
   const auto entries =
@@ -199,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"CarriageReturnInName", kDeName + 3, 1, 0x0D, false},
         LeftoverCase{"HundredthsOf50", kDeCreateTenMs, 1, 50, true},
         LeftoverCase{"HundredthsOf150", kDeCreateTenMs, 1, 150, false},
-        LeftoverCase{"CaseFlagsSet", kDeCaseFlags, 1, 0x08, false},
+        LeftoverCase{"LowerCaseBaseMark", kDeCaseFlags, 1, 0x08, true},
+        LeftoverCase{"LowerCaseBothMarks", kDeCaseFlags, 1, 0x18, true},
+        LeftoverCase{"OtherCaseByteBit", kDeCaseFlags, 1, 0x01, false},
+        LeftoverCase{"CaseMarkAndOtherBit", kDeCaseFlags, 1, 0x28, false},
         LeftoverCase{"ReservedAttributeBit", kDeAttributes, 1, 0x60, false},
         LeftoverCase{"FirstClusterOne", kDeClusterLow, 2, 1, false},
         LeftoverCase{"FirstClusterPastTheEnd", kDeClusterLow, 2, 102, false},
@@ -219,7 +223,7 @@ TEST(EntryName, RefusesGarbageNames) {
   const NameCase cases[] = {
       {u"", true},          {u"report.doc", true}, {u"a b", true},
       {u"Отчёт.txt", true}, {u".", false},         {u"..", false},
-      {u".hidden", true},  {u"name.", false},     {u"name ", false},
+      {u".hidden", true},   {u"name.", false},     {u"name ", false},
       {u"a/b", false},      {u"a\\b", false},      {u"a*", false},
       {u"a?", false},       {u"a<b", false},       {u"a>b", false},
       {u"a|b", false},      {u"c:", false},        {u"say\"hi", false},

@@ -307,9 +307,10 @@ TEST(FatWalk, Fat32RootIsWalkedAcrossItsChainInPieces) {
   volume.PutClusterEntry(2, 0, ShortEntry("FIRST   TXT", 0x20, 6, 10));
   // Entry 1 is the end marker of the first piece; the second piece
   // (cluster 3) begins trusted again.
-  // Its case flags would make it implausible as a leftover.
+  // Bit 0x20 of byte 0x0C would make it implausible as a leftover; the
+  // lower-case mark 0x08 is honoured.
   std::vector<uint8_t> second = ShortEntry("SECOND  TXT", 0x20, 6, 0);
-  PutU8(second, kDeCaseFlags, 0x08);
+  PutU8(second, kDeCaseFlags, 0x28);
   volume.PutClusterEntry(3, 0, second);
   volume.PutClusterEntry(4, 0, ShortEntry("NOTROOT TXT", 0x20, 6, 0));
   volume.PutClusterEntry(5, 0, ShortEntry("THIRD   TXT", 0x20, 6, 0));

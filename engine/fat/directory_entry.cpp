@@ -28,6 +28,9 @@ constexpr size_t kSizeOffset = 0x1C;
 // The creation hundredths byte holds 0 to 199 by the format; a leftover
 // entry must stay below 100 to count as plausible.
 constexpr uint8_t kLeftoverTenMsLimit = 100;
+// The only bits of byte 0x0C that FAT writers set: lower-case base name and
+// lower-case extension of an 8.3 name without a long name.
+constexpr uint8_t kCaseFlagBits = 0x08 | 0x10;
 
 // The 11 name bytes with blanks trimmed at both ends.
 std::string_view TrimmedName(std::span<const std::byte> entry) {
@@ -114,7 +117,9 @@ bool IsPlausibleLeftover(const DirectoryEntry& entry,
     return false;
   }
   if (entry.size >= geometry.dataAreaBytes) return false;
-  return entry.caseFlags == 0 && !entry.hasReservedBits();
+  // Linux and Windows mark lower-case 8.3 names in byte 0x0C; a leftover
+  // entry with those marks is as plausible as one without.
+  return (entry.caseFlags & ~kCaseFlagBits) == 0 && !entry.hasReservedBits();
 }
 
 }  // namespace undel::fat

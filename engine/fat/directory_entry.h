@@ -64,8 +64,9 @@ bool HasDotEntries(std::span<const std::byte> cluster);
 // deep pass) must pass before its names are looked at: no blank first byte,
 // no NUL, backspace, tab, line feed or carriage return in the name, a valid
 // first cluster, creation hundredths below 100, valid creation, write and
-// access dates and creation and write times, a size below the data area, a
-// clear reserved byte and no reserved attribute bits.
+// access dates and creation and write times, a size below the data area, no
+// bits but the two lower-case marks in byte 0x0C and no reserved attribute
+// bits.
 bool IsPlausibleLeftover(const DirectoryEntry& entry,
                          const FatGeometry& geometry);
 
