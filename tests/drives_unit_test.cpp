@@ -272,7 +272,8 @@ class NtfsBitmapTest : public ::testing::Test {
     ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_, mft));
     ASSERT_TRUE(undel::ntfs::FindVolumeBitmap(decoder, geometry_, mft,
                                               volume.SizeInBytes(), extents));
-    ASSERT_EQ(extents.extentCount, 1u);
+    const uint64_t extentCount = extents.extentCount;  // packed: copied
+    ASSERT_EQ(extentCount, 1u);
     const Extent extent = *extents.firstExtent->extent;
     bitmapOffset_ = extent.startCluster * geometry_.clusterBytes();
     bitmapBytes_ = extent.clusterCount * geometry_.clusterBytes();
