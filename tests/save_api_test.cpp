@@ -1,0 +1,473 @@
+// Recovery through the exports: every deleted file of each fixture image
+// written out and compared with its manifest, the tree and list requests,
+// the space estimates and the failures a save must survive.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interfaces/rankwell.h"
+#include "interfaces/undelcore.h"
+#include "tests/fixtures.h"
+#include "tests/sha256.h"
+
+namespace undel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Offset of the real size in the $FILE_NAME bytes kept by an NTFS entry.
+constexpr size_t kFileNameRealSizeOffset = 48;
+// Offset of the file size in a FAT directory entry.
+constexpr size_t kDirEntrySizeOffset = 28;
+// FAT16 boot sector fields.
+constexpr size_t kBytesPerSectorOffset = 11;
+constexpr size_t kReservedSectorsOffset = 14;
+constexpr size_t kFatCountOffset = 16;
+constexpr size_t kSectorsPerFatOffset = 22;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string FileSha(const fs::path& path) { return Sha256Hex(ReadAll(path)); }
+
+std::string Name(const ResultNode* node) {
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetDictionaryName(node->entry, &text);
+  std::string utf8;
+  for (const char16_t* p = buffer; *p != 0; ++p) {
+    // Test names are checked by path only where they are ASCII; others are
+    // matched by their contents.
+    utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
+  }
+  return utf8;
+}
+
+// Scans `image` with the NTFS or the FAT scanner and waits for the end.
+ResultNode* Scan(const fs::path& image, bool ntfs) {
+  const std::string path = image.string();
+  const std::u16string wide(path.begin(), path.end());
+  SetNtfs(ntfs ? 1 : 0);
+  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), 0, 0)
+                               : ProcFat(u"ROOT", wide.c_str(), 0);
+  if (!started) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  uint8_t finished = 0;
+  do {
+    std::this_thread::sleep_for(2ms);
+    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                &finished);
+  } while (!finished && std::chrono::steady_clock::now() < deadline);
+  ResultNode* root = nullptr;
+  return finished && GetTreeFirst(&root) ? root : nullptr;
+}
+
+struct SaveCounts {
+  uint64_t filesSaved = 0;
+  uint64_t foldersCreated = 0;
+  bool finished = false;
+};
+
+SaveCounts ReadCounts() {
+  SaveCounts counts;
+  uint8_t finished = 0;
+  GetProgressSave(nullptr, nullptr, &counts.filesSaved, &counts.foldersCreated,
+                  nullptr, &finished);
+  counts.finished = finished != 0;
+  return counts;
+}
+
+SaveCounts WaitForSave() {
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  SaveCounts counts;
+  while (!(counts = ReadCounts()).finished &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  return counts;
+}
+
+ResultNode* Find(ResultNode* root, const std::string& path) {
+  ResultNode* current = root;
+  size_t begin = 0;
+  while (current != nullptr && begin <= path.size()) {
+    const size_t slash = path.find('/', begin);
+    const std::string part = path.substr(begin, slash - begin);
+    ResultNode* found = nullptr;
+    for (ResultNode* child = current->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      if (Name(child) == part) found = child;
+    }
+    current = found;
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
+  return current;
+}
+
+// Every regular file below `folder` by its path from there, with its hash.
+std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file()) {
+      files[fs::relative(item.path(), folder).string()] = FileSha(item.path());
+    }
+  }
+  return files;
+}
+
+std::u16string Wide(const fs::path& path) {
+  const std::string text = path.string();
+  return std::u16string(text.begin(), text.end());
+}
+
+int32_t LastErrorCode() {
+  int32_t code = 0;
+  GetLastEngineError(&code, nullptr);
+  return code;
+}
+
+struct FixtureCase {
+  const char* name;
+  bool ntfs;
+};
+
+class RecoverFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
+
+// Every deleted file whose clusters were not reused comes back byte for byte
+// in its folder, and the image itself is not changed by the scan or the
+// save.
+TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
+  const FixtureCase fixture = GetParam();
+  const fs::path image = FixtureImage(fixture.name);
+  const std::string imageBefore = FileSha(image);
+  ResultNode* root = Scan(image, fixture.ntfs);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
+  const SaveCounts counts = WaitForSave();
+  ASSERT_TRUE(counts.finished);
+  EXPECT_EQ(FileSha(image), imageBefore);
+
+  const std::map<std::string, std::string> written = OutputFiles(out.path());
+  std::set<std::string> writtenHashes;
+  for (const auto& [path, sha] : written) writtenHashes.insert(sha);
+  // Items whose folder became an orphan (NTFS) or whose name lost its first
+  // letter (FAT) have another path; they are found by their contents.
+  std::vector<std::string> movedFolders;
+  size_t expected = 0;
+  for (const ManifestItem& item : LoadManifest(fixture.name)) {
+    if (item.isDirectory && item.HasNote("orphan")) {
+      movedFolders.push_back(item.path + "/");
+    }
+    if (!item.deleted || item.isDirectory || item.HasNote("overwritten") ||
+        item.HasNote("record-reused") ||
+        (!fixture.ntfs && item.HasNote("deleted-tree"))) {
+      continue;
+    }
+    ++expected;
+    bool moved = item.HasNote("orphan") || item.HasNote("first-char-lost") ||
+                 item.HasNote("unicode");
+    for (const std::string& folder : movedFolders) {
+      if (item.path.starts_with(folder)) moved = true;
+    }
+    if (moved) {
+      EXPECT_TRUE(writtenHashes.contains(item.sha256)) << item.path;
+    } else {
+      const auto found = written.find(item.path);
+      ASSERT_NE(found, written.end()) << item.path;
+      EXPECT_EQ(found->second, item.sha256) << item.path;
+    }
+  }
+  EXPECT_GE(counts.filesSaved, expected);
+  EXPECT_EQ(counts.filesSaved, written.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RecoverFixtureTest,
+                         ::testing::Values(FixtureCase{"sample", true},
+                                           FixtureCase{"ntfs", true},
+                                           FixtureCase{"fat12", false},
+                                           FixtureCase{"fat16", false},
+                                           FixtureCase{"fat32", false}),
+                         [](const auto& info) { return info.param.name; });
+
+class SampleSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = Scan(FixtureImage("sample"), true);
+    ASSERT_NE(root_, nullptr);
+    SetAutoRename(1);
+  }
+
+  ResultNode* root_ = nullptr;
+  TempDir out_;
+};
+
+// The ticked request writes the ticked deleted file into a folder made for
+// its partly ticked folder, and nothing else.
+TEST_F(SampleSaveTest, TickedFileGoesIntoItsFolder) {
+  ClickNtfsNode(root_, kUnticked);
+  ResultNode* report = Find(root_, "Documents/Quarterly report.docx");
+  ASSERT_NE(report, nullptr);
+  ClickNtfsNode(report, kTicked);
+  ClickNtfsNode(Find(root_, "Documents/Budget 2024.csv"), kTicked);  // live
+  ASSERT_EQ(SaveDeleteFile(Wide(out_.path() / "").c_str()), 1);
+  const SaveCounts counts = WaitForSave();
+  EXPECT_EQ(counts.filesSaved, 1u);
+  EXPECT_EQ(counts.foldersCreated, 1u);
+  const auto written = OutputFiles(out_.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.begin()->first, "Documents/Quarterly report.docx");
+}
+
+TEST_F(SampleSaveTest, EstimateOfNothingTickedIsZeroAndFits) {
+  ClickNtfsNode(root_, kUnticked);
+  uint64_t estimate = 99;
+  EXPECT_EQ(GetSaveSize(Wide(out_.path()).c_str(), nullptr, &estimate), 1);
+  EXPECT_EQ(estimate, 0u);
+}
+
+// A one-byte file takes one cluster of the target; a file of 5 GiB is too
+// large for a FAT target only (the target here is not FAT).
+TEST_F(SampleSaveTest, EstimatePadsToTargetClusters) {
+  ClickNtfsNode(root_, kUnticked);
+  ResultNode* file = Find(root_, "Photos/IMG_0042.jpg");
+  ASSERT_NE(file, nullptr);
+  ClickNtfsNode(file, kTicked);
+  auto* entry = static_cast<NtfsEntry*>(file->entry);
+  uint64_t realSize = 0;
+  std::memcpy(&realSize, entry->fileNameInfo + kFileNameRealSizeOffset, 8);
+  const uint64_t one = 1;
+  std::memcpy(entry->fileNameInfo + kFileNameRealSizeOffset, &one, 8);
+  struct statvfs target {};
+  ASSERT_EQ(::statvfs(out_.path().c_str(), &target), 0);
+  uint64_t estimate = 0;
+  EXPECT_EQ(GetSaveSize(Wide(out_.path()).c_str(), nullptr, &estimate), 1);
+  EXPECT_EQ(estimate, target.f_frsize);
+
+  // 5 GiB: the free space decides, not the 4 GiB limit of FAT.
+  const uint64_t huge = uint64_t{5} << 30;
+  std::memcpy(entry->fileNameInfo + kFileNameRealSizeOffset, &huge, 8);
+  const bool room = uint64_t{target.f_bavail} * target.f_frsize >= huge;
+  EXPECT_EQ(GetSaveSize(Wide(out_.path()).c_str(), nullptr, &estimate),
+            room ? 1 : 0);
+  EXPECT_EQ(estimate, huge);
+  std::memcpy(entry->fileNameInfo + kFileNameRealSizeOffset, &realSize, 8);
+}
+
+// Saved three times into one folder: the name, then a "1" before the
+// extension, then another.
+TEST_F(SampleSaveTest, ExistingNamesAreRenamed) {
+  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ASSERT_NE(file, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
+    EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  }
+  const auto written = OutputFiles(out_.path());
+  EXPECT_EQ(written.size(), 3u);
+  for (const char* name :
+       {"shopping list.txt", "shopping list1.txt", "shopping list11.txt"}) {
+    EXPECT_TRUE(written.contains(name)) << name;
+  }
+  // Without renaming the file is replaced.
+  SetAutoRename(0);
+  EXPECT_EQ(GetAutoRename(), 0);
+  ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
+  WaitForSave();
+  EXPECT_EQ(OutputFiles(out_.path()).size(), 3u);
+  SetAutoRename(1);
+}
+
+// A resident file whose record cannot be read is not saved: no file of
+// zeros, and the read error is recorded.
+TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
+  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ASSERT_NE(file, nullptr);
+  auto* entry = static_cast<NtfsEntry*>(file->entry);
+  ASSERT_EQ(entry->isResident, 1);
+  Extent* place = entry->extents.firstExtent->extent;
+  const uint64_t sector = place->startCluster;
+  place->startCluster = uint64_t{1} << 40;  // far past the image's end
+  ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 0u);
+  place->startCluster = sector;
+  EXPECT_TRUE(OutputFiles(out_.path()).empty());
+  EXPECT_NE(LastErrorCode(), 0);
+}
+
+// Names from the volume cannot leave the target: ".." and "a/b" become
+// plain names inside it.
+TEST_F(SampleSaveTest, CraftedNamesStayInsideTheTarget) {
+  static const char16_t kDotDot[] = u"..";
+  static const char16_t kSlashed[] = u"a/b";
+  ResultNode* folder = Find(root_, "Projects/Old draft");
+  ResultNode* file = Find(root_, "Projects/Old draft/outline.txt");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_NE(file, nullptr);
+  auto* folderEntry = static_cast<NtfsEntry*>(folder->entry);
+  auto* fileEntry = static_cast<NtfsEntry*>(file->entry);
+  const OwnedText folderName = folderEntry->longName;
+  const OwnedText fileName = fileEntry->longName;
+  folderEntry->longName = OwnedText{kDotDot, 2};
+  fileEntry->longName = OwnedText{kSlashed, 3};
+  const fs::path target = out_.path() / "t";
+  ASSERT_EQ(SaveMenuFile(Wide(target).c_str(), folder, 0), 1);
+  const SaveCounts counts = WaitForSave();
+  folderEntry->longName = folderName;
+  fileEntry->longName = fileName;
+  EXPECT_EQ(counts.filesSaved, 2u);
+  const auto written = OutputFiles(out_.path());
+  EXPECT_TRUE(written.contains("t/__/a_b")) << written.begin()->first;
+  EXPECT_EQ(written.size(), 2u);
+}
+
+// A stop ends the save at its next piece: not every file is written.
+TEST(SaveStopTest, StopEndsTheSave) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
+  NtfsSavePause();
+  NtfsSaveStop();
+  const SaveCounts counts = WaitForSave();
+  EXPECT_TRUE(counts.finished);
+  EXPECT_LT(counts.filesSaved, 100u);
+  EXPECT_EQ(NtfsSaveStop(), 1);  // no worker any more
+}
+
+// A live file whose chain ends after its first cluster is read on from
+// the next cluster up to its size.
+TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
+  TempDir work;
+  const fs::path image = work.path() / "fat16.img";
+  fs::copy_file(FixtureImage("fat16"), image);
+  std::vector<uint8_t> bytes = ReadAll(image);
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8);
+  };
+  const uint32_t bytesPerSector = u16(kBytesPerSectorOffset);
+  const uint32_t fatStart = u16(kReservedSectorsOffset) * bytesPerSector;
+  const uint32_t fatBytes = u16(kSectorsPerFatOffset) * bytesPerSector;
+  ManifestItem photo;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
+  }
+  ASSERT_EQ(photo.size, 40000u);
+  const uint32_t firstCluster = std::stoul(photo.record);
+  for (uint32_t copy = 0; copy < bytes[kFatCountOffset]; ++copy) {
+    const size_t entry = fatStart + copy * fatBytes + firstCluster * 2;
+    bytes[entry] = 0xFF;  // end of chain after the first cluster
+    bytes[entry + 1] = 0xFF;
+  }
+  WriteFile(image, bytes);
+
+  ResultNode* root = Scan(image, false);
+  ASSERT_NE(root, nullptr);
+  ResultNode* file = Find(root, "Pictures/Holiday photo.jpg");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  EXPECT_EQ(FileSha(work.path() / "out" / "Holiday photo.jpg"), photo.sha256);
+}
+
+// A file of size 0 is written as an empty file and counted.
+TEST(FatSaveTest, ZeroSizeFileIsWrittenEmpty) {
+  ResultNode* root = Scan(FixtureImage("fat12"), false);
+  ASSERT_NE(root, nullptr);
+  ResultNode* file = Find(root, "Deleted in root.txt");
+  ASSERT_NE(file, nullptr);
+  auto* entry = static_cast<FatEntry*>(file->entry);
+  uint8_t size[4];
+  std::memcpy(size, entry->dirEntry + kDirEntrySizeOffset, 4);
+  std::memset(entry->dirEntry + kDirEntrySizeOffset, 0, 4);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), file, 0), 1);
+  const SaveCounts counts = WaitForSave();
+  std::memcpy(entry->dirEntry + kDirEntrySizeOffset, size, 4);
+  EXPECT_EQ(counts.filesSaved, 1u);
+  ASSERT_TRUE(fs::exists(out.path() / "Deleted in root.txt"));
+  EXPECT_EQ(fs::file_size(out.path() / "Deleted in root.txt"), 0u);
+}
+
+// A search list: rows not ticked and rows without a node are skipped, the
+// path below the root's name becomes the folder.
+TEST_F(SampleSaveTest, ListRowsWithTickAndNodeAreSaved) {
+  constexpr int32_t kPath = 0, kTick = 1, kNode = 2;
+  const uint32_t list = AddList();
+  ASSERT_NE(list, 0u);
+  FieldAdd(u"path", kRankwellText, list);
+  FieldAdd(u"tick", kRankwellInteger, list);
+  FieldAdd(u"node", kRankwellInteger, list);
+  const auto addRow = [&](const char16_t* path, int64_t tick,
+                          ResultNode* node) {
+    Add(list);
+    SetValue(path, kPath, list);
+    SetValue(&tick, kTick, list);
+    const int64_t pointer =
+        static_cast<int64_t>(reinterpret_cast<uintptr_t>(node));
+    SetValue(&pointer, kNode, list);
+  };
+  addRow(u"ROOT/Photos", kTicked, Find(root_, "Photos/IMG_0042.jpg"));
+  addRow(u"ROOT/Documents", kTicked, nullptr);
+  addRow(u"ROOT/Documents", kUnticked,
+         Find(root_, "Documents/Quarterly report.docx"));
+  const std::u16string target = Wide(out_.path() / "");
+  uint64_t estimate = 0;
+  EXPECT_EQ(GetSaveSize1(target.c_str(), 0, &estimate, list, kTick, kPath, 0,
+                         kNode, kTicked),
+            1);
+  struct statvfs volume {};
+  ASSERT_EQ(::statvfs(out_.path().c_str(), &volume), 0);
+  EXPECT_EQ(estimate,
+            (48000 + volume.f_frsize - 1) / volume.f_frsize * volume.f_frsize);
+  ASSERT_EQ(
+      SaveDeleteFile1(target.c_str(), list, kTick, kPath, 0, kNode, kTicked),
+      1);
+  const SaveCounts counts = WaitForSave();
+  EXPECT_EQ(counts.filesSaved, 1u);
+  EXPECT_EQ(counts.foldersCreated, 1u);
+  const auto written = OutputFiles(out_.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written.begin()->first, "Photos/IMG_0042.jpg");
+}
+
+// A target that runs out of room: the file that does not fit fails with
+// ENOSPC and is removed, the save goes on with the next files.
+TEST_F(SampleSaveTest, FullTargetFailsOneFileAndGoesOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path small = out_.path() / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  ASSERT_EQ(SaveMenuFile(Wide(small).c_str(), root_, 0), 1);
+  const SaveCounts counts = WaitForSave();
+  const auto written = OutputFiles(small);
+  const int32_t error = LastErrorCode();
+  ::umount(small.c_str());
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_GE(counts.filesSaved, 2u);
+  EXPECT_LT(counts.filesSaved, 5u);
+  // What is there was written in full.
+  EXPECT_EQ(written.size(), counts.filesSaved);
+  EXPECT_FALSE(written.contains("Photos/IMG_0042.jpg"));
+}
+
+}  // namespace
+}  // namespace undel::testing
