@@ -1,0 +1,429 @@
+// The deep pass over free clusters on volumes built byte by byte: folder
+// starts, placeholders and where they hang, clusters of file data, names
+// that turn up later, failed reads, stops and the pending long name.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/fat/allocation_table.h"
+#include "engine/fat/deep_scan.h"
+#include "engine/fat/directory_walk.h"
+#include "tests/fat_volume_builder.h"
+
+namespace undel::fat {
+namespace {
+
+using namespace undel::testing;
+
+class CountingReporter final : public PassReporter {
+ public:
+  bool StopRequested() override { return ++polls > stopAfterPolls; }
+  void StartProgress(uint64_t end) override {
+    position = 0;
+    progressEnd = end;
+  }
+  void AdvanceProgress(uint64_t units) override {
+    position = std::min(position + units, progressEnd);
+  }
+  void FileFound(std::u16string_view) override { ++files; }
+  void FolderFound() override { ++folders; }
+
+  uint64_t polls = 0;
+  uint64_t stopAfterPolls = UINT64_MAX;
+  uint64_t position = 0, progressEnd = 0, files = 0, folders = 0;
+};
+
+// A volume in memory whose reads fail at chosen byte offsets, as a bad
+// sector or a cut image makes them fail.
+class FailingSource final : public SectorSource {
+ public:
+  explicit FailingSource(std::span<const std::byte> bytes) : memory_(bytes) {}
+  bool ReadAt(uint64_t offset, std::span<std::byte> buffer) override {
+    if (failAt.count(offset) != 0) return false;
+    return memory_.ReadAt(offset, buffer);
+  }
+  uint64_t SizeInBytes() const override { return memory_.SizeInBytes(); }
+  std::set<uint64_t> failAt;
+
+ private:
+  MemorySectorSource memory_;
+};
+
+std::u16string NameOf(const ResultNode* node) {
+  return std::u16string(DisplayName(node->entry, kFatEntryKind));
+}
+
+const FatEntry& EntryOf(const ResultNode* node) {
+  return *static_cast<const FatEntry*>(node->entry);
+}
+
+std::vector<std::u16string> ChildNames(const ResultNode* node) {
+  std::vector<std::u16string> names;
+  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
+    names.push_back(NameOf(c));
+  }
+  return names;
+}
+
+const ResultNode* Child(const ResultNode* node, std::u16string_view name) {
+  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
+    if (NameOf(c) == name) return c;
+  }
+  return nullptr;
+}
+
+uint16_t U16At(const uint8_t* bytes, size_t offset) {
+  return uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// A FAT16 volume of 200 sectors: clusters 2 to 198 of 512 bytes.
+FatLayout DeepLayout() { return FatLayout{.totalSectors = 200}; }
+
+// Runs the first pass and then the deep pass over a volume in memory, as a
+// full scan does.
+class DeepRun {
+ public:
+  explicit DeepRun(const std::vector<uint8_t>& image,
+                   const std::set<uint64_t>& failAt = {},
+                   uint64_t stopAfterPolls = UINT64_MAX)
+      : source_(AsBytes(image)) {
+    source_.failAt = failAt;
+    geometry_ = *ParseFatBootSector(
+        std::span<const std::byte, kBootSectorSize>(AsBytes(image).first(512)));
+    EXPECT_TRUE(LoadFat(geometry_, source_, tables_, [] { return false; }));
+    walk_.emplace(geometry_, tables_, results_, source_, reporter);
+    EXPECT_TRUE(walk_->WalkRootDirectory(u"ROOT"));
+    EXPECT_TRUE(walk_->WalkRootFolders());
+    firstPassPosition = reporter.position;
+    if (stopAfterPolls != UINT64_MAX) {
+      reporter.stopAfterPolls = reporter.polls + stopAfterPolls;
+    }
+    deep_.emplace(geometry_, tables_, results_, source_, reporter, *walk_);
+    passResult = deep_->DeepScanFreeClusters();
+  }
+  const ResultNode* root() const { return walk_->rootNode(); }
+  const ResultNode* unknown() const { return walk_->unknownFolder(); }
+  const ClusterTables& tables() const { return tables_; }
+  const ResultTree& tree() const { return results_.tree(); }
+  DeepScan& deep() { return *deep_; }
+
+  CountingReporter reporter;
+  uint64_t firstPassPosition = 0;
+  bool passResult = false;
+
+ private:
+  FailingSource source_;
+  FatGeometry geometry_;
+  ClusterTables tables_;
+  ResultTreeStore results_{kFatEntryKind};
+  std::optional<DirectoryWalk> walk_;
+  std::optional<DeepScan> deep_;
+};
+
+// ---- IsFolderStart ----------------------------------------------------------
+
+struct StartCase {
+  const char* label;
+  uint32_t dotCluster;
+  uint32_t dotDotCluster;
+  bool withDots;
+  bool starts;
+};
+
+class FolderStartTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(FolderStartTest, ReadsTheDotEntries) {
+  const StartCase& c = GetParam();
+  FatVolumeBuilder volume(DeepLayout());
+  const FatGeometry geometry =
+      *ParseFatBootSector(std::span<const std::byte, kBootSectorSize>(
+          AsBytes(volume.bytes()).first(512)));
+  std::vector<uint8_t> cluster(512, 0);
+  const std::vector<uint8_t> first =
+      c.withDots ? ShortEntry(".", kFolderAttr, c.dotCluster, 0)
+                 : ShortEntry("PLAN    TXT", kArchiveAttr, c.dotCluster, 10);
+  const std::vector<uint8_t> second =
+      c.withDots ? ShortEntry("..", kFolderAttr, c.dotDotCluster, 0)
+                 : ShortEntry("NOTE    TXT", kArchiveAttr, c.dotDotCluster, 10);
+  std::copy(first.begin(), first.end(), cluster.begin());
+  std::copy(second.begin(), second.end(), cluster.begin() + 32);
+
+  const FolderStart start = IsFolderStart(AsBytes(cluster), geometry);
+  EXPECT_EQ(start.starts, c.starts);
+  // The index is entry 0's cluster whatever kind of entry it is.
+  EXPECT_EQ(start.index, c.dotCluster);
+  if (c.starts) {
+    EXPECT_EQ(start.parent, c.dotDotCluster);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FatDeepScan, FolderStartTest,
+    ::testing::Values(
+        StartCase{"InTheRoot", 40, 0, true, true},
+        StartCase{"BelowAFolder", 40, 10, true, true},
+        StartCase{"LastCluster", 198, 197, true, true},
+        // A first cluster past the last cluster (198) is no folder start.
+        StartCase{"SelfPastTheEnd", 199, 0, true, false},
+        StartCase{"ParentPastTheEnd", 40, 199, true, false},
+        StartCase{"HighWordSet", 0x10028, 0, true, false},
+        StartCase{"LaterClusterOfAFolder", 55, 56, false, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FatDeepScan, ClusterTooSmallForTwoEntriesStartsNothing) {
+  FatVolumeBuilder volume(DeepLayout());
+  const FatGeometry geometry =
+      *ParseFatBootSector(std::span<const std::byte, kBootSectorSize>(
+          AsBytes(volume.bytes()).first(512)));
+  const std::vector<uint8_t> dot = ShortEntry(".", kFolderAttr, 40, 0);
+  EXPECT_FALSE(IsFolderStart(AsBytes(dot), geometry).starts);
+  EXPECT_EQ(IsFolderStart(AsBytes(dot), geometry).index, 40u);
+  EXPECT_EQ(IsFolderStart({}, geometry).index, 0u);
+}
+
+// ---- Placeholders -----------------------------------------------------------
+
+TEST(FatDeepScan, LostFolderOfTheRootBecomesAPlaceholderInTheUnknownFolder) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(40, 0);
+  const auto report = LongNamedEntry(u"Annual report.doc", "ANNUAL~1DOC",
+                                     kArchiveAttr, 41, 1200);
+  for (size_t i = 0; i < report.size(); ++i) {
+    volume.PutClusterEntry(40, 2 + i, report[i]);
+  }
+  DeepRun run(volume.bytes());
+  EXPECT_TRUE(run.passResult);
+
+  // ".." names cluster 0: no folder to hang it under.
+  const ResultNode* placeholder = Child(run.unknown(), u"Dir40");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_TRUE(placeholder->isDirectory);
+  EXPECT_TRUE(placeholder->isDeleted);
+  EXPECT_EQ(EntryOf(placeholder).isGenuine, 0);
+  EXPECT_EQ(View(EntryOf(placeholder).shortName), u"");
+  EXPECT_EQ(run.tables().folderByCluster()[40], placeholder);
+
+  // Its file is deleted and gets one guessed run from its first cluster.
+  const ResultNode* file = Child(placeholder, u"Annual report.doc");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->isDeleted);
+  const ExtentList& extents = EntryOf(file).extents;
+  EXPECT_EQ(uint64_t{extents.extentCount}, 1u);
+  EXPECT_EQ(extents.firstExtent->extent->startCluster, 41u);
+  EXPECT_EQ(extents.firstExtent->extent->clusterCount, 3u);
+  EXPECT_EQ(uint64_t{extents.totalClusters}, 3u);
+  EXPECT_EQ(uint64_t{extents.freeClusters}, 3u);
+  EXPECT_TRUE(run.unknown()->holdsDeleted);
+  EXPECT_EQ(run.reporter.files, 1u);
+}
+
+TEST(FatDeepScan, PlaceholderHangsUnderTheListedFolderItsDotDotNames) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutRootEntry(0, ShortEntry("PROJECTS", kFolderAttr, 10, 0));
+  volume.PutDotEntries(10, 0);
+  volume.Chain({10});
+  volume.PutDotEntries(40, 10);
+  volume.PutClusterEntry(40, 2, ShortEntry("PLAN    TXT", kArchiveAttr, 41, 9));
+  DeepRun run(volume.bytes());
+  EXPECT_TRUE(run.passResult);
+
+  const ResultNode* projects = Child(run.root(), u"PROJECTS");
+  ASSERT_NE(projects, nullptr);
+  EXPECT_FALSE(projects->isDeleted);
+  EXPECT_EQ(ChildNames(projects), std::vector<std::u16string>{u"Dir40"});
+  EXPECT_EQ(ChildNames(Child(projects, u"Dir40")),
+            std::vector<std::u16string>{u"PLAN.TXT"});
+  // A file below a placeholder is deleted even below a live folder.
+  EXPECT_TRUE(Child(Child(projects, u"Dir40"), u"PLAN.TXT")->isDeleted);
+  EXPECT_EQ(run.unknown()->childCount, 0u);
+}
+
+TEST(FatDeepScan, PlaceholderTakesTheNameOfItsFolderEntryFoundLater) {
+  FatVolumeBuilder volume(DeepLayout());
+  // Cluster 20 is a lost folder below the lost folder of cluster 30, which
+  // names it "ARCHIVE" only after the pass has read cluster 20.
+  volume.PutDotEntries(20, 30);
+  volume.PutClusterEntry(20, 2, ShortEntry("OLD     TXT", kArchiveAttr, 21, 9));
+  volume.PutDotEntries(30, 0);
+  volume.PutClusterEntry(30, 2, ShortEntry("ARCHIVE", kFolderAttr, 20, 0));
+  DeepRun run(volume.bytes());
+  EXPECT_TRUE(run.passResult);
+
+  // It keeps its place under the unknown folder.
+  EXPECT_EQ(ChildNames(run.unknown()),
+            (std::vector<std::u16string>{u"ARCHIVE", u"Dir30"}));
+  const ResultNode* archive = Child(run.unknown(), u"ARCHIVE");
+  EXPECT_EQ(EntryOf(archive).isGenuine, 1);
+  EXPECT_EQ(EntryOf(archive).dirEntry[kDeName], 'A');
+  EXPECT_EQ(ChildNames(archive), std::vector<std::u16string>{u"OLD.TXT"});
+  // The folder that named it stays, empty, because it began a folder.
+  EXPECT_EQ(Child(run.unknown(), u"Dir30")->childCount, 0u);
+}
+
+TEST(FatDeepScan, FolderNamedBeforeItsClusterIsReadIsNotRead) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(30, 0);
+  volume.PutClusterEntry(30, 2, ShortEntry("ARCHIVE", kFolderAttr, 50, 0));
+  volume.PutDotEntries(50, 30);
+  volume.PutClusterEntry(50, 2, ShortEntry("INSIDE  TXT", kArchiveAttr, 51, 9));
+  DeepRun run(volume.bytes());
+  const ResultNode* dir30 = Child(run.unknown(), u"Dir30");
+  ASSERT_NE(dir30, nullptr);
+  ASSERT_EQ(ChildNames(dir30), std::vector<std::u16string>{u"ARCHIVE"});
+  // The entry marked cluster 50 as visited: the pass never reads it.
+  EXPECT_EQ(Child(dir30, u"ARCHIVE")->childCount, 0u);
+  EXPECT_EQ(run.reporter.files, 0u);
+}
+
+TEST(FatDeepScan, ClustersOfFileDataOrZerosLeaveNoPlaceholder) {
+  FatVolumeBuilder volume(DeepLayout());
+  // Text, then bytes that read as entries with a valid cluster but a size
+  // beyond the data area, then a cluster of zeros (cluster 62).
+  const std::string text =
+      "It was a bright cold day in April, and the clocks were striking "
+      "thirteen. ";
+  for (size_t i = 0; i < 512; ++i) {
+    volume.bytes()[volume.layout().ClusterOffset(60) + i] =
+        uint8_t(text[i % text.size()]);
+  }
+  for (size_t i = 0; i < 16; ++i) {
+    volume.PutClusterEntry(
+        61, i, ShortEntry("DATA    BIN", kArchiveAttr, 5, 0xF0000000));
+  }
+  const std::vector<uint8_t> image = volume.bytes();
+  DeepRun run(image);
+  EXPECT_TRUE(run.passResult);
+  EXPECT_EQ(run.unknown()->childCount, 0u);
+  EXPECT_EQ(run.tables().folderByCluster()[60], nullptr);
+  EXPECT_EQ(run.tables().folderByCluster()[61], nullptr);
+  // Root and unknown folder only: nothing was made and removed again.
+  EXPECT_EQ(uint64_t{run.tree().nodeCount}, 2u);
+}
+
+TEST(FatDeepScan, PlaceholderMadeForAClusterOfEntriesWithoutDots) {
+  FatVolumeBuilder volume(DeepLayout());
+  // The second cluster of a lost folder: its entries but no dot entries.
+  volume.PutClusterEntry(70, 0, ShortEntry("LATE    TXT", kArchiveAttr, 71, 9));
+  DeepRun run(volume.bytes());
+  const ResultNode* dir70 = Child(run.unknown(), u"Dir70");
+  ASSERT_NE(dir70, nullptr);
+  EXPECT_EQ(ChildNames(dir70), std::vector<std::u16string>{u"LATE.TXT"});
+}
+
+TEST(FatDeepScan, PlaceholderEntryHoldsTheClusterInBothWords) {
+  FatVolumeBuilder volume(DeepLayout());
+  DeepRun run(volume.bytes());
+  const ResultNode* node = run.deep().MakePlaceholderFolder(0x12345);
+  const FatEntry& entry = EntryOf(node);
+  EXPECT_EQ(View(entry.longName), u"Dir74565");
+  EXPECT_EQ(node->parent, run.unknown());
+  for (size_t i = 0; i < 11; ++i) EXPECT_EQ(entry.dirEntry[kDeName + i], ' ');
+  EXPECT_EQ(entry.dirEntry[kDeAttributes], kFolderAttr);
+  EXPECT_EQ(entry.dirEntry[kDeCaseFlags], 0);
+  EXPECT_EQ(entry.dirEntry[kDeCreateTenMs], 0);
+  EXPECT_EQ(U16At(entry.dirEntry, kDeClusterHigh), 0x1u);
+  EXPECT_EQ(U16At(entry.dirEntry, kDeClusterLow), 0x2345u);
+  EXPECT_EQ(U16At(entry.dirEntry, kDeAccessDate), 0u);
+  EXPECT_EQ(U16At(entry.dirEntry, kDeWriteDate),
+            U16At(entry.dirEntry, kDeCreateDate));
+  EXPECT_NE(U16At(entry.dirEntry, kDeWriteDate), 0u);
+  uint32_t size = 0;
+  std::memcpy(&size, entry.dirEntry + kDeSize, sizeof size);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(uint64_t{entry.extents.extentCount}, 1u);
+  EXPECT_EQ(entry.extents.firstExtent->extent->startCluster, 0x12345u);
+  EXPECT_EQ(entry.extents.firstExtent->extent->clusterCount, 0u);
+  EXPECT_EQ(uint64_t{entry.extents.totalClusters}, 0u);
+}
+
+// ---- What the pass reads ----------------------------------------------------
+
+TEST(FatDeepScan, ReadsOnlyFreeUnvisitedClustersAndCountsThem) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutRootEntry(0, ShortEntry("LIVE    TXT", kArchiveAttr, 40, 600));
+  volume.Chain({40, 41});
+  // A lost folder start in a used cluster is not read.
+  volume.PutDotEntries(41, 0);
+  volume.PutClusterEntry(41, 2, ShortEntry("HIDDEN  TXT", kArchiveAttr, 42, 9));
+  DeepRun run(volume.bytes());
+  EXPECT_EQ(run.unknown()->childCount, 0u);
+  // 197 data clusters, 2 used: 195 read, each counted once.
+  EXPECT_EQ(run.reporter.position - run.firstPassPosition, 195u);
+  EXPECT_EQ(run.tables().clusterSeen()[100], 1);
+}
+
+TEST(FatDeepScan, FailedReadFailsThePassButTheRestIsScanned) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(40, 0);
+  volume.PutClusterEntry(40, 2, ShortEntry("FIRST   TXT", kArchiveAttr, 50, 9));
+  volume.PutDotEntries(90, 0);
+  volume.PutClusterEntry(90, 2, ShortEntry("LATER   TXT", kArchiveAttr, 91, 9));
+  DeepRun run(volume.bytes(), {volume.layout().ClusterOffset(41)});
+  EXPECT_FALSE(run.passResult);
+  // The cluster that failed stays unmarked and its buffer, which still
+  // held cluster 40, is not taken for it.
+  EXPECT_EQ(run.tables().clusterSeen()[41], 0);
+  EXPECT_EQ(ChildNames(run.unknown()),
+            (std::vector<std::u16string>{u"Dir40", u"Dir90"}));
+  EXPECT_EQ(Child(run.unknown(), u"Dir40")->childCount, 1u);
+}
+
+TEST(FatDeepScan, CutImageFailsThePassAfterScanningWhatIsThere) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(40, 0);
+  volume.PutClusterEntry(40, 2, ShortEntry("FIRST   TXT", kArchiveAttr, 50, 9));
+  std::vector<uint8_t> image = volume.bytes();
+  // Cut in the middle of cluster 100.
+  image.resize(volume.layout().ClusterOffset(100) + 200);
+  DeepRun run(image);
+  EXPECT_FALSE(run.passResult);
+  EXPECT_NE(Child(run.unknown(), u"Dir40"), nullptr);
+  EXPECT_EQ(run.tables().clusterSeen()[99], 1);
+  EXPECT_EQ(run.tables().clusterSeen()[100], 0);
+}
+
+TEST(FatDeepScan, StopEndsThePassAtOnce) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(40, 0);
+  DeepRun run(volume.bytes(), {}, 5);
+  EXPECT_FALSE(run.passResult);
+  EXPECT_EQ(run.tables().clusterSeen()[40], 0);
+}
+
+TEST(FatDeepScan, LongNamePiecesCarryOverToTheNextCluster) {
+  FatVolumeBuilder volume(DeepLayout());
+  const auto entries =
+      LongNamedEntry(u"Continued name.txt", "CONTIN~1TXT", kArchiveAttr, 60, 9);
+  ASSERT_EQ(entries.size(), 3u);
+  // The pieces end cluster 44; the short entry begins cluster 45.
+  volume.PutDotEntries(44, 0);
+  volume.PutClusterEntry(44, 14, entries[0]);
+  volume.PutClusterEntry(44, 15, entries[1]);
+  volume.PutClusterEntry(45, 0, entries[2]);
+  DeepRun run(volume.bytes());
+  EXPECT_EQ(ChildNames(Child(run.unknown(), u"Dir45")),
+            std::vector<std::u16string>{u"Continued name.txt"});
+}
+
+TEST(FatDeepScan, PendingLongNameKeepsOnlyTheLongestNameAFatVolumeHolds) {
+  FatVolumeBuilder volume(DeepLayout());
+  // Eighty pieces over five clusters, then a short entry: the name is made
+  // of the twenty pieces read last.
+  const std::u16string units(13, u'a');
+  for (uint32_t n = 0; n < 80; ++n) {
+    volume.PutClusterEntry(40 + n / 16, n % 16,
+                           LongNamePiece(uint8_t(n + 1), units, 0));
+  }
+  volume.PutClusterEntry(45, 0, ShortEntry("LONG    TXT", kArchiveAttr, 60, 9));
+  DeepRun run(volume.bytes());
+  const ResultNode* dir45 = Child(run.unknown(), u"Dir45");
+  ASSERT_NE(dir45, nullptr);
+  ASSERT_EQ(dir45->childCount, 1u);
+  EXPECT_EQ(NameOf(dir45->firstChild).size(), 20u * 13u);
+}
+
+}  // namespace
+}  // namespace undel::fat
