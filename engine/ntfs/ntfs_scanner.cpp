@@ -46,13 +46,34 @@ bool NtfsScanner::RunScan() {
     errors().RecordEngineError(EngineError::kBitmapBad);
     return false;
   }
-  // The Full Scan's second pass and the Unformatting Scan build on this
-  // pass's tables and arrive with the deep scans; until then both run the
-  // quick pass, which an unformat scan's reset leaves at phase 0.
-  if (request().unformatMode) SetPhase(1);
-  if (!QuickScanMft()) {
-    errors().RecordEngineError(EngineError::kDirectoryBad);
-    return false;
+  if (request().unformatMode) {
+    // The sweep counts clusters and the rebuild records: each starts its
+    // phase from zero.
+    ResetUnformatState();
+    SetPhase(1);
+    SetProgressRange(0, 0);
+    if (!UnformatSweep()) {
+      errors().RecordEngineError(EngineError::kDirectoryBad);
+      return false;
+    }
+    SetPhase(2);
+    SetProgressRange(0, 0);
+    if (!RebuildFromMft()) {
+      errors().RecordEngineError(EngineError::kDirectoryBad);
+      return false;
+    }
+  } else {
+    if (!QuickScanMft()) {
+      errors().RecordEngineError(EngineError::kDirectoryBad);
+      return false;
+    }
+    if (request().deepScan) {
+      SetPhase(2);
+      if (!FreeClusterPass()) {
+        errors().RecordEngineError(EngineError::kNtfsDeepPassFailed);
+        return false;
+      }
+    }
   }
   // An empty lost-files folder is not shown.
   if (unknownFolder_ != nullptr && unknownFolder_->childCount == 0) {
@@ -81,8 +102,9 @@ bool NtfsScanner::LoadVolumeBitmap() {
        item = item->next) {
     if (ScanStopRequested()) return false;
     const Extent extent = *item->extent;
-    const std::span<uint8_t> piece = std::span(volumeBitmap_).subspan(
-        filled, extent.clusterCount * clusterBytes);
+    const std::span<uint8_t> piece =
+        std::span(volumeBitmap_)
+            .subspan(filled, extent.clusterCount * clusterBytes);
     if (!volume().ReadSectors(extent.startCluster * geometry_.sectorsPerCluster,
                               std::as_writable_bytes(piece))) {
       // A bitmap that cannot be read in full (a bad sector, an image cut
@@ -101,6 +123,7 @@ void NtfsScanner::FreeScanTables() {
   lostFolders_ = {};
   lostFolderByParent_ = {};
   volumeBitmap_ = {};
+  locationTable_ = {};
 }
 
 void NtfsScanner::ClearSystemFileLists() {
@@ -108,6 +131,7 @@ void NtfsScanner::ClearSystemFileLists() {
   ClearExtentList(bitmapExtents_);
   systemFileArena_.Release();
   unknownFolder_ = nullptr;
+  ResetUnformatState();
 }
 
 void NtfsScanner::ResetVolumeState() {

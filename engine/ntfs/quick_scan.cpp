@@ -50,6 +50,27 @@ bool NtfsScanner::QuickScanMft() {
   unknownFolder_ = nullptr;
 
   RecordDecoder decoder = MakeDecoder(results().arena());
+  const MftWalkEnd end = WalkMftRecords(
+      true, [&](uint64_t sector, uint64_t number, std::span<std::byte> record) {
+        PlaceRecord(decoder, sector, number, record);
+      });
+  // A stop, or a record the map cannot place, ends the pass early; nothing
+  // is linked then.
+  if (end == MftWalkEnd::kEarly) return true;
+
+  ResultNode* root =
+      recordCount > kRootRecord ? nodeIndex_[kRootRecord] : nullptr;
+  results().tree().firstRoot = root;
+  unknownFolder_ = MakeUnknownFolder();
+  nodeIndex_[recordCount] = unknownFolder_;
+  results().Attach(unknownFolder_, root);
+  LinkParents();
+  return true;
+}
+
+NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
+                                                    const RecordPlacer& place) {
+  const uint64_t recordCount = mft_.recordCount();
   const uint32_t recordBytes = geometry_.recordBytes();
   std::vector<std::byte> stretch(
       std::min<uint64_t>(kRecordsPerStretch, recordCount) * recordBytes);
@@ -60,32 +81,30 @@ bool NtfsScanner::QuickScanMft() {
     const uint64_t records = mft_.RecordsIn(extent.clusterCount);
     for (uint64_t done = 0; done < records;) {
       const uint64_t count = std::min(kRecordsPerStretch, records - done);
-      const uint64_t firstSector = extent.startCluster * geometry_.sectorsPerCluster +
-                                   done * geometry_.sectorsPerRecord;
+      const uint64_t firstSector =
+          extent.startCluster * geometry_.sectorsPerCluster +
+          done * geometry_.sectorsPerRecord;
       const std::span<std::byte> bytes =
           std::span(stretch).first(count * recordBytes);
       ReadStretch(firstSector, bytes);
       for (uint64_t j = 0; j < count; ++j) {
-        // A stop, or a record the map cannot place, ends the pass early;
-        // nothing is linked then.
-        if (ScanPollPoint()) return true;
-        if (!mft_.RecordToSector(recordNumber)) return true;
-        PlaceRecord(decoder, firstSector + j * geometry_.sectorsPerRecord,
-                    recordNumber, bytes.subspan(j * recordBytes, recordBytes));
+        if (ScanPollPoint()) return MftWalkEnd::kEarly;
+        if (checkMapping && !mft_.RecordToSector(recordNumber)) {
+          return MftWalkEnd::kEarly;
+        }
+        // The extents may hold more records than the count says (the
+        // count is taken from the clusters' total); the table has no slot
+        // for them.
+        if (recordNumber >= recordCount) return MftWalkEnd::kComplete;
+        place(firstSector + j * geometry_.sectorsPerRecord, recordNumber,
+              bytes.subspan(j * recordBytes, recordBytes));
         ++recordNumber;
         SetProgressPosition(recordNumber);
       }
       done += count;
     }
   }
-
-  ResultNode* root = recordCount > kRootRecord ? nodeIndex_[kRootRecord] : nullptr;
-  results().tree().firstRoot = root;
-  unknownFolder_ = MakeUnknownFolder();
-  nodeIndex_[recordCount] = unknownFolder_;
-  results().Attach(unknownFolder_, root);
-  LinkParents();
-  return true;
+  return MftWalkEnd::kComplete;
 }
 
 void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
@@ -106,7 +125,7 @@ void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
 
 bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
                               uint64_t recordNumber,
-                              std::span<std::byte> record) {
+                              std::span<std::byte> record, PlaceRules rules) {
   NtfsEntry* entry = results().NewNtfsEntry();
   ResultNode* node = results().NewNode();
   node->entry = entry;
@@ -135,9 +154,12 @@ bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
     node->isListed = 1;
   }
   entry->recordPosition = sector;
+  // Everything in an older file system's $MFT is lost data, also what was
+  // live in it; it is graded below by what this volume's bitmap says now.
+  if (rules.markDeleted) node->isDeleted = 1;
 
   if (node->isDirectory) {
-    CountFolderFound();
+    if (rules.count) CountFolderFound();
     return true;
   }
   ExtentList& extents = entry->extents;
@@ -149,45 +171,49 @@ bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
   } else if (!CountFreeClusters(volumeBitmap_, extents)) {
     return false;
   }
-  CountFound(false, DisplayName(entry, kNtfsEntryKind));
+  if (rules.count) CountFound(false, DisplayName(entry, kNtfsEntryKind));
   return true;
 }
 
 bool NtfsScanner::LinkParents() {
-  const uint64_t recordCount = mft_.recordCount();
   for (ResultNode* node = results().First();
        node != nullptr && node != unknownFolder_; node = node->nextCreated) {
     if (ScanStopRequested()) return false;
     if (!node->isListed || node->parent != nullptr) continue;
-    const uint64_t parentRecord =
-        ParentRecordOf(*static_cast<const NtfsEntry*>(node->entry));
-    if (recordCount == 0 || parentRecord >= recordCount - 1) {
-      AttachToLostFolder(node, parentRecord);
-      continue;
-    }
-    ResultNode* parent = nodeIndex_[parentRecord];
-    if (parent == nullptr) {
-      ResultNode* madeUp = MakeLostFolder(parentRecord);
-      nodeIndex_[parentRecord] = madeUp;
-      results().Attach(madeUp, unknownFolder_);
-      results().Move(node, madeUp);
-    } else if (!parent->isListed) {
-      parent->isListed = 1;
-      parent->isDirectory = 1;
-      AttachToLostFolder(node, parentRecord);
-    } else if (!parent->isDirectory) {
-      // The parent's record now holds a file: the folder was deleted and
-      // its record reused.
-      AttachToLostFolder(node, parentRecord);
-    } else if (parent != node && IsOnParentChain(parent, node)) {
-      // Deleted folders whose records point at each other would form a
-      // loop that no walk from the root could reach or leave.
-      AttachToLostFolder(node, parentRecord);
-    } else {
-      results().Move(node, parent);  // the root names itself; Move skips it
-    }
+    LinkToParent(node);
   }
   return true;
+}
+
+void NtfsScanner::LinkToParent(ResultNode* node) {
+  const uint64_t recordCount = mft_.recordCount();
+  const uint64_t parentRecord =
+      ParentRecordOf(*static_cast<const NtfsEntry*>(node->entry));
+  if (recordCount == 0 || parentRecord >= recordCount - 1) {
+    AttachToLostFolder(node, parentRecord);
+    return;
+  }
+  ResultNode* parent = nodeIndex_[parentRecord];
+  if (parent == nullptr) {
+    ResultNode* madeUp = MakeLostFolder(parentRecord);
+    nodeIndex_[parentRecord] = madeUp;
+    results().Attach(madeUp, unknownFolder_);
+    results().Move(node, madeUp);
+  } else if (!parent->isListed) {
+    parent->isListed = 1;
+    parent->isDirectory = 1;
+    AttachToLostFolder(node, parentRecord);
+  } else if (!parent->isDirectory) {
+    // The parent's record now holds a file: the folder was deleted and
+    // its record reused.
+    AttachToLostFolder(node, parentRecord);
+  } else if (parent != node && IsOnParentChain(parent, node)) {
+    // Deleted folders whose records point at each other would form a
+    // loop that no walk from the root could reach or leave.
+    AttachToLostFolder(node, parentRecord);
+  } else {
+    results().Move(node, parent);  // the root names itself; Move skips it
+  }
 }
 
 void NtfsScanner::AttachToLostFolder(ResultNode* node, uint64_t parentRecord) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/bytes.h"
+#include "engine/entry_name.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/data_runs.h"
@@ -60,10 +61,9 @@ uint64_t ParentRecordOf(const NtfsEntry& entry) {
   return ReadInfoU64(entry, kFileNameParentOffset) & kRecordNumberMask;
 }
 
-RecordDecoder::RecordDecoder(const NtfsGeometry& geometry,
-                             VolumeReader& volume, ErrorRecord& errors,
-                             const MftMap& mft, Arena& arena,
-                             std::function<bool()> stopRequested)
+RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+                             ErrorRecord& errors, const MftMap& mft,
+                             Arena& arena, std::function<bool()> stopRequested)
     : geometry_(geometry),
       volume_(volume),
       errors_(errors),
@@ -124,6 +124,72 @@ void RecordDecoder::TakeStandardTimes(std::span<const std::byte> record,
               kStandardTimesSize);
 }
 
+bool RecordDecoder::ScaleRun(uint64_t& start, uint64_t& count) const {
+  if (clusterScale_ == 1) return true;
+  return !__builtin_mul_overflow(start, clusterScale_, &start) &&
+         !__builtin_mul_overflow(count, clusterScale_, &count);
+}
+
+bool RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
+                                      ResultNode& node,
+                                      std::span<std::byte> record,
+                                      uint64_t* fileNameModified) {
+  errors_.Clear();
+  // The sequence pre-check and the fix-ups reject the same torn records;
+  // the scan's acceptance serves here too.
+  const std::optional<FileRecordHeader> header =
+      AcceptRecord(record, geometry_, RecordCheck::kScan);
+  if (!header) return false;
+  // As in the quick pass: an extension record is part of another file.
+  if ((header->baseRecordReference & kRecordNumberMask) != 0) return false;
+  node.isDirectory = header->isDirectory() ? 1 : 0;
+  if (header->isDirectory()) entry.extents.isFolderRecord = 1;
+  entry.recordNumber = header->recordNumber;
+
+  bool reachedData = false;
+  if (!WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents,
+                      &reachedData)) {
+    return false;
+  }
+  if (!reachedData && (!IsValidEntryName(View(entry.longName)) ||
+                       !IsValidEntryName(View(entry.shortName)))) {
+    return false;
+  }
+  if (entry.longName.length == 0 && entry.shortName.length == 0) return false;
+  if (entry.longName.length == 0) entry.longName = entry.shortName;
+  if (fileNameModified != nullptr) {
+    *fileNameModified = ReadInfoU64(entry, kFileNameModifiedOffset);
+  }
+  TakeStandardTimes(record, *header, entry);
+  return true;
+}
+
+bool RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
+                                          std::span<std::byte> record) {
+  entry.longName = {};
+  entry.shortName = {};
+  const std::optional<FileRecordHeader> header =
+      AcceptRecord(record, geometry_, RecordCheck::kScan);
+  if (!header || header->bytesInUse < header->firstAttributeOffset) {
+    return false;
+  }
+  size_t position = header->firstAttributeOffset;
+  while (true) {
+    if (stopRequested_()) return false;
+    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
+    if (!type) return false;
+    if (EndsAttributes(*type)) break;
+    const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
+    if (!length || *length == 0) return false;
+    if (*type == kFileName && !TakeFileName(record, position, entry)) {
+      return false;
+    }
+    position += *length;
+  }
+  if (entry.longName.length == 0) entry.longName = entry.shortName;
+  return true;
+}
+
 bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {
   if (!volume_.ReadSectors(sector, buffer_)) return false;
   // The walk below may read further records into buffer_; it works on a
@@ -138,7 +204,9 @@ bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {
 bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
                                    const FileRecordHeader& header,
                                    uint64_t sector, NtfsEntry* entry,
-                                   const ResultNode* node, ExtentList& list) {
+                                   const ResultNode* node, ExtentList& list,
+                                   bool* reachedData) {
+  if (reachedData != nullptr) *reachedData = false;
   if (header.bytesInUse < header.firstAttributeOffset) return false;
   size_t position = header.firstAttributeOffset;
   while (true) {
@@ -146,8 +214,7 @@ bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type) return false;
     if (EndsAttributes(*type)) return true;
-    const std::optional<uint32_t> length =
-        LeReader(record).U32(position + 4);
+    const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
     // A zero length would hold the walk in place.
     if (!length || *length == 0) return false;
     switch (*type) {
@@ -166,6 +233,7 @@ bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
         // Folders, and files whose runs came through an attribute list,
         // have their data already (or none to collect).
         if (!list.isFolderRecord) {
+          if (reachedData != nullptr) *reachedData = true;
           return DecodeDataAttributes(record, position, entry, list, sector);
         }
         break;
@@ -237,13 +305,20 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
     const std::optional<std::span<const std::byte>> runs =
         RunsOf(record, position, *header);
     if (!runs) return false;
-    return DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
-                      [&](uint64_t start, uint64_t count) {
-                        Extent* extent = AppendExtent(arena_, list);
-                        extent->startCluster = start;
-                        extent->clusterCount = count;
-                        list.totalClusters += count;
-                      });
+    bool representable = true;
+    const bool decoded =
+        DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
+                   [&](uint64_t start, uint64_t count) {
+                     if (!ScaleRun(start, count)) {
+                       representable = false;
+                       return;
+                     }
+                     Extent* extent = AppendExtent(arena_, list);
+                     extent->startCluster = start;
+                     extent->clusterCount = count;
+                     list.totalClusters += count;
+                   });
+    return decoded && representable;
   }
   // Resident data lives in the record itself: the one extent holds the
   // record's sector and the value's offset in it.
@@ -294,10 +369,13 @@ bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
       RunsOf(record, position, *header);
   if (!runs) return false;
   std::vector<Extent> listRuns;
+  bool representable = true;
   if (!DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
                   [&](uint64_t start, uint64_t count) {
+                    representable = representable && ScaleRun(start, count);
                     listRuns.push_back(Extent{start, count});
-                  })) {
+                  }) ||
+      !representable) {
     return false;
   }
   // The list is read as one piece: its entries may cross cluster
@@ -306,10 +384,11 @@ bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
   const uint64_t clusterBytes = geometry_.clusterBytes();
   uint64_t filled = 0;
   for (const Extent& run : listRuns) {
-    for (uint64_t cluster = 0; cluster < run.clusterCount && filled < contents.size();
-         ++cluster) {
+    for (uint64_t cluster = 0;
+         cluster < run.clusterCount && filled < contents.size(); ++cluster) {
       if (stopRequested_()) return false;
-      const uint64_t piece = std::min<uint64_t>(clusterBytes, contents.size() - filled);
+      const uint64_t piece =
+          std::min<uint64_t>(clusterBytes, contents.size() - filled);
       std::vector<std::byte> clusterBuffer(clusterBytes);
       if (!volume_.ReadSectors(
               (run.startCluster + cluster) * geometry_.sectorsPerCluster,
@@ -345,11 +424,13 @@ bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
         continue;
       }
       recordsReadForData.push_back(item.recordNumber);
-      const std::optional<uint64_t> sector = mft_.RecordToSector(item.recordNumber);
+      const std::optional<uint64_t> sector =
+          mft_.RecordToSector(item.recordNumber);
       if (!sector || !ReadExtensionData(list, *sector, entry)) return false;
       lastOutcome = true;
     } else if (item.type == kFileName && entry != nullptr) {
-      const std::optional<uint64_t> sector = mft_.RecordToSector(item.recordNumber);
+      const std::optional<uint64_t> sector =
+          mft_.RecordToSector(item.recordNumber);
       if (!sector) return false;
       const bool taken = ReadExtensionFileName(*entry, *sector);
       entry->hasFileName = taken ? 1 : 0;
@@ -402,7 +483,8 @@ bool RecordDecoder::ReadExtensionFileName(NtfsEntry& entry, uint64_t sector) {
     const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
     if (!length || *length == 0) return false;
     if (*type == kFileName) {
-      const std::optional<uint8_t> nonResident = LeReader(record).U8(position + 8);
+      const std::optional<uint8_t> nonResident =
+          LeReader(record).U8(position + 8);
       if (nonResident && *nonResident == 0 &&
           !TakeFileName(record, position, entry)) {
         return false;

@@ -39,22 +39,47 @@ class RecordDecoder {
   bool DecodeFileRecord(uint64_t sector, NtfsEntry& entry, ResultNode& node,
                         std::span<std::byte> record);
 
+  // The deep scans' decoder of a record-sized block found on the volume (the
+  // record's in-use flag is not used; the caller lists it as deleted):
+  // acceptance and walk as DecodeFileRecord, the folder flag into `node`.
+  // A record whose walk never reached an unnamed $DATA (folders, files
+  // without one) must carry names that IsValidEntryName accepts: among
+  // blocks that merely look like records, a plausible name is what tells a
+  // real one. Fails on no name at all.
+  // `fileNameModified`, when given, receives the modification time of the
+  // record's $FILE_NAME before the $STANDARD_INFORMATION times replace it.
+  bool DecodeFoundRecord(uint64_t sector, NtfsEntry& entry, ResultNode& node,
+                         std::span<std::byte> record,
+                         uint64_t* fileNameModified = nullptr);
+
+  // The light decoder for the records that follow an $MFT candidate: takes
+  // only the names (every $FILE_NAME of the record, the short name standing
+  // in for a missing long one). No name is required.
+  bool DecodeCandidateRecord(NtfsEntry& entry, std::span<std::byte> record);
+
+  // Runs of an older file system whose clusters are `scale` times this
+  // volume's are decoded in this volume's clusters. 1 (the default) leaves
+  // them as they are.
+  void SetClusterScale(uint32_t scale) { clusterScale_ = scale; }
+
   // Reads the record at `sector` (a system file such as $MFT or $Bitmap),
   // accepts it and collects its unnamed data's extents into `list`.
   bool DecodeSystemRecord(uint64_t sector, ExtentList& list);
 
   // The walk over the attributes of an accepted base record, dispatching
   // $ATTRIBUTE_LIST, $FILE_NAME (with an entry) and $DATA.
+  // `reachedData`, when given, tells whether the walk went on into the
+  // unnamed $DATA (rather than ending at the end marker).
   bool WalkBaseRecord(std::span<const std::byte> record,
                       const FileRecordHeader& header, uint64_t sector,
                       NtfsEntry* entry, const ResultNode* node,
-                      ExtentList& list);
+                      ExtentList& list, bool* reachedData = nullptr);
 
   bool TakeFileName(std::span<const std::byte> record, size_t position,
                     NtfsEntry& entry);
-  bool DecodeDataAttributes(std::span<const std::byte> record,
-                            size_t position, NtfsEntry* entry,
-                            ExtentList& list, uint64_t sector);
+  bool DecodeDataAttributes(std::span<const std::byte> record, size_t position,
+                            NtfsEntry* entry, ExtentList& list,
+                            uint64_t sector);
   bool ReadAttributeList(std::span<const std::byte> record, ExtentList& list,
                          size_t position, NtfsEntry* entry,
                          const ResultNode* node);
@@ -72,6 +97,9 @@ class RecordDecoder {
   // Takes the sizes and the data of one $DATA attribute into the list.
   bool TakeDataAttribute(std::span<const std::byte> record, size_t position,
                          NtfsEntry* entry, ExtentList& list, uint64_t sector);
+  // Multiplies a run's clusters by clusterScale_; false when that cannot
+  // be represented.
+  bool ScaleRun(uint64_t& start, uint64_t& count) const;
   // The bytes of a non-resident attribute list, read from its clusters.
   bool ReadListContents(std::span<const std::byte> record, size_t position,
                         std::vector<std::byte>& contents);
@@ -83,6 +111,7 @@ class RecordDecoder {
   Arena& arena_;
   std::function<bool()> stopRequested_;
   std::vector<std::byte> buffer_;  // one record read from disk
+  uint32_t clusterScale_ = 1;
 };
 
 // The entry's $DATA sizes, kept in the size fields of fileNameInfo.

@@ -1,0 +1,113 @@
+// What both deep scans share: a run of clusters read in chunks, and each
+// record-sized block found there decoded into a node of its own.
+#include <algorithm>
+
+#include "engine/ntfs/ntfs_scanner.h"
+#include "engine/ntfs/volume_bitmap.h"
+#include "engine/tree.h"
+
+namespace undel::ntfs {
+
+std::vector<std::byte> NtfsScanner::MakeChunkBuffer() const {
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  const uint64_t clusters = std::min(
+      kMaxChunkClusters, std::max<uint64_t>(kMaxChunkBytes / clusterBytes, 1));
+  return std::vector<std::byte>(clusters * clusterBytes);
+}
+
+bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
+                                 std::vector<std::byte>& chunk,
+                                 const BlockDecoder& decode) {
+  const uint64_t sectorsPerCluster = geometry_.sectorsPerCluster;
+  const uint64_t sectorsPerRecord = geometry_.sectorsPerRecord;
+  const uint32_t recordBytes = geometry_.recordBytes();
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  uint64_t maxChunk = chunk.size() / clusterBytes;
+  // A record larger than a cluster spans whole clusters; chunks of whole
+  // records keep every block at a whole-record step from the run's start.
+  if (sectorsPerRecord > sectorsPerCluster) {
+    const uint64_t clustersPerRecord = sectorsPerRecord / sectorsPerCluster;
+    maxChunk =
+        std::max(maxChunk / clustersPerRecord, uint64_t{1}) * clustersPerRecord;
+    if (maxChunk * clusterBytes > chunk.size())
+      chunk.resize(maxChunk * clusterBytes);
+  }
+  uint64_t done = 0;
+  // A free gap of no more than one record cannot hold one worth reading.
+  while ((end - start - done) * sectorsPerCluster > sectorsPerRecord) {
+    const uint64_t clusters = std::min(maxChunk, end - start - done);
+    const uint64_t sectors = clusters * sectorsPerCluster;
+    if (sectors < sectorsPerRecord) break;
+    const uint64_t firstSector = (start + done) * sectorsPerCluster;
+    const std::span<std::byte> bytes =
+        std::span(chunk).first(clusters * clusterBytes);
+    // A chunk that cannot be read is retried record by record; what still
+    // fails is zeros, never the bytes of the chunk before.
+    ReadStretch(firstSector,
+                bytes.first(sectors / sectorsPerRecord * recordBytes));
+    const uint64_t blocks = sectors / sectorsPerRecord;
+    for (uint64_t j = 0; j < blocks; ++j) {
+      if (ScanPollPoint()) return false;
+      decode(firstSector + j * sectorsPerRecord,
+             bytes.subspan(j * recordBytes, recordBytes));
+    }
+    done += clusters;
+    SetProgressPosition(start + done);
+  }
+  return true;
+}
+
+NtfsEntry NtfsScanner::ScratchEntry() {
+  NtfsEntry entry{};
+  entry.isGenuine = 1;
+  entry.isResident = 1;
+  return entry;
+}
+
+bool NtfsScanner::GradeFoundRecord(NtfsEntry& entry, bool isDirectory) {
+  if (isDirectory) return true;
+  ExtentList& extents = entry.extents;
+  if (entry.isResident) {
+    // Resident data is in the record just read: as recoverable as it is.
+    extents.freeClusters = extents.totalClusters;
+    return true;
+  }
+  return CountFreeClusters(volumeBitmap_, extents);
+}
+
+ResultNode* NtfsScanner::KeepFoundNode(const NtfsEntry& entry,
+                                       bool isDirectory) {
+  NtfsEntry* kept = results().NewNtfsEntry();
+  *kept = entry;
+  ResultNode* node = results().NewNode();
+  node->entry = kept;
+  node->isDirectory = isDirectory ? 1 : 0;
+  // Whatever is found outside the live $MFT is lost data.
+  node->isDeleted = 1;
+  node->isListed = 1;
+  return node;
+}
+
+ResultNode* NtfsScanner::DecodeFoundBlock(RecordDecoder& decoder,
+                                          std::span<std::byte> record,
+                                          uint64_t sector) {
+  // Most blocks of a volume are no records: they are decoded into scratch
+  // records first, so that only a usable one takes room in the tree.
+  NtfsEntry entry = ScratchEntry();
+  ResultNode scratch{};
+  if (!decoder.DecodeFoundRecord(sector, entry, scratch, record) ||
+      !GradeFoundRecord(entry, scratch.isDirectory)) {
+    return nullptr;
+  }
+  return KeepFoundNode(entry, scratch.isDirectory);
+}
+
+void NtfsScanner::CountFoundNode(const ResultNode& node) {
+  if (node.isDirectory) {
+    CountFolderFound();
+  } else {
+    CountFound(false, DisplayName(node.entry, kNtfsEntryKind));
+  }
+}
+
+}  // namespace undel::ntfs
