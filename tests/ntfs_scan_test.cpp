@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t kSectorBytes = 512;
 constexpr uint64_t kClusterBytes = 4096;
 
 std::string ParentOf(const std::string& path) {
@@ -52,36 +51,6 @@ std::string ExpectedPath(const ManifestItem& item,
     return lost + item.path.substr(at.size());
   }
   return item.path;
-}
-
-// The bytes the scan's extents say a file holds, read from the image.
-std::vector<uint8_t> ContentOf(const fs::path& image, const FoundItem& item) {
-  std::ifstream in(image, std::ios::binary);
-  std::vector<uint8_t> content;
-  if (item.extents.size() == 1 && item.totalClusters == 1 &&
-      item.extents[0].startCluster == item.recordPosition) {
-    // Resident: the value inside the file record, once the record's sector
-    // tails are restored from its update sequence array.
-    std::vector<uint8_t> record(1024);
-    in.seekg(item.extents[0].startCluster * kSectorBytes);
-    in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size()));
-    const size_t array = record[4] | record[5] << 8;
-    for (size_t sector = 1; sector <= 2; ++sector) {
-      record[sector * kSectorBytes - 2] = record[array + 2 * sector];
-      record[sector * kSectorBytes - 1] = record[array + 2 * sector + 1];
-    }
-    const size_t offset = item.extents[0].clusterCount;
-    return std::vector<uint8_t>(record.begin() + offset,
-                                record.begin() + offset + item.size);
-  }
-  for (const Extent& extent : item.extents) {
-    std::vector<uint8_t> piece(extent.clusterCount * kClusterBytes);
-    in.seekg(extent.startCluster * kClusterBytes);
-    in.read(reinterpret_cast<char*>(piece.data()), std::streamsize(piece.size()));
-    content.insert(content.end(), piece.begin(), piece.end());
-  }
-  content.resize(item.size);
-  return content;
 }
 
 class NtfsFixtureScan : public ::testing::TestWithParam<const char*> {
@@ -127,7 +96,7 @@ TEST_P(NtfsFixtureScan, EveryItemInItsFolderWithSizeTimeGradeAndContent) {
     // Live files, and deleted ones nothing has overwritten, are whole.
     EXPECT_EQ(found->freeClusters, found->totalClusters);
     if (item.HasNote("compressed") || item.HasNote("sparse")) continue;
-    EXPECT_EQ(Sha256Hex(ContentOf(image_, *found)), item.sha256);
+    EXPECT_EQ(Sha256Hex(NtfsContentOf(image_, *found)), item.sha256);
   }
 }
 

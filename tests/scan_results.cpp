@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 namespace undel::testing {
@@ -89,6 +90,38 @@ void Gather(ResultNode* first, const std::string& prefix, ScanOutcome& out) {
 
 }  // namespace
 
+std::vector<uint8_t> NtfsContentOf(const std::filesystem::path& image,
+                                   const FoundItem& item) {
+  constexpr uint64_t kSectorBytes = 512;
+  constexpr uint64_t kClusterBytes = 4096;
+  std::ifstream in(image, std::ios::binary);
+  std::vector<uint8_t> content;
+  if (item.extents.size() == 1 && item.totalClusters == 1 &&
+      item.extents[0].startCluster == item.recordPosition) {
+    // Resident: the value inside the file record, once the record's sector
+    // tails are restored from its update sequence array.
+    std::vector<uint8_t> record(1024);
+    in.seekg(item.extents[0].startCluster * kSectorBytes);
+    in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size()));
+    const size_t array = record[4] | record[5] << 8;
+    for (size_t sector = 1; sector <= 2; ++sector) {
+      record[sector * kSectorBytes - 2] = record[array + 2 * sector];
+      record[sector * kSectorBytes - 1] = record[array + 2 * sector + 1];
+    }
+    const size_t offset = item.extents[0].clusterCount;
+    return std::vector<uint8_t>(record.begin() + offset,
+                                record.begin() + offset + item.size);
+  }
+  for (const Extent& extent : item.extents) {
+    std::vector<uint8_t> piece(extent.clusterCount * kClusterBytes);
+    in.seekg(extent.startCluster * kClusterBytes);
+    in.read(reinterpret_cast<char*>(piece.data()), std::streamsize(piece.size()));
+    content.insert(content.end(), piece.begin(), piece.end());
+  }
+  content.resize(item.size);
+  return content;
+}
+
 std::string FileTimeText(uint64_t fileTime) {
   constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
   const time_t seconds =
@@ -101,12 +134,16 @@ std::string FileTimeText(uint64_t fileTime) {
 }
 
 ScanOutcome ScanNtfs(const std::filesystem::path& image,
-                     const std::u16string& rootName) {
+                     const std::u16string& rootName, NtfsScanKind kind) {
   ScanOutcome out;
   const std::string path = image.string();
   const std::u16string widePath(path.begin(), path.end());
   SetNtfs(1);
-  if (!ProcNtfs(rootName.c_str(), widePath.c_str(), 0, 0)) return out;
+  const uint8_t deepScan = kind == NtfsScanKind::kQuick ? 0 : 1;
+  const uint8_t unformatMode = kind == NtfsScanKind::kUnformat ? 1 : 0;
+  if (!ProcNtfs(rootName.c_str(), widePath.c_str(), deepScan, unformatMode)) {
+    return out;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   uint8_t finished = 0;
   do {

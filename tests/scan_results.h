@@ -42,9 +42,20 @@ struct ScanOutcome {
   std::map<std::string, FoundItem> items;
 };
 
-// Runs a quick NTFS scan of `image` and gathers what it found.
+// The three NTFS scans the console offers.
+enum class NtfsScanKind { kQuick, kFull, kUnformat };
+
+// Runs an NTFS scan of `image` (a quick one unless told) and gathers what it
+// found.
 ScanOutcome ScanNtfs(const std::filesystem::path& image,
-                     const std::u16string& rootName = u"ROOT");
+                     const std::u16string& rootName = u"ROOT",
+                     NtfsScanKind kind = NtfsScanKind::kQuick);
+
+// The bytes an NTFS item's extents say it holds, read from a volume image
+// of 512-byte sectors, 4 KiB clusters and 1 KiB records: resident data from
+// its record (with the record's sector tails restored), else its clusters.
+std::vector<uint8_t> NtfsContentOf(const std::filesystem::path& image,
+                                   const FoundItem& item);
 
 // A FILETIME as YYYY-MM-DDTHH:MM:SS (UTC).
 std::string FileTimeText(uint64_t fileTime);

@@ -38,6 +38,9 @@ void NtfsScanner::DecodeFoundRecord(RecordDecoder& decoder,
                                     uint64_t sector) {
   ResultNode* node = DecodeFoundBlock(decoder, record, sector);
   if (node == nullptr) return;
+  // Where the record was found, as for every other node: a resident file's
+  // one extent points into this record.
+  static_cast<NtfsEntry*>(node->entry)->recordPosition = sector;
   CountFoundNode(*node);
   RegisterFoundFolder(node);
 }
