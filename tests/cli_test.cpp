@@ -425,17 +425,23 @@ TEST(CliFat, FullScanFindsTheSubfolderOfADeletedFolder) {
 }
 
 TEST(CliScan, UnformatOnFatIsAFullScan) {
-  const std::string image = FixtureImage("fat16").string();
-  const CliRun full = RunCli({"scan", image, "--json", "--full", "--all"});
-  const CliRun unformat =
-      RunCli({"scan", image, "--json", "--unformat", "--all"});
-  ASSERT_EQ(full.status, 0) << full.err;
-  ASSERT_EQ(unformat.status, 0) << unformat.err;
-  const JsonScan fullScan = ParseJsonLines(full.out);
-  const JsonScan unformatScan = ParseJsonLines(unformat.out);
-  EXPECT_EQ(fullScan.order, unformatScan.order);
-  EXPECT_EQ(unformatScan.summary.at("scan"), "unformat");
-  EXPECT_EQ(unformatScan.summary.at("fileSystem"), "FAT");
+  // Also on a volume made again by mkfs.fat, where the deep pass finds the
+  // whole tree.
+  for (const char* name : {"fat16", "fat32-reformat"}) {
+    SCOPED_TRACE(name);
+    const std::string image = FixtureImage(name).string();
+    const CliRun full = RunCli({"scan", image, "--json", "--full", "--all"});
+    const CliRun unformat =
+        RunCli({"scan", image, "--json", "--unformat", "--all"});
+    ASSERT_EQ(full.status, 0) << full.err;
+    ASSERT_EQ(unformat.status, 0) << unformat.err;
+    const JsonScan fullScan = ParseJsonLines(full.out);
+    const JsonScan unformatScan = ParseJsonLines(unformat.out);
+    EXPECT_EQ(fullScan.order, unformatScan.order);
+    EXPECT_FALSE(fullScan.order.empty());
+    EXPECT_EQ(unformatScan.summary.at("scan"), "unformat");
+    EXPECT_EQ(unformatScan.summary.at("fileSystem"), "FAT");
+  }
 }
 
 // ---- Failures and usage

@@ -14,6 +14,7 @@
 #include "interfaces/undelcore.h"
 #include "tests/fat_volume_builder.h"
 #include "tests/fixtures.h"
+#include "tests/sha256.h"
 
 namespace {
 
@@ -130,12 +131,13 @@ void Gather(const ResultNode* first, const std::string& parent,
   }
 }
 
-// Runs a quick FAT scan through the exports and waits for its end, polling
-// like the console does; gives up after 30 s so a hung worker fails.
-bool ScanFat(const std::string& image) {
+// Runs a FAT scan (quick, or full with `deepScan` 1) through the exports and
+// waits for its end, polling like the console does; gives up after 30 s so
+// a hung worker fails.
+bool ScanFat(const std::string& image, uint8_t deepScan = 0) {
   SetNtfs(0);
   const std::u16string path = U16(image);
-  if (ProcFat(u"ROOT", path.c_str(), 0) != 1) return false;
+  if (ProcFat(u"ROOT", path.c_str(), deepScan) != 1) return false;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (!ReadProgress().finished) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -358,6 +360,203 @@ TEST_F(CraftedImage, WalkedFolderLeftoverStaysInItsFolder) {
   ASSERT_TRUE(found.count("DOCS/xEFTOVER.TXT"));
   EXPECT_TRUE(found.at("DOCS/xEFTOVER.TXT").node->isDeleted);
   EXPECT_EQ(ReadProgress().lastName, u"xEFTOVER.TXT");
+}
+
+// ---- The deep pass of full scans --------------------------------------------
+
+std::vector<uint8_t> ReadImage(const std::string& image) {
+  std::ifstream in(image, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Byte position of a cluster, from the boot sector of the image.
+uint64_t ClusterOffset(const std::vector<uint8_t>& image, uint64_t cluster) {
+  const uint64_t bytesPerSector = U16At(image.data(), kBsBytesPerSector);
+  const uint64_t reserved = U16At(image.data(), kBsReservedSectors);
+  const uint64_t fatCount = image[kBsFatCount];
+  const uint64_t rootEntries = U16At(image.data(), kBsRootEntryCount);
+  uint64_t sectorsPerFat = U16At(image.data(), kBsSectorsPerFat16);
+  if (sectorsPerFat == 0) {
+    sectorsPerFat = U16At(image.data(), kBsSectorsPerFat32) |
+                    uint64_t{U16At(image.data(), kBsSectorsPerFat32 + 2)} << 16;
+  }
+  const uint64_t firstData =
+      reserved + fatCount * sectorsPerFat + rootEntries * 32 / bytesPerSector;
+  return (firstData + (cluster - 2) * image[kBsSectorsPerCluster]) *
+         bytesPerSector;
+}
+
+std::string ShaOf(const uint8_t* data, size_t size) {
+  return Sha256Hex(std::span<const uint8_t>(data, size));
+}
+
+uint8_t EntryGenuine(const ResultNode* node) {
+  return static_cast<const FatEntry*>(node->entry)->isGenuine;
+}
+
+// The first extent of a node's entry (copied out of the packed records).
+Extent FirstExtent(const ResultNode* node) {
+  const ExtentItem* item =
+      static_cast<const FatEntry*>(node->entry)->extents.firstExtent;
+  return item == nullptr ? Extent{} : *item->extent;
+}
+
+// The tag value of a "shown=PATH" note.
+std::string ShownTag(const ManifestItem& item) {
+  static constexpr std::string_view kTag = "shown=";
+  const size_t at = item.notes.find(kTag);
+  if (at == std::string::npos) return {};
+  const size_t end = item.notes.find(',', at);
+  return item.notes.substr(at + kTag.size(), end == std::string::npos
+                                                 ? std::string::npos
+                                                 : end - at - kTag.size());
+}
+
+class FatReformatScan : public ::testing::TestWithParam<const char*> {};
+
+// A volume made again by mkfs.fat: the full scan finds the old folders in
+// the free clusters as placeholders (or by their names, when the entry that
+// names them turns up) with their files as deleted files.
+TEST_P(FatReformatScan, FullScanFindsTheOldFoldersInTheFreeClusters) {
+  const std::string fixture = GetParam();
+  const std::string image = FixtureImage(fixture).string();
+  ASSERT_TRUE(ScanFat(image, 1));
+  EXPECT_EQ(ReadLastError().code, 0);
+  const std::vector<uint8_t> bytes = ReadImage(image);
+  const uint64_t clusterBytes =
+      uint64_t{U16At(bytes.data(), kBsBytesPerSector)} *
+      bytes[kBsSectorsPerCluster];
+
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  size_t shownItems = 0, shownFiles = 0;
+  for (const ManifestItem& item : LoadManifest(fixture)) {
+    SCOPED_TRACE(fixture + ": " + item.path);
+    const std::string shown = ShownTag(item);
+    if (shown.empty()) {
+      EXPECT_TRUE(item.HasNote("lost"));
+      continue;
+    }
+    ++shownItems;
+    const auto it = found.find(shown);
+    ASSERT_NE(it, found.end()) << "not found as " << shown;
+    const Found& f = it->second;
+    EXPECT_TRUE(f.node->isDeleted);
+    EXPECT_EQ(f.node->isDirectory != 0, item.isDirectory);
+    EXPECT_EQ(std::to_string(f.firstCluster), item.record);
+    const bool placeholder =
+        shown.substr(shown.rfind('/') + 1) == "Dir" + item.record;
+    if (item.isDirectory) {
+      // A placeholder carries the time of the scan, a named folder its own.
+      if (!placeholder) {
+        EXPECT_EQ(f.modified, item.mtime);
+      }
+      continue;
+    }
+    ++shownFiles;
+    EXPECT_EQ(f.size, item.size);
+    EXPECT_EQ(f.modified, item.mtime);
+    // One guessed run from the first cluster, as long as the size needs.
+    const uint64_t needed = (item.size + clusterBytes - 1) / clusterBytes;
+    EXPECT_EQ(f.totalClusters, needed);
+    EXPECT_EQ(f.freeClusters, needed);
+    const Extent run = FirstExtent(f.node);
+    EXPECT_EQ(run.clusterCount, needed);
+    const uint64_t offset = ClusterOffset(bytes, run.startCluster);
+    ASSERT_LE(offset + item.size, bytes.size());
+    if (!item.HasNote("reused") && !item.HasNote("fragmented")) {
+      EXPECT_EQ(ShaOf(bytes.data() + offset, item.size), item.sha256);
+    }
+  }
+  // Nothing else: the unknown folder and what the pass found.
+  EXPECT_EQ(found.size(), shownItems + 1);
+  EXPECT_GT(shownFiles, 0u);
+  const Progress progress = ReadProgress();
+  EXPECT_EQ(progress.phase, 2);
+  EXPECT_EQ(progress.files, shownFiles);
+  EXPECT_LE(progress.position, progress.end);
+}
+
+// A quick scan never runs the deep pass: the re-made volume is empty.
+TEST_P(FatReformatScan, QuickScanFindsOnlyTheEmptyRoot) {
+  ASSERT_TRUE(ScanFat(FixtureImage(GetParam()).string(), 0));
+  EXPECT_EQ(ReadLastError().code, 0);
+  const ResultNode* root = TreeRoot();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->childCount, 1u);
+  EXPECT_EQ(root->firstChild->isListed, 0);  // the hidden unknown folder
+  EXPECT_EQ(ReadProgress().phase, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FatApi, FatReformatScan,
+                         ::testing::Values("fat16-reformat", "fat32-reformat"));
+
+// A deleted folder listed by the first pass shows its name; its subfolder,
+// whose first cluster is free, is found by the deep pass and hung under it
+// as a placeholder through its ".." entry.
+TEST_P(FatFixtureScan, FullScanHangsTheLostSubfolderUnderItsDeletedFolder) {
+  const std::string fixture = GetParam();
+  const std::string image = FixtureImage(fixture).string();
+  ASSERT_TRUE(ScanFat(image, 1));
+  EXPECT_EQ(ReadLastError().code, 0);
+  std::map<std::string, const ManifestItem*> byPath;
+  const std::vector<ManifestItem> manifest = LoadManifest(fixture);
+  for (const ManifestItem& item : manifest) byPath[item.path] = &item;
+  const ManifestItem& sub = *byPath.at("Old Stuff/Sub Folder");
+  const ManifestItem& data = *byPath.at("Old Stuff/Sub Folder/Data file.bin");
+
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  const std::string placeholder = "Old Stuff/Dir" + sub.record;
+  ASSERT_TRUE(found.count(placeholder));
+  EXPECT_EQ(EntryGenuine(found.at(placeholder).node), 0);
+  const Found& file = found.at(placeholder + "/Data file.bin");
+  EXPECT_TRUE(file.node->isDeleted);
+  EXPECT_EQ(std::to_string(file.firstCluster), data.record);
+  const std::vector<uint8_t> bytes = ReadImage(image);
+  const uint64_t offset = ClusterOffset(bytes, file.firstCluster);
+  ASSERT_LE(offset + data.size, bytes.size());
+  EXPECT_EQ(ShaOf(bytes.data() + offset, data.size), data.sha256);
+  // The folder's own first cluster was marked by the first pass: the file
+  // that lay there is not found.
+  EXPECT_FALSE(found.count("Old Stuff/Letter to Bob.txt"));
+  EXPECT_EQ(ReadProgress().phase, 2);
+}
+
+// Full scans give the same tree however often they run (Unformatting Scans
+// on FAT start the same scan).
+TEST(FatApi, FullScansGiveTheSameTree) {
+  const std::string image = FixtureImage("fat16-reformat").string();
+  std::map<std::string, Found> first, second;
+  ASSERT_TRUE(ScanFat(image, 1));
+  Gather(TreeRoot()->firstChild, "", first);
+  ASSERT_TRUE(ScanFat(image, 1));
+  Gather(TreeRoot()->firstChild, "", second);
+  ASSERT_EQ(first.size(), second.size());
+  for (auto a = first.begin(), b = second.begin(); a != first.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_EQ(a->second.firstCluster, b->second.firstCluster);
+    EXPECT_EQ(a->second.totalClusters, b->second.totalClusters);
+  }
+}
+
+// A cut image: the clusters past the cut cannot be read; the pass reads all
+// the others, the scan ends with 2820 and the tree keeps what was found.
+TEST_F(CraftedImage, CutImageEndsTheFullScanWith2820AndKeepsTheTree) {
+  std::vector<uint8_t> bytes =
+      ReadImage(FixtureImage("fat16-reformat").string());
+  bytes.resize(bytes.size() / 2 + 100);
+  const auto path = dir_.path() / "cut.img";
+  WriteFile(path, bytes);
+  ASSERT_TRUE(ScanFat(path.string(), 1));
+  const LastError error = ReadLastError();
+  EXPECT_EQ(error.code, 2820);
+  EXPECT_EQ(error.text, "Is not NTFS partition or The partition is Error!");
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  EXPECT_TRUE(found.count("$Unknow Folder/Dir2/budget 2021.txt"));
+  EXPECT_TRUE(found.count("$Unknow Folder/Old/song list.txt"));
+  EXPECT_EQ(ReadProgress().phase, 2);
 }
 
 }  // namespace
