@@ -13,8 +13,9 @@ struct CheckedSource {
   std::string problem;        // why not, when not usable
 };
 
-// A source is usable when it exists, is a block device or a regular file
-// (an image), and its path is valid UTF-8 (the engine takes UTF-16 paths; a
+// A source is usable when it exists, is a block device, a regular file (an
+// image) or a mount point that the drive list holds (the device mounted
+// there is scanned), and its path is valid UTF-8 (the engine takes UTF-16 paths; a
 // path that does not convert would name another file).
 CheckedSource CheckSource(const std::string& source);
 
