@@ -403,4 +403,19 @@ TEST_F(RootDrivesTest, ListsAndChecksAnImageMountedWithoutALoopDevice) {
   EXPECT_EQ(Check(folder_.path()), 0);
 }
 
+TEST_F(RootDrivesTest, ScanOfAListedMountPointReadsTheVolumeMountedThere) {
+  const fs::path image = CopyOf("sample");
+  NtfsMount mount(image.string(), folder_.path() / "mnt");
+  ASSERT_TRUE(mount.mounted());
+  const std::optional<std::string> listed = RunCommand(
+      std::string(UNDEL_CLI_PATH) + " scan --json " + ShellQuote(mount.path().string()));
+  ASSERT_TRUE(listed);
+  EXPECT_NE(listed->find("\"path\":\"Documents/Quarterly report.docx\""),
+            std::string::npos)
+      << *listed;
+  // A folder inside the volume is not a volume of its own.
+  EXPECT_FALSE(RunCommand(std::string(UNDEL_CLI_PATH) + " scan " +
+                          ShellQuote((mount.path() / "Documents").string())));
+}
+
 }  // namespace
