@@ -239,6 +239,10 @@ TEST(NtfsFreeClusterPass, FreeRunsAreReadOnlyWhenLongerThanOneRecord) {
   const ScanOutcome full = ScanNtfs(image, u"ROOT", NtfsScanKind::kFull);
   ASSERT_TRUE(full.ended);
   EXPECT_EQ(full.errorCode, 0) << full.errorText;
+  // The second pass counted the volume's 64 clusters.
+  EXPECT_EQ(full.phase, 2);
+  EXPECT_EQ(full.progressMax, 64u);
+  EXPECT_EQ(full.progressPos, 64u);
   const auto reports = full.items.find("Reports");
   ASSERT_NE(reports, full.items.end());
   EXPECT_TRUE(reports->second.isDirectory && reports->second.isDeleted);
@@ -318,6 +322,10 @@ TEST(NtfsUnformatScan, OfTwoOlderMftsTheEarlierWins) {
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(scan.rootName, "old");
+  // The rebuild counted the records of the chosen $MFT.
+  EXPECT_EQ(scan.phase, 2);
+  EXPECT_EQ(scan.progressMax, 12u);
+  EXPECT_EQ(scan.progressPos, 12u);
   // The rebuilt $MFT's folder record 9 holds both files named winner.txt
   // (its own and the one the sweep found in the other copy).
   const auto earlier = scan.items.find("FromEarlier");

@@ -148,8 +148,8 @@ ScanOutcome ScanNtfs(const std::filesystem::path& image,
   uint8_t finished = 0;
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    GetProgress(nullptr, nullptr, &out.filesFound, &out.foldersFound, nullptr,
-                nullptr, &finished);
+    GetProgress(&out.progressPos, &out.progressMax, &out.filesFound,
+                &out.foldersFound, nullptr, &out.phase, &finished);
   } while (!finished && std::chrono::steady_clock::now() < deadline);
   out.ended = finished;
   if (!finished) return out;

@@ -36,6 +36,10 @@ struct ScanOutcome {
   std::string errorText;
   uint64_t filesFound = 0;
   uint64_t foldersFound = 0;
+  // The progress fields GetProgress reported at the end.
+  uint64_t progressPos = 0;
+  uint64_t progressMax = 0;
+  int32_t phase = 0;
   std::string rootName;
   // Every node below the root, listed or not, by its path from the root
   // ("Documents/a.txt"); a second node on the same path gets " #2" added.
