@@ -1,11 +1,12 @@
-// Feeds a small volume image through the whole first pass of the FAT scan,
-// without I/O: the boot sector check, the FAT load, the chain walks and the
-// walk of the root directory and its folders, with every decoder of
-// directory data on the way (entries, long-name pieces, dates and times,
-// short names). The input is the volume: its first 512 bytes are the boot
-// sector, and the directory clusters lie where the boot sector says. The
-// seeds (fuzz/fat_make_seeds.py) are small valid volumes, so that mutations
-// reach the directory data.
+// Feeds a small volume image through both passes of a FAT full scan,
+// without I/O: the boot sector check, the FAT load, the chain walks, the
+// walk of the root directory and its folders, and the deep pass that reads
+// every free cluster as a possible folder cluster (folder starts,
+// placeholders, names found later), with every decoder of directory data on
+// the way (entries, long-name pieces, dates and times, short names). The input
+// is the volume: its first 512 bytes are the boot sector, and the directory
+// clusters lie where the boot sector says. The seeds (fuzz/fat_make_seeds.py)
+// are small valid volumes, so that mutations reach the directory data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/boot_sector.h"
+#include "engine/fat/deep_scan.h"
 #include "engine/fat/directory_walk.h"
 #include "engine/fat/sector_source.h"
 #include "engine/tree.h"
@@ -63,6 +65,17 @@ void CheckTree(const ResultTree& tree, const ResultNode* root) {
   }
 }
 
+// A placeholder folder that is still not genuine either began a folder or
+// holds something: the others were removed again.
+void CheckPlaceholders(const ResultTree& tree) {
+  for (const ResultNode* node = tree.firstCreated; node != nullptr;
+       node = node->nextCreated) {
+    if (node->entry == nullptr) std::abort();
+    const auto* entry = static_cast<const FatEntry*>(node->entry);
+    if (entry->isGenuine == 0 && node->isDirectory == 0) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,7 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   undel::ResultTreeStore results(kFatEntryKind);
   QuietReporter reporter;
   DirectoryWalk walk(*geometry, tables, results, source, reporter);
-  if (walk.WalkRootDirectory(u"ROOT")) walk.WalkRootFolders();
+  const bool firstPass =
+      walk.WalkRootDirectory(u"ROOT") && walk.WalkRootFolders();
   CheckTree(results.tree(), walk.rootNode());
+  // A boot sector may claim billions of clusters on a few bytes; the deep
+  // pass would then spend the run checking clusters it cannot read.
+  if (!firstPass || geometry->tableEntries() > 8 * uint64_t{size} + 1024) {
+    return 0;
+  }
+  DeepScan deep(*geometry, tables, results, source, reporter, walk);
+  deep.DeepScanFreeClusters();
+  CheckTree(results.tree(), walk.rootNode());
+  CheckPlaceholders(results.tree());
   return 0;
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Times the deep pass of a FAT full scan on the large FAT32 image against
+# reading the whole image once with cat, both from a warm page cache.
+#
+#   bench/fat_deep_bench.sh [--runs N] [--image IMAGE] [--build-dir DIR] [--no-build]
+#
+# Builds undelex-cli in Release (build-fatdeep-bench/ unless --build-dir),
+# makes the image with fat_make_large.sh when it is missing
+# (bench/cache/fat32_large.img), then runs each command once untimed and N
+# times (5) timed, round by round:
+#   cat      cat IMAGE > /dev/null
+#   quick    undelex-cli scan --quick IMAGE   (the first pass alone)
+#   full     undelex-cli scan --full IMAGE    (first pass, then the deep pass)
+# The deep pass costs full - quick; the ratio to cat says how close the pass
+# comes to reading the volume once (it reads one cluster per read, and only
+# the clusters that are free and not visited by the first pass).
+# Needs GNU time (package time).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$repo/build-fatdeep-bench"
+image="$repo/bench/cache/fat32_large.img"
+runs=5
+build=1
+
+usage() {
+  sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  exit "$1"
+}
+
+while (($#)); do
+  case "$1" in
+    --runs) runs=$2; shift ;;
+    --image) image=$2; shift ;;
+    --build-dir) build_dir=$2; shift ;;
+    --no-build) build=0 ;;
+    -h | --help) usage 0 ;;
+    *) echo "fat_deep_bench: unknown argument: $1" >&2; usage 2 ;;
+  esac
+  shift
+done
+((runs >= 1)) || { echo "fat_deep_bench: --runs must be at least 1" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || {
+  echo "fat_deep_bench: /usr/bin/time is missing (apt-get install time)" >&2
+  exit 1
+}
+
+if ((build)); then
+  echo "== building (Release) in $build_dir"
+  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DUNDEL_TESTS=OFF > /dev/null
+  cmake --build "$build_dir" --target undelex-cli > /dev/null
+fi
+cli="$build_dir/bin/undelex-cli"
+[[ -x "$cli" ]] || { echo "fat_deep_bench: $cli is missing" >&2; exit 1; }
+
+if [[ "$image" == "$repo/bench/cache/fat32_large.img" ]]; then
+  "$repo/bench/fat_make_large.sh"
+fi
+[[ -f "$image" ]] || { echo "fat_deep_bench: no image at $image" >&2; exit 1; }
+
+scratch=$(mktemp -d /tmp/fat_deep_bench.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+names=(cat quick full)
+commands=(
+  "$(printf '%q ' cat "$image")"
+  "$(printf '%q ' "$cli" scan --quick "$image")"
+  "$(printf '%q ' "$cli" scan --full "$image")"
+)
+
+echo "== image $image"
+echo "   $(stat -c %s "$image") bytes"
+echo "   (the page cache is not dropped: each command runs once untimed first,"
+echo "    so every timed run reads a warm cache)"
+
+# Runs command number $1 once with its output discarded; wall ms and peak
+# RSS (KiB) go to $scratch/last. Stops the benchmark when the command fails.
+run_once() {
+  local index=$1 start end
+  start=$(date +%s%N)
+  if ! eval "/usr/bin/time -f %M -o $scratch/rss ${commands[index]}" \
+    > "$scratch/stdout" 2> "$scratch/stderr"; then
+    echo "fat_deep_bench: '${names[index]}' failed:" >&2
+    cat "$scratch/stderr" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(tail -1 "$scratch/rss")" > "$scratch/last"
+}
+
+echo "== warm-up (untimed)"
+for index in "${!names[@]}"; do
+  run_once "$index"
+  if [[ "${names[index]}" != cat ]]; then
+    printf '   %-6s %s\n' "${names[index]}" "$(tail -1 "$scratch/stdout")"
+  fi
+done
+
+echo "== $runs timed runs each (wall ms, peak RSS KiB)"
+printf '   %-5s' run
+for name in "${names[@]}"; do printf ' %22s' "$name"; done
+printf '\n'
+for ((round = 1; round <= runs; round++)); do
+  printf '   %-5s' "$round"
+  for index in "${!names[@]}"; do
+    run_once "$index"
+    read -r wall rss < "$scratch/last"
+    echo "$wall" >> "$scratch/wall.$index"
+    echo "$rss" >> "$scratch/rss.$index"
+    printf ' %10d ms %8d KiB' "$wall" "$rss"
+  done
+  printf '\n'
+done
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+cat_ms=$(median "$scratch/wall.0")
+quick_ms=$(median "$scratch/wall.1")
+full_ms=$(median "$scratch/wall.2")
+echo "== result"
+echo "   median wall: cat ${cat_ms} ms; quick ${quick_ms} ms; full ${full_ms} ms"
+awk -v cat="$cat_ms" -v quick="$quick_ms" -v full="$full_ms" 'BEGIN {
+  deep = full - quick
+  printf "   deep pass (full - quick): %d ms\n", deep
+  printf "   ratio deep pass/cat: %.2f; full scan/cat: %.2f\n",
+    (cat > 0 ? deep / cat : 0), (cat > 0 ? full / cat : 0)
+}'
