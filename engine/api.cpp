@@ -5,25 +5,17 @@
 #include <new>
 
 #include "engine/engine.h"
+#include "engine/export_guard.h"
 #include "engine/text.h"
 #include "engine/ticks.h"
 #include "interfaces/undelcore.h"
 
 using undel::Engine;
 using undel::Scanner;
+using undel::Guarded;
 using undel::TheEngine;
 
 namespace {
-
-// Runs `body`, turning any escaping exception into a refusal.
-template <typename Body>
-uint8_t Guarded(Body&& body) noexcept {
-  try {
-    return body() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
-}
 
 // The entry kind of the active scanner's tree.
 int32_t ActiveEntryKind() {

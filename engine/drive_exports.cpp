@@ -16,22 +16,14 @@
 #include "engine/drives/volume_root.h"
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
+#include "engine/export_guard.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"
 
 namespace {
 
+using undel::Guarded;
 using undel::drives::MountTable;
-
-// Runs `body`, turning any escaping exception into a refusal.
-template <typename Body>
-uint8_t Guarded(Body&& body) noexcept {
-  try {
-    return body() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
-}
 
 // The drive list of the last GetDriverList; a cursor points at one of its
 // items. Exports are called from one thread, so it needs no lock.

@@ -4,25 +4,17 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/export_guard.h"
 #include "engine/filters.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"
 
 using undel::FilterSettings;
 using undel::NameFilter;
+using undel::Guarded;
 using undel::TheEngine;
 
 namespace {
-
-// Runs `body`, turning any escaping exception into a refusal.
-template <typename Body>
-uint8_t Guarded(Body&& body) noexcept {
-  try {
-    return body() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
-}
 
 FilterSettings& Filters() { return TheEngine().filters(); }
 
