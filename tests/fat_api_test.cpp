@@ -483,7 +483,7 @@ TEST_P(FatReformatScan, QuickScanFindsOnlyTheEmptyRoot) {
   EXPECT_EQ(ReadLastError().code, 0);
   const ResultNode* root = TreeRoot();
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(root->childCount, 1u);
+  ASSERT_EQ(uint64_t{root->childCount}, 1u);
   EXPECT_EQ(root->firstChild->isListed, 0);  // the hidden unknown folder
   EXPECT_EQ(ReadProgress().phase, 1);
 }

@@ -212,8 +212,8 @@ TEST(FatDeepScan, LostFolderOfTheRootBecomesAPlaceholderInTheUnknownFolder) {
   EXPECT_TRUE(file->isDeleted);
   const ExtentList& extents = EntryOf(file).extents;
   EXPECT_EQ(uint64_t{extents.extentCount}, 1u);
-  EXPECT_EQ(extents.firstExtent->extent->startCluster, 41u);
-  EXPECT_EQ(extents.firstExtent->extent->clusterCount, 3u);
+  EXPECT_EQ(uint64_t{extents.firstExtent->extent->startCluster}, 41u);
+  EXPECT_EQ(uint64_t{extents.firstExtent->extent->clusterCount}, 3u);
   EXPECT_EQ(uint64_t{extents.totalClusters}, 3u);
   EXPECT_EQ(uint64_t{extents.freeClusters}, 3u);
   EXPECT_TRUE(run.unknown()->holdsDeleted);
@@ -238,7 +238,7 @@ TEST(FatDeepScan, PlaceholderHangsUnderTheListedFolderItsDotDotNames) {
             std::vector<std::u16string>{u"PLAN.TXT"});
   // A file below a placeholder is deleted even below a live folder.
   EXPECT_TRUE(Child(Child(projects, u"Dir40"), u"PLAN.TXT")->isDeleted);
-  EXPECT_EQ(run.unknown()->childCount, 0u);
+  EXPECT_EQ(uint64_t{run.unknown()->childCount}, 0u);
 }
 
 TEST(FatDeepScan, PlaceholderTakesTheNameOfItsFolderEntryFoundLater) {
@@ -260,7 +260,7 @@ TEST(FatDeepScan, PlaceholderTakesTheNameOfItsFolderEntryFoundLater) {
   EXPECT_EQ(EntryOf(archive).dirEntry[kDeName], 'A');
   EXPECT_EQ(ChildNames(archive), std::vector<std::u16string>{u"OLD.TXT"});
   // The folder that named it stays, empty, because it began a folder.
-  EXPECT_EQ(Child(run.unknown(), u"Dir30")->childCount, 0u);
+  EXPECT_EQ(uint64_t{Child(run.unknown(), u"Dir30")->childCount}, 0u);
 }
 
 TEST(FatDeepScan, FolderNamedBeforeItsClusterIsReadIsNotRead) {
@@ -274,7 +274,7 @@ TEST(FatDeepScan, FolderNamedBeforeItsClusterIsReadIsNotRead) {
   ASSERT_NE(dir30, nullptr);
   ASSERT_EQ(ChildNames(dir30), std::vector<std::u16string>{u"ARCHIVE"});
   // The entry marked cluster 50 as visited: the pass never reads it.
-  EXPECT_EQ(Child(dir30, u"ARCHIVE")->childCount, 0u);
+  EXPECT_EQ(uint64_t{Child(dir30, u"ARCHIVE")->childCount}, 0u);
   EXPECT_EQ(run.reporter.files, 0u);
 }
 
@@ -296,7 +296,7 @@ TEST(FatDeepScan, ClustersOfFileDataOrZerosLeaveNoPlaceholder) {
   const std::vector<uint8_t> image = volume.bytes();
   DeepRun run(image);
   EXPECT_TRUE(run.passResult);
-  EXPECT_EQ(run.unknown()->childCount, 0u);
+  EXPECT_EQ(uint64_t{run.unknown()->childCount}, 0u);
   EXPECT_EQ(run.tables().folderByCluster()[60], nullptr);
   EXPECT_EQ(run.tables().folderByCluster()[61], nullptr);
   // Root and unknown folder only: nothing was made and removed again.
@@ -319,7 +319,8 @@ TEST(FatDeepScan, PlaceholderEntryHoldsTheClusterInBothWords) {
   const ResultNode* node = run.deep().MakePlaceholderFolder(0x12345);
   const FatEntry& entry = EntryOf(node);
   EXPECT_EQ(View(entry.longName), u"Dir74565");
-  EXPECT_EQ(node->parent, run.unknown());
+  const ResultNode* parent = node->parent;
+  EXPECT_EQ(parent, run.unknown());
   for (size_t i = 0; i < 11; ++i) EXPECT_EQ(entry.dirEntry[kDeName + i], ' ');
   EXPECT_EQ(entry.dirEntry[kDeAttributes], kFolderAttr);
   EXPECT_EQ(entry.dirEntry[kDeCaseFlags], 0);
@@ -334,8 +335,9 @@ TEST(FatDeepScan, PlaceholderEntryHoldsTheClusterInBothWords) {
   std::memcpy(&size, entry.dirEntry + kDeSize, sizeof size);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(uint64_t{entry.extents.extentCount}, 1u);
-  EXPECT_EQ(entry.extents.firstExtent->extent->startCluster, 0x12345u);
-  EXPECT_EQ(entry.extents.firstExtent->extent->clusterCount, 0u);
+  EXPECT_EQ(uint64_t{entry.extents.firstExtent->extent->startCluster},
+            0x12345u);
+  EXPECT_EQ(uint64_t{entry.extents.firstExtent->extent->clusterCount}, 0u);
   EXPECT_EQ(uint64_t{entry.extents.totalClusters}, 0u);
 }
 
@@ -349,7 +351,7 @@ TEST(FatDeepScan, ReadsOnlyFreeUnvisitedClustersAndCountsThem) {
   volume.PutDotEntries(41, 0);
   volume.PutClusterEntry(41, 2, ShortEntry("HIDDEN  TXT", kArchiveAttr, 42, 9));
   DeepRun run(volume.bytes());
-  EXPECT_EQ(run.unknown()->childCount, 0u);
+  EXPECT_EQ(uint64_t{run.unknown()->childCount}, 0u);
   // 197 data clusters, 2 used: 195 read, each counted once.
   EXPECT_EQ(run.reporter.position - run.firstPassPosition, 195u);
   EXPECT_EQ(run.tables().clusterSeen()[100], 1);
@@ -368,7 +370,7 @@ TEST(FatDeepScan, FailedReadFailsThePassButTheRestIsScanned) {
   EXPECT_EQ(run.tables().clusterSeen()[41], 0);
   EXPECT_EQ(ChildNames(run.unknown()),
             (std::vector<std::u16string>{u"Dir40", u"Dir90"}));
-  EXPECT_EQ(Child(run.unknown(), u"Dir40")->childCount, 1u);
+  EXPECT_EQ(uint64_t{Child(run.unknown(), u"Dir40")->childCount}, 1u);
 }
 
 TEST(FatDeepScan, CutImageFailsThePassAfterScanningWhatIsThere) {
@@ -421,7 +423,7 @@ TEST(FatDeepScan, PendingLongNameKeepsOnlyTheLongestNameAFatVolumeHolds) {
   DeepRun run(volume.bytes());
   const ResultNode* dir45 = Child(run.unknown(), u"Dir45");
   ASSERT_NE(dir45, nullptr);
-  ASSERT_EQ(dir45->childCount, 1u);
+  ASSERT_EQ(uint64_t{dir45->childCount}, 1u);
   EXPECT_EQ(NameOf(dir45->firstChild).size(), 20u * 13u);
 }
 
