@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "tests/byte_builder.h"
 #include "tests/fixtures.h"
@@ -122,6 +124,63 @@ TEST(NtfsDeepScan, FullScanOfACutImageCompletesItsPass) {
   EXPECT_NE(scan.items.find("Documents/letter.doc"), scan.items.end());
   EXPECT_GT(scan.filesFound, 100u);
 }
+
+struct PausedPass {
+  NtfsScanKind kind;
+  int32_t phase;  // the deep pass the scan is paused in
+};
+
+class DeepPassControl : public ::testing::TestWithParam<PausedPass> {};
+
+TEST_P(DeepPassControl, APausedDeepPassHoldsAndAStopLeavesAnEmptyTree) {
+  const PausedPass pass = GetParam();
+  const std::string path = FixtureImage("ntfs").string();
+  const std::u16string image(path.begin(), path.end());
+  SetNtfs(1);
+  ASSERT_EQ(ProcNtfs(u"ROOT", image.c_str(), 1,
+                     pass.kind == NtfsScanKind::kUnformat ? 1 : 0),
+            1);
+  uint64_t position = 0, end = 0;
+  int32_t phase = 0;
+  uint8_t finished = 0;
+  const auto read = [&] {
+    GetProgress(&position, &end, nullptr, nullptr, nullptr, &phase, &finished);
+  };
+  // Catch the scan inside the deep pass, after its first chunk.
+  for (read(); !finished && !(phase == pass.phase && position > 0); read()) {
+    std::this_thread::yield();
+  }
+  NtfsPause();
+  read();
+  if (finished || phase != pass.phase) {
+    NtfsContinue();
+    GTEST_SKIP() << "the scan ended before it could be paused in its pass";
+  }
+  // Both deep passes count the volume's clusters: 32 MiB of 4 KiB, less
+  // the last sector, which mkntfs keeps for the backup boot sector.
+  EXPECT_EQ(end, 8191u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const uint64_t pausedAt = position;
+  read();
+  EXPECT_EQ(position, pausedAt);
+  EXPECT_EQ(finished, 0);
+
+  NtfsStop();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (read(); !finished && std::chrono::steady_clock::now() < deadline;
+       read()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(finished, 1);
+  ResultNode* root = nullptr;
+  EXPECT_EQ(GetTreeFirst(&root), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, DeepPassControl,
+                         ::testing::Values(PausedPass{NtfsScanKind::kFull, 2},
+                                           PausedPass{NtfsScanKind::kUnformat,
+                                                      1}));
 
 // ---------------------------------------------------------------------------
 // Hand-built volumes: 512-byte sectors, 1 KiB clusters (two sectors) and
