@@ -1,6 +1,7 @@
 // Feeds one file record through acceptance, fix-ups, the attribute walk,
 // names, data runs and a resident attribute list (whose further records
-// cannot be read: the fuzzer has no volume).
+// cannot be read: the fuzzer has no volume), with the quick pass's decoder
+// and the deep scans' two.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,7 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.isGenuine = 1;
   entry.isResident = 1;
   ResultNode node{};
+  // The quick pass's decoder works on the record in place; the deep scans'
+  // decoders get fresh copies of the same bytes.
+  std::vector<std::byte> found = record;
+  std::vector<std::byte> follower = record;
   decoder.DecodeFileRecord(64, entry, node, record);
+
+  // A block found in free space, with its runs scaled as for an older file
+  // system of larger clusters; then the light decoder of the records that
+  // follow an $MFT candidate.
+  decoder.SetClusterScale(size > 0 ? 1u << (data[0] % 5) : 1);
+  NtfsEntry foundEntry{};
+  foundEntry.isGenuine = 1;
+  foundEntry.isResident = 1;
+  ResultNode foundNode{};
+  uint64_t fileNameModified = 0;
+  decoder.DecodeFoundRecord(64, foundEntry, foundNode, found,
+                            &fileNameModified);
+  NtfsEntry names{};
+  decoder.DecodeCandidateRecord(names, follower);
 
   // The same bytes read as an attribute list's contents.
   undel::ntfs::ParseAttributeList(
