@@ -329,6 +329,32 @@ TEST(NtfsFreeClusterPass, FoundNamesAreCheckedUnlessDataWasDecoded) {
   EXPECT_EQ(CountNamed(full, "odd name."), 1u);
 }
 
+TEST(NtfsFreeClusterPass, FoundRecordsGoBelowTheirKnownFolders) {
+  HandVolume volume(64);
+  // A live folder in the $MFT, and a found file that names it as parent.
+  volume.PutRecord(kLiveMftCluster + 8,
+                   HandVolume::Folder(8, kRootRecord, u"Docs", 0x0003));
+  volume.PutRecord(33, HandVolume::File(20, 8, u"found in docs.txt"));
+  // A found folder whose record number has no record in the live $MFT
+  // takes that slot, and its found child goes below it.
+  volume.PutRecord(34, HandVolume::Folder(9, kRootRecord, u"Found folder"));
+  volume.PutRecord(35, HandVolume::File(21, 9, u"child.txt"));
+  TempDir dir;
+  const ScanOutcome full =
+      ScanNtfs(volume.Write(dir), u"ROOT", NtfsScanKind::kFull);
+  ASSERT_TRUE(full.ended);
+  const auto docs = full.items.find("Docs");
+  ASSERT_NE(docs, full.items.end());
+  EXPECT_FALSE(docs->second.isDeleted);
+  const auto inDocs = full.items.find("Docs/found in docs.txt");
+  ASSERT_NE(inDocs, full.items.end());
+  EXPECT_TRUE(inDocs->second.isDeleted);
+  EXPECT_EQ(inDocs->second.recordPosition, 33 * kCluster / kSector);
+  EXPECT_NE(full.items.find("Found folder/child.txt"), full.items.end());
+  EXPECT_EQ(full.items.count("$Unknow Folder"), 1u);
+  EXPECT_FALSE(full.items.at("$Unknow Folder").isListed);
+}
+
 TEST(NtfsFreeClusterPass, AChunkThatCannotBeReadIsNotDecodedFromTheOneBefore) {
   // One free run of more than 5000 clusters, read in two chunks; the image
   // ends where the second chunk begins, so that chunk cannot be read. A
