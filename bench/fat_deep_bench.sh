@@ -74,13 +74,16 @@ echo "   $(stat -c %s "$image") bytes"
 echo "   (the page cache is not dropped: each command runs once untimed first,"
 echo "    so every timed run reads a warm cache)"
 
-# Runs command number $1 once with its output discarded; wall ms and peak
-# RSS (KiB) go to $scratch/last. Stops the benchmark when the command fails.
+# Runs command number $1 once; wall ms and peak RSS (KiB) go to
+# $scratch/last. cat writes to /dev/null (2 GiB written to a file would time
+# the writing), the scans' summary lines to $scratch/stdout. Stops the
+# benchmark when the command fails.
 run_once() {
-  local index=$1 start end
+  local index=$1 start end output="$scratch/stdout"
+  [[ "${names[index]}" != cat ]] || output=/dev/null
   start=$(date +%s%N)
   if ! eval "/usr/bin/time -f %M -o $scratch/rss ${commands[index]}" \
-    > "$scratch/stdout" 2> "$scratch/stderr"; then
+    > "$output" 2> "$scratch/stderr"; then
     echo "fat_deep_bench: '${names[index]}' failed:" >&2
     cat "$scratch/stderr" >&2
     exit 1
@@ -115,11 +118,17 @@ done
 
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-cat_ms=$(median "$scratch/wall.0")
-quick_ms=$(median "$scratch/wall.1")
-full_ms=$(median "$scratch/wall.2")
+minimum() { sort -n "$1" | head -1; }
+
 echo "== result"
-echo "   median wall: cat ${cat_ms} ms; quick ${quick_ms} ms; full ${full_ms} ms"
+echo "   median wall: cat $(median "$scratch/wall.0") ms; quick $(median "$scratch/wall.1") ms;" \
+  "full $(median "$scratch/wall.2") ms"
+# The fastest run of each is the least disturbed by other load on the machine;
+# the deep pass is the difference of two such runs.
+cat_ms=$(minimum "$scratch/wall.0")
+quick_ms=$(minimum "$scratch/wall.1")
+full_ms=$(minimum "$scratch/wall.2")
+echo "   fastest wall: cat ${cat_ms} ms; quick ${quick_ms} ms; full ${full_ms} ms"
 awk -v cat="$cat_ms" -v quick="$quick_ms" -v full="$full_ms" 'BEGIN {
   deep = full - quick
   printf "   deep pass (full - quick): %d ms\n", deep
