@@ -80,7 +80,8 @@ void ForEachFile(ResultNode* start, Visit&& visit) {
     }
     pending.back() = node->nextSibling;
     if (node->isDirectory) {
-      pending.push_back(node->firstChild);
+      ResultNode* firstChild = node->firstChild;  // packed field
+      pending.push_back(firstChild);
     } else {
       visit(*node);
     }

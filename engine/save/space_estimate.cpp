@@ -92,7 +92,8 @@ void TallyTree(const ResultTreeStore& results, const ResultNode* node,
     if (!current->isDirectory) {
       if (countsFile(*current)) tally.AddFile(sizes.FileSize(*current));
     } else if (entersFolder(*current)) {
-      pending.push_back(current->firstChild);
+      const ResultNode* firstChild = current->firstChild;  // packed field
+      pending.push_back(firstChild);
     }
   }
 }
