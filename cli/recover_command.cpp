@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -114,6 +116,7 @@ bool SameTime(const timespec& a, const timespec& b) {
 struct SaveReading {
   uint64_t filesSaved = 0;
   uint64_t foldersCreated = 0;
+  std::string itemName;  // UTF-8, without control characters
   bool finished = false;
 };
 
@@ -129,11 +132,30 @@ SaveReading ReadSaveProgress() {
   return reading;
 }
 
+// The save's progress on standard error while it is a terminal: files
+// saved, folders created and the item being written, redrawn in place.
+void ShowSaveProgress(const SaveReading& reading, bool& drawn) {
+  if (::isatty(STDERR_FILENO) == 0) return;
+  // At most 60 bytes of the name, never half of a UTF-8 sequence.
+  size_t cut = std::min<size_t>(reading.itemName.size(), 60);
+  while (cut > 0 && cut < reading.itemName.size() &&
+         (static_cast<unsigned char>(reading.itemName[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  fmt::print(stderr, "\rRecovering: {} files, {} folders  {}\x1b[K",
+             reading.filesSaved, reading.foldersCreated,
+             reading.itemName.substr(0, cut));
+  drawn = true;
+}
+
 // Polls the save worker every 100 ms until it ends; Ctrl-C stops it.
 // Returns whether a stop was sent.
 bool WaitForSave(FileSystem fileSystem, const StopSignal& stop) {
   bool stopSent = false;
-  while (!ReadSaveProgress().finished) {
+  bool drawn = false;
+  SaveReading reading;
+  while (!(reading = ReadSaveProgress()).finished) {
+    ShowSaveProgress(reading, drawn);
     if (stop.requested() && !stopSent) {
       if (fileSystem == FileSystem::kNtfs) {
         NtfsSaveStop();
@@ -145,6 +167,7 @@ bool WaitForSave(FileSystem fileSystem, const StopSignal& stop) {
     const timespec interval{0, 100'000'000};
     ::nanosleep(&interval, nullptr);
   }
+  if (drawn) fmt::print(stderr, "\r\x1b[K");
   return stopSent;
 }
 
