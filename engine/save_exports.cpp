@@ -6,6 +6,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "engine/drives/mount_table.h"
+#include "engine/drives/write_reach.h"
 #include "engine/engine.h"
 #include "engine/fat/fat_saver.h"
 #include "engine/ntfs/ntfs_saver.h"
@@ -44,11 +46,18 @@ std::unique_ptr<undel::FileSaver> MakeSaver(Engine& engine, Scanner& scanner) {
 }
 
 // Starts the active scanner's save worker with `walk` as its body. Refused
-// while a save worker of that scanner is active (which is then asked to
-// stop).
-bool StartSave(std::function<void(SaveSession&)> walk) {
+// when files written below `target` would land on the scanned volume (they
+// would overwrite the very clusters still to be read), and while a save
+// worker of that scanner is active (which is then asked to stop).
+bool StartSave(std::u16string_view target,
+               std::function<void(SaveSession&)> walk) {
   Engine& engine = TheEngine();
   Scanner& scanner = engine.Active();
+  if (undel::drives::WritesReachVolume(undel::ToUtf8(target),
+                                       undel::ToUtf8(scanner.volumePath()),
+                                       undel::drives::MountTable::Load())) {
+    return false;
+  }
   if (!scanner.PrepareSaveStart()) return false;
   return scanner.LaunchSaveWorker([&engine, &scanner, walk] {
     // The scan leaves the volume open; a save after a clear opens it again.
@@ -74,8 +83,9 @@ uint8_t SaveDeleteFile(const char16_t* targetFolder) {
   return Guarded([&] {
     TreeSaveRequest request{std::u16string(undel::FromCaller(targetFolder)),
                             nullptr, false};
-    return StartSave(
-        [request](SaveSession& session) { session.SaveSelection(request); });
+    return StartSave(request.target, [request](SaveSession& session) {
+      session.SaveSelection(request);
+    });
   });
 }
 
@@ -84,8 +94,9 @@ uint8_t SaveMenuFile(const char16_t* targetFolder, ResultNode* node,
   return Guarded([&] {
     TreeSaveRequest request{std::u16string(undel::FromCaller(targetFolder)),
                             node, includeLive != 0};
-    return StartSave(
-        [request](SaveSession& session) { session.SaveSelection(request); });
+    return StartSave(request.target, [request](SaveSession& session) {
+      session.SaveSelection(request);
+    });
   });
 }
 
@@ -101,8 +112,9 @@ uint8_t SaveDeleteFile1(const char16_t* targetFolder, uint32_t listHandle,
                             spareColumn,
                             nodeColumn,
                             tickValue};
-    return StartSave(
-        [request](SaveSession& session) { session.SaveListed(request); });
+    return StartSave(request.target, [request](SaveSession& session) {
+      session.SaveListed(request);
+    });
   });
 }
 

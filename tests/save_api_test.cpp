@@ -337,6 +337,15 @@ TEST_F(SampleSaveTest, CraftedNamesStayInsideTheTarget) {
   EXPECT_EQ(written.size(), 2u);
 }
 
+// The engine itself refuses a target whose files would land on the scanned
+// volume (here the image file itself), whatever its caller checked.
+TEST_F(SampleSaveTest, TargetOnTheScannedVolumeIsRefused) {
+  const std::u16string image = Wide(FixtureImage("sample"));
+  EXPECT_EQ(SaveMenuFile(image.c_str(), root_, 0), 0);
+  EXPECT_EQ(SaveDeleteFile(image.c_str()), 0);
+  EXPECT_TRUE(ReadCounts().finished);
+}
+
 // A stop ends the save at its next piece: not every file is written.
 TEST(SaveStopTest, StopEndsTheSave) {
   ResultNode* root = Scan(FixtureImage("ntfs"), true);
