@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "tests/sha256.h"
 
 extern char** environ;
 
@@ -404,23 +407,55 @@ TEST(CliNtfs, PutsOrphansBelowTheUnknownFolder) {
 // On FAT a full scan finds the folders below a deleted folder in the free
 // clusters: the lost subfolder becomes "Dir<its first cluster>" below the
 // deleted folder that its ".." entry names, with its files inside.
-TEST(CliFat, FullScanFindsTheSubfolderOfADeletedFolder) {
+// Sha-256 of the files below `folder`, by their path from it.
+std::map<std::string, std::string> FileHashesBelow(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::string> hashes;
+  for (const auto& item :
+       std::filesystem::recursive_directory_iterator(folder)) {
+    if (!item.is_regular_file()) continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    hashes[std::filesystem::relative(item.path(), folder).string()] =
+        undel::testing::Sha256Hex(bytes);
+  }
+  return hashes;
+}
+
+// A deleted folder's own first cluster is read by the full scan: the file
+// that lay in it and its subfolder, by name, with their contents.
+TEST(CliFat, FullScanFindsWhatLayInADeletedFolder) {
   for (const char* name : {"fat12", "fat16", "fat32"}) {
     SCOPED_TRACE(name);
-    const std::vector<ManifestItem> manifest = LoadManifest(name);
-    const auto subfolder = std::find_if(
-        manifest.begin(), manifest.end(), [](const ManifestItem& item) {
-          return item.path == "Old Stuff/Sub Folder";
-        });
-    ASSERT_NE(subfolder, manifest.end());
-    const CliRun run =
-        RunCli({"scan", FixtureImage(name).string(), "--json", "--full"});
+    std::map<std::string, ManifestItem> wanted;
+    for (const ManifestItem& item : LoadManifest(name)) {
+      if (item.path == "Old Stuff/Letter to Bob.txt" ||
+          item.path == "Old Stuff/Sub Folder/Data file.bin") {
+        wanted[item.path] = item;
+      }
+    }
+    ASSERT_EQ(wanted.size(), 2u);
+    const std::string image = FixtureImage(name).string();
+    const CliRun run = RunCli({"scan", image, "--json", "--full"});
     ASSERT_EQ(run.status, 0) << run.err;
     const JsonScan scan = ParseJsonLines(run.out);
-    const std::string path =
-        "Old Stuff/Dir" + subfolder->record + "/Data file.bin";
-    ASSERT_EQ(scan.items.count(path), 1u) << path;
-    EXPECT_EQ(scan.items.at(path).at("deleted"), true);
+    for (const auto& [path, item] : wanted) {
+      ASSERT_EQ(scan.items.count(path), 1u) << path;
+      EXPECT_EQ(scan.items.at(path).at("deleted"), true);
+      EXPECT_EQ(scan.items.at(path).at("size"), item.size);
+      EXPECT_EQ(scan.items.at(path).at("firstCluster"),
+                std::stoull(item.record));
+    }
+
+    TempDir out;
+    const CliRun saved = RunCli({"recover", image, "--full", "--to",
+                                 out.path().string(), "--path", "Old Stuff"});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const auto hashes = FileHashesBelow(out.path());
+    for (const auto& [path, item] : wanted) {
+      ASSERT_EQ(hashes.count(path), 1u) << path;
+      EXPECT_EQ(hashes.at(path), item.sha256) << path;
+    }
   }
 }
 

@@ -491,10 +491,11 @@ TEST_P(FatReformatScan, QuickScanFindsOnlyTheEmptyRoot) {
 INSTANTIATE_TEST_SUITE_P(FatApi, FatReformatScan,
                          ::testing::Values("fat16-reformat", "fat32-reformat"));
 
-// A deleted folder listed by the first pass shows its name; its subfolder,
-// whose first cluster is free, is found by the deep pass and hung under it
-// as a placeholder through its ".." entry.
-TEST_P(FatFixtureScan, FullScanHangsTheLostSubfolderUnderItsDeletedFolder) {
+// A deleted folder listed by the first pass: the deep pass hangs its
+// subfolder, whose first cluster is free, under it through its ".." entry,
+// then reads the folder's own first cluster, which names the subfolder and
+// holds the file that lay directly in the folder.
+TEST_P(FatFixtureScan, FullScanReadsTheDeletedFolderAndItsSubfolder) {
   const std::string fixture = GetParam();
   const std::string image = FixtureImage(fixture).string();
   ASSERT_TRUE(ScanFat(image, 1));
@@ -502,24 +503,33 @@ TEST_P(FatFixtureScan, FullScanHangsTheLostSubfolderUnderItsDeletedFolder) {
   std::map<std::string, const ManifestItem*> byPath;
   const std::vector<ManifestItem> manifest = LoadManifest(fixture);
   for (const ManifestItem& item : manifest) byPath[item.path] = &item;
-  const ManifestItem& sub = *byPath.at("Old Stuff/Sub Folder");
-  const ManifestItem& data = *byPath.at("Old Stuff/Sub Folder/Data file.bin");
 
   std::map<std::string, Found> found;
   Gather(TreeRoot()->firstChild, "", found);
-  const std::string placeholder = "Old Stuff/Dir" + sub.record;
-  ASSERT_TRUE(found.count(placeholder));
-  EXPECT_EQ(EntryGenuine(found.at(placeholder).node), 0);
-  const Found& file = found.at(placeholder + "/Data file.bin");
-  EXPECT_TRUE(file.node->isDeleted);
-  EXPECT_EQ(std::to_string(file.firstCluster), data.record);
+  const ManifestItem& sub = *byPath.at("Old Stuff/Sub Folder");
+  ASSERT_TRUE(found.count(sub.path));
+  EXPECT_EQ(EntryGenuine(found.at(sub.path).node), 1);
+  EXPECT_EQ(std::to_string(found.at(sub.path).firstCluster), sub.record);
+  EXPECT_EQ(found.at(sub.path).modified, sub.mtime);
+  EXPECT_FALSE(found.count("Old Stuff/Dir" + sub.record));
+
   const std::vector<uint8_t> bytes = ReadImage(image);
-  const uint64_t offset = ClusterOffset(bytes, file.firstCluster);
-  ASSERT_LE(offset + data.size, bytes.size());
-  EXPECT_EQ(ShaOf(bytes.data() + offset, data.size), data.sha256);
-  // The folder's own first cluster was marked by the first pass: the file
-  // that lay there is not found.
-  EXPECT_FALSE(found.count("Old Stuff/Letter to Bob.txt"));
+  for (const char* path :
+       {"Old Stuff/Sub Folder/Data file.bin", "Old Stuff/Letter to Bob.txt"}) {
+    SCOPED_TRACE(path);
+    const ManifestItem& item = *byPath.at(path);
+    ASSERT_TRUE(found.count(path));
+    const Found& file = found.at(path);
+    EXPECT_TRUE(file.node->isDeleted);
+    EXPECT_EQ(file.size, item.size);
+    EXPECT_EQ(file.modified, item.mtime);
+    EXPECT_EQ(std::to_string(file.firstCluster), item.record);
+    const uint64_t offset = ClusterOffset(bytes, file.firstCluster);
+    ASSERT_LE(offset + item.size, bytes.size());
+    EXPECT_EQ(ShaOf(bytes.data() + offset, item.size), item.sha256);
+  }
+  // Nothing of the deleted tree is left for the unknown folder.
+  EXPECT_FALSE(found.count("$Unknow Folder"));
   EXPECT_EQ(ReadProgress().phase, 2);
 }
 

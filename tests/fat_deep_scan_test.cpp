@@ -3,6 +3,7 @@
 // that turn up later, failed reads, stops and the pending long name.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,16 +38,18 @@ class CountingReporter final : public PassReporter {
 };
 
 // A volume in memory whose reads fail at chosen byte offsets, as a bad
-// sector or a cut image makes them fail.
+// sector or a cut image makes them fail. Counts the reads at each offset.
 class FailingSource final : public SectorSource {
  public:
   explicit FailingSource(std::span<const std::byte> bytes) : memory_(bytes) {}
   bool ReadAt(uint64_t offset, std::span<std::byte> buffer) override {
+    ++readsAt[offset];
     if (failAt.count(offset) != 0) return false;
     return memory_.ReadAt(offset, buffer);
   }
   uint64_t SizeInBytes() const override { return memory_.SizeInBytes(); }
   std::set<uint64_t> failAt;
+  std::map<uint64_t, int> readsAt;
 
  private:
   MemorySectorSource memory_;
@@ -108,6 +111,10 @@ class DeepRun {
   const ResultNode* unknown() const { return walk_->unknownFolder(); }
   const ClusterTables& tables() const { return tables_; }
   const ResultTree& tree() const { return results_.tree(); }
+  int ReadsAt(uint64_t offset) const {
+    const auto it = source_.readsAt.find(offset);
+    return it == source_.readsAt.end() ? 0 : it->second;
+  }
   DeepScan& deep() { return *deep_; }
 
   CountingReporter reporter;
@@ -263,19 +270,24 @@ TEST(FatDeepScan, PlaceholderTakesTheNameOfItsFolderEntryFoundLater) {
   EXPECT_EQ(uint64_t{Child(run.unknown(), u"Dir30")->childCount}, 0u);
 }
 
-TEST(FatDeepScan, FolderNamedBeforeItsClusterIsReadIsNotRead) {
+TEST(FatDeepScan, FolderNamedBeforeItsClusterIsReadIsReadAsADeletedFolder) {
   FatVolumeBuilder volume(DeepLayout());
   volume.PutDotEntries(30, 0);
   volume.PutClusterEntry(30, 2, ShortEntry("ARCHIVE", kFolderAttr, 50, 0));
   volume.PutDotEntries(50, 30);
   volume.PutClusterEntry(50, 2, ShortEntry("INSIDE  TXT", kArchiveAttr, 51, 9));
   DeepRun run(volume.bytes());
+  EXPECT_TRUE(run.passResult);
   const ResultNode* dir30 = Child(run.unknown(), u"Dir30");
   ASSERT_NE(dir30, nullptr);
   ASSERT_EQ(ChildNames(dir30), std::vector<std::u16string>{u"ARCHIVE"});
-  // The entry marked cluster 50 as visited: the pass never reads it.
-  EXPECT_EQ(uint64_t{Child(dir30, u"ARCHIVE")->childCount}, 0u);
-  EXPECT_EQ(run.reporter.files, 0u);
+  // The entry marked cluster 50 as visited, so the pass over free clusters
+  // skips it; it is read afterwards as the deleted folder's first cluster.
+  const ResultNode* archive = Child(dir30, u"ARCHIVE");
+  EXPECT_TRUE(archive->isDeleted);
+  ASSERT_EQ(ChildNames(archive), std::vector<std::u16string>{u"INSIDE.TXT"});
+  EXPECT_TRUE(archive->firstChild->isDeleted);
+  EXPECT_EQ(run.reporter.files, 1u);
 }
 
 TEST(FatDeepScan, ClustersOfFileDataOrZerosLeaveNoPlaceholder) {
@@ -425,6 +437,108 @@ TEST(FatDeepScan, PendingLongNameKeepsOnlyTheLongestNameAFatVolumeHolds) {
   ASSERT_NE(dir45, nullptr);
   ASSERT_EQ(uint64_t{dir45->childCount}, 1u);
   EXPECT_EQ(NameOf(dir45->firstChild).size(), 20u * 13u);
+}
+
+// ---- Deleted folders -------------------------------------------------------
+
+// The bytes of a file's guessed run, cut to its size.
+std::vector<uint8_t> RunBytes(FatVolumeBuilder& volume, const ResultNode* file,
+                              size_t size) {
+  const Extent run = *EntryOf(file).extents.firstExtent->extent;
+  const uint64_t start = volume.layout().ClusterOffset(run.startCluster);
+  return std::vector<uint8_t>(volume.bytes().begin() + ptrdiff_t(start),
+                              volume.bytes().begin() + ptrdiff_t(start + size));
+}
+
+// A deleted folder's first cluster was marked by its own entry, so the pass
+// over free clusters skips it; it is read once afterwards, and only when it
+// still begins with the dot entries.
+TEST(FatDeepScan,
+     DeletedFoldersOwnClusterIsReadOnceWhenItStillHoldsItsEntries) {
+  FatVolumeBuilder volume(DeepLayout());
+  // OLD (cluster 30) holds the deleted LETTER.TXT (700 bytes at 31-32) and
+  // the deleted subfolder SUB (cluster 40), which holds DATA.BIN (41).
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "LD",
+                                    kFolderAttr, 30, 0));
+  volume.PutDotEntries(30, 0);
+  volume.PutClusterEntry(30, 2,
+                         ShortEntry("\xE5"
+                                    "ETTER  TXT",
+                                    kArchiveAttr, 31, 700));
+  volume.PutClusterEntry(30, 3,
+                         ShortEntry("\xE5"
+                                    "UB",
+                                    kFolderAttr, 40, 0));
+  volume.PutDotEntries(40, 30);
+  volume.PutClusterEntry(40, 2,
+                         ShortEntry("\xE5"
+                                    "ATA    BIN",
+                                    kArchiveAttr, 41, 100));
+  const std::string letter(700, 'L');
+  const std::string data(100, 'D');
+  std::copy(
+      letter.begin(), letter.end(),
+      volume.bytes().begin() + ptrdiff_t(volume.layout().ClusterOffset(31)));
+  std::copy(
+      data.begin(), data.end(),
+      volume.bytes().begin() + ptrdiff_t(volume.layout().ClusterOffset(41)));
+  // REUSED (cluster 50): a file's data took the cluster; bytes that would
+  // pass as an entry but no dot entries.
+  volume.PutRootEntry(1, ShortEntry("\xE5"
+                                    "EUSED",
+                                    kFolderAttr, 50, 0));
+  volume.PutClusterEntry(50, 2, ShortEntry("STRAY   TXT", kArchiveAttr, 51, 9));
+  // ONE and TWO both name cluster 60, whose own entry names it again, and
+  // whose ".." names itself: the cluster is read and walked once.
+  volume.PutRootEntry(2, ShortEntry("\xE5"
+                                    "NE",
+                                    kFolderAttr, 60, 0));
+  volume.PutRootEntry(3, ShortEntry("\xE5"
+                                    "WO",
+                                    kFolderAttr, 60, 0));
+  volume.PutDotEntries(60, 60);
+  volume.PutClusterEntry(60, 2,
+                         ShortEntry("\xE5"
+                                    "GAIN",
+                                    kFolderAttr, 60, 0));
+  volume.PutClusterEntry(60, 3,
+                         ShortEntry("\xE5"
+                                    "NCE    TXT",
+                                    kArchiveAttr, 61, 9));
+  DeepRun run(volume.bytes());
+  EXPECT_TRUE(run.passResult);
+  EXPECT_EQ(uint64_t{run.unknown()->childCount}, 0u);
+
+  const ResultNode* old = Child(run.root(), u"xLD");
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(ChildNames(old),
+            (std::vector<std::u16string>{u"xUB", u"xETTER.TXT"}));
+  const ResultNode* letterNode = Child(old, u"xETTER.TXT");
+  EXPECT_TRUE(letterNode->isDeleted);
+  EXPECT_EQ(uint64_t{EntryOf(letterNode).extents.totalClusters}, 2u);
+  EXPECT_EQ(uint64_t{EntryOf(letterNode).extents.freeClusters}, 2u);
+  EXPECT_EQ(RunBytes(volume, letterNode, 700),
+            std::vector<uint8_t>(letter.begin(), letter.end()));
+  // SUB's cluster was free and unread: it hung under OLD by its ".." and
+  // takes its name from OLD's entry.
+  const ResultNode* sub = Child(old, u"xUB");
+  EXPECT_EQ(EntryOf(sub).isGenuine, 1);
+  ASSERT_EQ(ChildNames(sub), std::vector<std::u16string>{u"xATA.BIN"});
+  EXPECT_EQ(RunBytes(volume, sub->firstChild, 100),
+            std::vector<uint8_t>(data.begin(), data.end()));
+
+  EXPECT_EQ(uint64_t{Child(run.root(), u"xEUSED")->childCount}, 0u);
+
+  const ResultNode* one = Child(run.root(), u"xNE");
+  const ResultNode* two = Child(run.root(), u"xWO");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(uint64_t{one->childCount} + two->childCount, 1u);
+  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(60)), 1);
+  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(30)), 1);
+  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(40)), 1);
+  EXPECT_EQ(run.reporter.files, 3u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "engine/fat/deep_scan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -32,6 +34,48 @@ std::u16string PlaceholderName(uint32_t cluster) {
     name.push_back(static_cast<char16_t>(digit));
   }
   return name;
+}
+
+// A deleted folder with an entry of its own; placeholders stand for
+// clusters the pass has read already.
+bool IsGenuineDeletedFolder(const ResultNode* node) {
+  return node->isListed && node->isDirectory && node->isDeleted &&
+         static_cast<const FatEntry*>(node->entry)->isGenuine != 0;
+}
+
+// The first cluster written in a node's directory entry.
+uint64_t FirstClusterOf(const ResultNode* node) {
+  std::array<std::byte, kDirEntrySize> raw{};
+  std::memcpy(raw.data(), static_cast<const FatEntry*>(node->entry)->dirEntry,
+              kDirEntrySize);
+  return DecodeDirectoryEntry(raw).firstCluster;
+}
+
+// The genuine deleted folders below `root`, in tree order; an explicit
+// stack, as the nesting of a damaged volume's folders has no bound.
+std::vector<ResultNode*> DeletedFoldersBelow(ResultNode* root) {
+  std::vector<ResultNode*> found;
+  std::vector<ResultNode*> stack;
+  if (root != nullptr) stack.push_back(root);
+  while (!stack.empty()) {
+    ResultNode* node = stack.back();
+    stack.pop_back();
+    if (IsGenuineDeletedFolder(node)) found.push_back(node);
+    for (ResultNode* child = node->lastChild; child != nullptr;
+         child = child->prevSibling) {
+      stack.push_back(child);
+    }
+  }
+  return found;
+}
+
+// Queues the genuine deleted folders directly below `folder`.
+void QueueDeletedSubfolders(const ResultNode* folder,
+                            std::vector<ResultNode*>& pending) {
+  for (ResultNode* child = folder->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    if (IsGenuineDeletedFolder(child)) pending.push_back(child);
+  }
 }
 
 }  // namespace
@@ -78,9 +122,9 @@ void DeepScan::TakePlaceholderTime() {
 bool DeepScan::DeepScanFreeClusters() {
   TakePlaceholderTime();
   pendingName_.Clear();
+  foldersRead_.clear();
 
   bool result = true;
-  const uint32_t clusterBytes = geometry_.clusterBytes();
   const auto fatTable = tables_.fatTable();
   const auto clusterSeen = tables_.clusterSeen();
   const uint64_t end =
@@ -91,18 +135,14 @@ bool DeepScan::DeepScanFreeClusters() {
 
     // A cluster that cannot be read fails the pass, stays unmarked and is
     // not decoded: the buffer holds nothing of it.
-    const std::optional<uint64_t> offset = geometry_.ClusterToByte(i);
-    if (!offset || !source_.MayHold(*offset, clusterBytes)) {
-      result = false;
-      continue;
-    }
-    buffer_.assign(clusterBytes, std::byte{0});
-    if (!source_.ReadAt(*offset, buffer_)) {
+    if (!ReadCluster(i)) {
       result = false;
       continue;
     }
     clusterSeen[i] = 1;
     reporter_.AdvanceProgress(1);
+    // A deleted folder whose entry turns up later is not read again.
+    if (HasDotEntries(buffer_)) foldersRead_.insert(i);
 
     const auto cluster = static_cast<uint32_t>(i);
     const FolderStart start = IsFolderStart(buffer_, geometry_);
@@ -119,7 +159,54 @@ bool DeepScan::DeepScanFreeClusters() {
       tables_.folderByCluster()[cluster] = nullptr;
     }
   }
+  return ReadDeletedFolders() && result;
+}
+
+bool DeepScan::ReadCluster(uint64_t cluster) {
+  const uint32_t clusterBytes = geometry_.clusterBytes();
+  const std::optional<uint64_t> offset = geometry_.ClusterToByte(cluster);
+  if (!offset || !source_.MayHold(*offset, clusterBytes)) return false;
+  buffer_.assign(clusterBytes, std::byte{0});
+  return source_.ReadAt(*offset, buffer_);
+}
+
+bool DeepScan::ReadDeletedFolders() {
+  bool result = true;
+  // Grows as deleted subfolders turn up; each cluster is read once, so a
+  // folder that names itself or an ancestor is not read again.
+  std::vector<ResultNode*> pending = DeletedFoldersBelow(walk_.rootNode());
+  for (size_t next = 0; next < pending.size(); ++next) {
+    if (reporter_.StopRequested()) return false;
+    ResultNode* folder = pending[next];
+    const std::optional<uint64_t> cluster = UnreadFreeCluster(folder);
+    if (!cluster) continue;
+    foldersRead_.insert(*cluster);
+    // The folder's own entry counted the cluster as progress already.
+    if (!ReadCluster(*cluster)) {
+      result = false;
+      continue;
+    }
+    // Without the dot entries the cluster holds other data by now.
+    if (!HasDotEntries(buffer_)) continue;
+    pendingName_.Clear();  // a name never runs on from another cluster
+    bool made = false;
+    if (!AddClusterEntries(folder, static_cast<uint32_t>(*cluster), made)) {
+      return false;
+    }
+    QueueDeletedSubfolders(folder, pending);
+  }
   return result;
+}
+
+std::optional<uint64_t> DeepScan::UnreadFreeCluster(
+    const ResultNode* folder) const {
+  const uint64_t cluster = FirstClusterOf(folder);
+  if (!geometry_.IsValidCluster(cluster) || cluster >= tables_.entries()) {
+    return std::nullopt;
+  }
+  if (tables_.fatTable()[cluster] != 0) return std::nullopt;
+  if (foldersRead_.contains(cluster)) return std::nullopt;
+  return cluster;
 }
 
 ResultNode* DeepScan::ChooseFolder(uint32_t cluster, const FolderStart& start,

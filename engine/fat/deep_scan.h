@@ -9,6 +9,12 @@
 // format, which empties the root directory and the FAT but leaves the folder
 // clusters in place.
 //
+// A deleted folder's first cluster was marked visited by the entry that named
+// it, so the pass over free clusters never reads it. The pass therefore reads
+// it afterwards, once, when the FAT still marks it free and it begins with
+// the dot entries: the files that lay directly in the folder, and its
+// deleted subfolders, which are read the same way in turn.
+//
 // Every loop is bounded by the volume: one read of one cluster per
 // candidate, the entries of that cluster, and a pending long name kept to
 // the longest a FAT name can be. A cluster that cannot be read fails the
@@ -20,7 +26,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/fat/boot_sector.h"
@@ -58,8 +66,9 @@ class DeepScan {
   DeepScan(const DeepScan&) = delete;
   DeepScan& operator=(const DeepScan&) = delete;
 
-  // The pass over the free, unvisited clusters. False when a stop arrived
-  // or a cluster could not be read; everything found stays in the tree.
+  // The pass over the free, unvisited clusters, then over the first
+  // clusters of the deleted folders. False when a stop arrived or a cluster
+  // could not be read; everything found stays in the tree.
   bool DeepScanFreeClusters();
 
   // A deleted folder "Dir<cluster>" under the unknown folder that stands for
@@ -80,6 +89,16 @@ class DeepScan {
   // placeholder for `cluster`, made at the first plausible entry, which
   // sets `made`); false on a stop.
   bool AddClusterEntries(ResultNode* folder, uint32_t cluster, bool& made);
+  // Reads cluster `cluster` into the buffer; false when it cannot be read.
+  bool ReadCluster(uint64_t cluster);
+  // Reads the first cluster of every deleted folder the tree holds, and of
+  // every deleted subfolder found there, and runs the entries of those that
+  // begin with the dot entries into their folders. False on a stop or a
+  // failed read.
+  bool ReadDeletedFolders();
+  // The first cluster of `folder` when it is still to be read: on the
+  // volume, free in the FAT and not read as a folder's cluster before.
+  std::optional<uint64_t> UnreadFreeCluster(const ResultNode* folder) const;
   void TakePlaceholderTime();
   ResultNode* FolderAt(uint64_t cluster) const;
   static bool IsListedFolder(const ResultNode* node) {
@@ -94,7 +113,10 @@ class DeepScan {
   DirectoryWalk& walk_;
   LongNameCollector pendingName_;  // carries on from cluster to cluster
   std::vector<std::byte> buffer_;  // the cluster being looked at
-  uint16_t placeholderDate_ = 0;   // the time of the pass, FAT words
+  // Clusters read as a folder's first cluster: no folder is read twice, so
+  // a folder that names itself or an ancestor ends.
+  std::unordered_set<uint64_t> foldersRead_;
+  uint16_t placeholderDate_ = 0;  // the time of the pass, FAT words
   uint16_t placeholderTime_ = 0;
 };
 
