@@ -151,18 +151,23 @@ TEST_P(DeepPassControl, APausedDeepPassHoldsAndAStopLeavesAnEmptyTree) {
     std::this_thread::yield();
   }
   NtfsPause();
+  // The unit of work under way when the pause came (up to the next polling
+  // point, which may lie past the end of the pass) still runs; then the
+  // worker holds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   read();
   if (finished || phase != pass.phase) {
     NtfsContinue();
-    GTEST_SKIP() << "the scan ended before it could be paused in its pass";
+    GTEST_SKIP() << "the scan left its pass before it could be paused in it";
   }
   // Both deep passes count the volume's clusters: 32 MiB of 4 KiB, less
   // the last sector, which mkntfs keeps for the backup boot sector.
   EXPECT_EQ(end, 8191u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const uint64_t pausedAt = position;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   read();
   EXPECT_EQ(position, pausedAt);
+  EXPECT_EQ(phase, pass.phase);
   EXPECT_EQ(finished, 0);
 
   NtfsStop();
