@@ -9,6 +9,7 @@
 #include "engine/drives/mount_table.h"
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
+#include "engine/export_guard.h"
 #include "engine/fat/fat_saver.h"
 #include "engine/ntfs/ntfs_saver.h"
 #include "engine/save/rankwell_loader.h"
@@ -20,20 +21,12 @@
 namespace {
 
 using undel::Engine;
+using undel::Guarded;
 using undel::ListSaveRequest;
 using undel::SaveSession;
 using undel::Scanner;
 using undel::TheEngine;
 using undel::TreeSaveRequest;
-
-template <typename Body>
-uint8_t Guarded(Body&& body) noexcept {
-  try {
-    return body() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
-}
 
 // The file-system side of a save for the scanner.
 std::unique_ptr<undel::FileSaver> MakeSaver(Engine& engine, Scanner& scanner) {
