@@ -1,6 +1,7 @@
 // Recovery through the exports: every deleted file of each fixture image
 // written out and compared with its manifest, the tree and list requests,
 // the space estimates and the failures a save must survive.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -344,6 +345,67 @@ TEST_F(SampleSaveTest, TargetOnTheScannedVolumeIsRefused) {
   EXPECT_EQ(SaveMenuFile(image.c_str(), root_, 0), 0);
   EXPECT_EQ(SaveDeleteFile(image.c_str()), 0);
   EXPECT_TRUE(ReadCounts().finished);
+}
+
+// An engine whose folder holds no librankwell.so (a copy of the library
+// loaded from elsewhere) counts and saves nothing for a list request, and
+// says so in its error record.
+TEST(ListSaveTest, WithoutRankwellNothingIsCountedOrSaved) {
+  Dl_info info{};
+  ASSERT_NE(::dladdr(reinterpret_cast<const void*>(&SaveDeleteFile1), &info),
+            0);
+  TempDir lonely;
+  const fs::path copy = lonely.path() / "libundelcore.so";
+  fs::copy_file(info.dli_fname, copy);
+  void* engine = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(engine, nullptr) << ::dlerror();
+  const auto symbol = [&](const char* name) { return ::dlsym(engine, name); };
+  auto* setNtfs = reinterpret_cast<decltype(&SetNtfs)>(symbol("SetNtfs"));
+  auto* procNtfs = reinterpret_cast<decltype(&ProcNtfs)>(symbol("ProcNtfs"));
+  auto* getProgress =
+      reinterpret_cast<decltype(&GetProgress)>(symbol("GetProgress"));
+  auto* getSaveSize1 =
+      reinterpret_cast<decltype(&GetSaveSize1)>(symbol("GetSaveSize1"));
+  auto* saveDeleteFile1 =
+      reinterpret_cast<decltype(&SaveDeleteFile1)>(symbol("SaveDeleteFile1"));
+  auto* getProgressSave =
+      reinterpret_cast<decltype(&GetProgressSave)>(symbol("GetProgressSave"));
+  auto* getLastError = reinterpret_cast<decltype(&GetLastEngineError)>(
+      symbol("GetLastEngineError"));
+  ASSERT_TRUE(setNtfs && procNtfs && getProgress && getSaveSize1 &&
+              saveDeleteFile1 && getProgressSave && getLastError);
+
+  const std::u16string image = Wide(FixtureImage("sample"));
+  setNtfs(1);
+  ASSERT_EQ(procNtfs(u"ROOT", image.c_str(), 0, 0), 1);
+  uint8_t finished = 0;
+  for (int i = 0; i < 10000 && !finished; ++i) {
+    std::this_thread::sleep_for(2ms);
+    getProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                &finished);
+  }
+  ASSERT_TRUE(finished);
+  const uint32_t list = AddList();
+  FieldAdd(u"path", kRankwellText, list);
+  Add(list);
+  SetValue(u"ROOT", 0, list);
+  const std::u16string target = Wide(lonely.path() / "out");
+  uint64_t estimate = 99;
+  EXPECT_EQ(getSaveSize1(target.c_str(), 0, &estimate, list, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(estimate, 0u);
+  ASSERT_EQ(saveDeleteFile1(target.c_str(), list, 0, 0, 0, 0, 0), 1);
+  uint64_t saved = 0;
+  finished = 0;
+  for (int i = 0; i < 10000 && !finished; ++i) {
+    std::this_thread::sleep_for(2ms);
+    getProgressSave(nullptr, nullptr, &saved, nullptr, nullptr, &finished);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(saved, 0u);
+  int32_t code = 0;
+  getLastError(&code, nullptr);
+  EXPECT_EQ(code, ELIBACC);
+  EXPECT_FALSE(fs::exists(lonely.path() / "out"));
 }
 
 // A stop ends the save at its next piece: not every file is written.
