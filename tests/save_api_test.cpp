@@ -422,6 +422,30 @@ TEST(SaveStopTest, StopEndsTheSave) {
   EXPECT_EQ(NtfsSaveStop(), 1);  // no worker any more
 }
 
+// Live files of many runs, saved one at a time: pieces of 64 KiB cross
+// run boundaries (6 runs in 23,000 bytes; 330 runs in 1,350,000 bytes,
+// whose runs come through an attribute list).
+TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, std::string> expected;
+  for (const ManifestItem& item : LoadManifest("ntfs")) {
+    expected[item.path] = item.sha256;
+  }
+  for (const char* path : {"Data/fragmented.dat", "Data/attrlist.dat"}) {
+    SCOPED_TRACE(path);
+    ResultNode* node = Find(root, path);
+    ASSERT_NE(node, nullptr);
+    TempDir out;
+    ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
+    const SaveCounts counts = WaitForSave();
+    ASSERT_TRUE(counts.finished);
+    EXPECT_EQ(counts.filesSaved, 1u);
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(FileSha(out.path() / name), expected.at(path));
+  }
+}
+
 // A live file whose chain ends after its first cluster is read on from
 // the next cluster up to its size.
 TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
