@@ -359,7 +359,11 @@ int RunRecoverCommand(const RecoverOptions& options) {
     return kExitFailed;
   }
   if (failed != 0) {
-    PrintError(options.target, errorText.utf8());
+    // The engine keeps only its last error; without one, say what is known.
+    PrintError(options.target,
+               errorText.utf8().empty()
+                   ? fmt::format("{} of the files found were not written", failed)
+                   : errorText.utf8());
     return kExitFailed;
   }
   return kExitDone;
