@@ -74,27 +74,21 @@ echo "   $(stat -c %s "$image") bytes"
 echo "   (the page cache is not dropped: each command runs once untimed first,"
 echo "    so every timed run reads a warm cache)"
 
-# Runs command number $1 once; wall ms and peak RSS (KiB) go to
-# $scratch/last. cat writes to /dev/null (2 GiB written to a file would time
-# the writing), the scans' summary lines to $scratch/stdout. Stops the
-# benchmark when the command fails.
-run_once() {
-  local index=$1 start end output="$scratch/stdout"
-  [[ "${names[index]}" != cat ]] || output=/dev/null
-  start=$(date +%s%N)
-  if ! eval "/usr/bin/time -f %M -o $scratch/rss ${commands[index]}" \
-    > "$output" 2> "$scratch/stderr"; then
-    echo "fat_deep_bench: '${names[index]}' failed:" >&2
-    cat "$scratch/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(tail -1 "$scratch/rss")" > "$scratch/last"
+bench=fat_deep_bench
+# shellcheck source=bench/timing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
+
+# One run of command $1: cat writes to /dev/null (2 GiB written to a file
+# would time the writing), the scans' summary lines to $scratch/stdout.
+run_pass() {
+  local output="$scratch/stdout"
+  [[ "${names[$1]}" != cat ]] || output=/dev/null
+  run_once "$1" "$output"
 }
 
 echo "== warm-up (untimed)"
 for index in "${!names[@]}"; do
-  run_once "$index"
+  run_pass "$index"
   if [[ "${names[index]}" != cat ]]; then
     printf '   %-6s %s\n' "${names[index]}" "$(tail -1 "$scratch/stdout")"
   fi
@@ -107,7 +101,7 @@ printf '\n'
 for ((round = 1; round <= runs; round++)); do
   printf '   %-5s' "$round"
   for index in "${!names[@]}"; do
-    run_once "$index"
+    run_pass "$index"
     read -r wall rss < "$scratch/last"
     echo "$wall" >> "$scratch/wall.$index"
     echo "$rss" >> "$scratch/rss.$index"

@@ -102,20 +102,9 @@ fi
 echo "   (the page cache is not dropped, which needs privileges a run may lack:"
 echo "    each command runs once untimed first, so every timed run reads a warm cache)"
 
-# Runs command number $1 once; stdout goes to $2; wall ms and peak RSS (KiB)
-# to $scratch/last. Stops the benchmark when the command fails.
-run_once() {
-  local index=$1 output=$2 start end
-  start=$(date +%s%N)
-  if ! eval "/usr/bin/time -f %M -o $scratch/rss ${commands[index]}" \
-    > "$output" 2> "$scratch/stderr"; then
-    echo "fat_scan_bench: '${names[index]}' failed:" >&2
-    cat "$scratch/stderr" >&2
-    exit 1
-  fi
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(tail -1 "$scratch/rss")" > "$scratch/last"
-}
+bench=fat_scan_bench
+# shellcheck source=bench/timing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
 echo "== warm-up (untimed), lines printed"
 for index in "${!names[@]}"; do
