@@ -126,32 +126,28 @@ void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
 bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
                               uint64_t recordNumber,
                               std::span<std::byte> record, PlaceRules rules) {
-  NtfsEntry* entry = results().NewNtfsEntry();
-  ResultNode* node = results().NewNode();
-  node->entry = entry;
-  nodeIndex_[recordNumber] = node;
+  // The record is decoded into scratch records first: unused slots of the
+  // $MFT and live system files never become nodes, so they take no memory
+  // in the tree (a large, half-empty $MFT has many of them).
+  NtfsEntry decoded{};
+  decoded.isGenuine = 1;
+  decoded.isResident = 1;
+  ResultNode flags{};
+  if (!decoder.DecodeFileRecord(sector, decoded, flags, record)) return true;
+  const bool liveFile = !flags.isDirectory && !flags.isDeleted;
+  if (liveFile && recordNumber < kFirstUserRecord) return true;  // system file
 
-  const auto drop = [&] {
-    node->isListed = 0;
-    results().RemoveNode(node);
-    nodeIndex_[recordNumber] = nullptr;
-  };
-  if (!decoder.DecodeFileRecord(sector, *entry, *node, record)) {
-    drop();
-    return true;
-  }
-  if (node->isDirectory || node->isDeleted) {
-    if (recordNumber == kRootRecord) {
-      entry->longName = results().NewText(request().rootName);
-      results().tree().firstRoot = node;
-    }
-    node->isListed = 1;
-  } else {
-    if (recordNumber < kFirstUserRecord) {  // a live system file
-      drop();
-      return true;
-    }
-    node->isListed = 1;
+  NtfsEntry* entry = results().NewNtfsEntry();
+  *entry = decoded;
+  ResultNode* node = results().NewNode();
+  node->isDirectory = flags.isDirectory;
+  node->isDeleted = flags.isDeleted;
+  node->entry = entry;
+  node->isListed = 1;
+  nodeIndex_[recordNumber] = node;
+  if (recordNumber == kRootRecord && !liveFile) {
+    entry->longName = results().NewText(request().rootName);
+    results().tree().firstRoot = node;
   }
   entry->recordPosition = sector;
   // Everything in an older file system's $MFT is lost data, also what was
