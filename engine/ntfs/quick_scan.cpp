@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::u16string_view kUnknownFolderName = u"$Unknow Folder";
 
-void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
-  for (size_t i = 0; i < 8; ++i) {
-    entry.fileNameInfo[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
 // Creation, modification and record-change times of a made-up folder.
 void StampMadeUpFolder(NtfsEntry& entry, uint64_t now) {
   WriteInfoU64(entry, kFileNameCreatedOffset, now);

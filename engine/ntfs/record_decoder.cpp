@@ -24,12 +24,6 @@ uint64_t ReadInfoU64(const NtfsEntry& entry, size_t offset) {
   return *LeReader(std::as_bytes(std::span(info))).U64(offset);
 }
 
-void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
-  for (size_t i = 0; i < 8; ++i) {
-    entry.fileNameInfo[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
 // The runs of a non-resident attribute: from the runs' position to the end
 // of the attribute, cut at the end of the record.
 std::optional<std::span<const std::byte>> RunsOf(
@@ -59,6 +53,11 @@ void SetDataSize(NtfsEntry& entry, uint64_t size) {
 }
 uint64_t ParentRecordOf(const NtfsEntry& entry) {
   return ReadInfoU64(entry, kFileNameParentOffset) & kRecordNumberMask;
+}
+void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
+  for (size_t i = 0; i < 8; ++i) {
+    entry.fileNameInfo[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
 }
 
 RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
@@ -451,22 +450,8 @@ bool RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
                                       NtfsEntry* entry) {
   const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
   if (!header) return false;
-  const std::span<const std::byte> record = buffer_;
-  size_t position = header->firstAttributeOffset;
-  while (true) {
-    if (stopRequested_()) return false;
-    const std::optional<uint32_t> type = AttributeTypeAt(record, position);
-    if (!type) return false;
-    if (EndsAttributes(*type)) return true;
-    const std::optional<AttributeHeader> attribute =
-        ReadAttributeHeader(record, position);
-    if (!attribute || attribute->length == 0) return false;
-    if (attribute->type == kData && attribute->nameLength == 0 &&
-        !TakeDataAttribute(record, position, entry, list, sector)) {
-      return false;
-    }
-    position += attribute->length;
-  }
+  return DecodeDataAttributes(buffer_, header->firstAttributeOffset, entry,
+                              list, sector);
 }
 
 bool RecordDecoder::ReadExtensionFileName(NtfsEntry& entry, uint64_t sector) {

@@ -119,6 +119,8 @@ uint64_t AllocatedSizeOf(const NtfsEntry& entry);
 uint64_t DataSizeOf(const NtfsEntry& entry);
 void SetAllocatedSize(NtfsEntry& entry, uint64_t size);
 void SetDataSize(NtfsEntry& entry, uint64_t size);
+// Writes a 64-bit field of the entry's fileNameInfo bytes (little-endian).
+void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value);
 // The parent record number of the entry's $FILE_NAME (low 48 bits).
 uint64_t ParentRecordOf(const NtfsEntry& entry);
 
