@@ -24,6 +24,7 @@
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 #include "tests/command_run.h"
+#include "tests/drive_queries.h"
 #include "tests/fixtures.h"
 #include "tests/scan_results.h"
 
@@ -33,14 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using undel::cli::EngineText;
+using undel::testing::DriverInfo;
 using undel::testing::FixtureImage;
+using undel::testing::Info;
 using undel::testing::RunCommand;
 using undel::testing::ShellQuote;
 using undel::testing::TempDir;
-
-std::u16string Wide(const std::string& text) {
-  return *undel::cli::Utf8ToUtf16(text);
-}
+using undel::testing::Wide;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -163,28 +163,6 @@ class BindMount {
   fs::path at_;
   bool mounted_ = false;
 };
-
-struct Info {
-  uint8_t result = 0;
-  std::string volumeName;
-  std::string fileSystem;
-  uint64_t totalBytes = 0;
-  uint64_t freeToCaller = 0;
-  uint64_t freeBytes = 0;
-};
-
-Info DriverInfo(const std::string& path) {
-  Info info;
-  EngineText volume;
-  EngineText fileSystem;
-  const std::u16string wide = Wide(path);
-  info.result =
-      GetDriverInfo(wide.c_str(), volume.slot(), fileSystem.slot(),
-                    &info.totalBytes, &info.freeToCaller, &info.freeBytes);
-  info.volumeName = volume.utf8();
-  info.fileSystem = fileSystem.utf8();
-  return info;
-}
 
 std::vector<std::string> DriveList() {
   std::vector<std::string> items;

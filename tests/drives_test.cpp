@@ -21,6 +21,7 @@
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 #include "tests/command_run.h"
+#include "tests/drive_queries.h"
 #include "tests/fixtures.h"
 #include "tests/scan_results.h"
 
@@ -28,36 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using undel::cli::EngineText;
+using undel::testing::DriverInfo;
 using undel::testing::FixtureImage;
+using undel::testing::Info;
 using undel::testing::RunCommand;
 using undel::testing::ShellQuote;
 using undel::testing::TempDir;
-
-std::u16string Wide(const std::string& text) {
-  return *undel::cli::Utf8ToUtf16(text);
-}
-
-struct Info {
-  uint8_t result = 0;
-  std::string volumeName;
-  std::string fileSystem;
-  uint64_t totalBytes = 0;
-  uint64_t freeToCaller = 0;
-  uint64_t freeBytes = 0;
-};
-
-Info DriverInfo(const std::string& path) {
-  Info info;
-  EngineText volume;
-  EngineText fileSystem;
-  const std::u16string wide = Wide(path);
-  info.result =
-      GetDriverInfo(wide.c_str(), volume.slot(), fileSystem.slot(),
-                    &info.totalBytes, &info.freeToCaller, &info.freeBytes);
-  info.volumeName = volume.utf8();
-  info.fileSystem = fileSystem.utf8();
-  return info;
-}
+using undel::testing::Wide;
 
 // The free bytes that the file systems' own tools report: mtools' mdir for
 // FAT ("16 316 416 bytes free"), ntfs-3g's ntfsinfo for NTFS.
