@@ -13,29 +13,12 @@
 #include "engine/fat/deep_scan.h"
 #include "engine/fat/directory_walk.h"
 #include "tests/fat_volume_builder.h"
+#include "tests/fat_walk_support.h"
 
 namespace undel::fat {
 namespace {
 
 using namespace undel::testing;
-
-class CountingReporter final : public PassReporter {
- public:
-  bool StopRequested() override { return ++polls > stopAfterPolls; }
-  void StartProgress(uint64_t end) override {
-    position = 0;
-    progressEnd = end;
-  }
-  void AdvanceProgress(uint64_t units) override {
-    position = std::min(position + units, progressEnd);
-  }
-  void FileFound(std::u16string_view) override { ++files; }
-  void FolderFound() override { ++folders; }
-
-  uint64_t polls = 0;
-  uint64_t stopAfterPolls = UINT64_MAX;
-  uint64_t position = 0, progressEnd = 0, files = 0, folders = 0;
-};
 
 // A volume in memory whose reads fail at chosen byte offsets, as a bad
 // sector or a cut image makes them fail. Counts the reads at each offset.
@@ -55,27 +38,12 @@ class FailingSource final : public SectorSource {
   MemorySectorSource memory_;
 };
 
-std::u16string NameOf(const ResultNode* node) {
-  return std::u16string(DisplayName(node->entry, kFatEntryKind));
-}
-
-const FatEntry& EntryOf(const ResultNode* node) {
-  return *static_cast<const FatEntry*>(node->entry);
-}
-
 std::vector<std::u16string> ChildNames(const ResultNode* node) {
   std::vector<std::u16string> names;
   for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
     names.push_back(NameOf(c));
   }
   return names;
-}
-
-const ResultNode* Child(const ResultNode* node, std::u16string_view name) {
-  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
-    if (NameOf(c) == name) return c;
-  }
-  return nullptr;
 }
 
 uint16_t U16At(const uint8_t* bytes, size_t offset) {
@@ -117,7 +85,7 @@ class DeepRun {
   }
   DeepScan& deep() { return *deep_; }
 
-  CountingReporter reporter;
+  RecordingReporter reporter;
   uint64_t firstPassPosition = 0;
   bool passResult = false;
 

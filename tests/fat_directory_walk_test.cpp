@@ -9,41 +9,12 @@
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/directory_walk.h"
 #include "tests/fat_volume_builder.h"
+#include "tests/fat_walk_support.h"
 
 namespace undel::fat {
 namespace {
 
 using namespace undel::testing;
-
-class RecordingReporter final : public PassReporter {
- public:
-  bool StopRequested() override { return ++polls > stopAfterPolls; }
-  void StartProgress(uint64_t end) override {
-    position = 0;
-    progressEnd = end;
-  }
-  void AdvanceProgress(uint64_t units) override {
-    position = std::min(position + units, progressEnd);
-  }
-  void FileFound(std::u16string_view name) override {
-    ++files;
-    lastName = name;
-  }
-  void FolderFound() override { ++folders; }
-
-  uint64_t polls = 0;
-  uint64_t stopAfterPolls = UINT64_MAX;
-  uint64_t position = 0, progressEnd = 0, files = 0, folders = 0;
-  std::u16string lastName;
-};
-
-std::u16string NameOf(const ResultNode* node) {
-  return std::u16string(DisplayName(node->entry, kFatEntryKind));
-}
-
-const FatEntry& EntryOf(const ResultNode* node) {
-  return *static_cast<const FatEntry*>(node->entry);
-}
 
 // The listed children of a node, by display name, leaving out the unknown
 // folder (the scanner hides it at the end when it stays empty).
@@ -55,13 +26,6 @@ std::vector<std::u16string> ChildNames(const ResultNode* node) {
     }
   }
   return names;
-}
-
-const ResultNode* Child(const ResultNode* node, std::u16string_view name) {
-  for (const ResultNode* c = node->firstChild; c; c = c->nextSibling) {
-    if (NameOf(c) == name) return c;
-  }
-  return nullptr;
 }
 
 // Runs the first pass over a volume held in memory, as the scan does.
