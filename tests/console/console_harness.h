@@ -4,9 +4,14 @@
 #ifndef UNDELEX_TESTS_CONSOLE_CONSOLE_HARNESS_H_
 #define UNDELEX_TESTS_CONSOLE_CONSOLE_HARNESS_H_
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <functional>
+#include <initializer_list>
+
+class QWidget;
 
 namespace undel::testing {
 
