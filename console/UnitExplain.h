@@ -5,10 +5,17 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPoint>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
+class QWidget;
 
+// Object names (a language file's [frmExplain] section uses them):
+// "Caption" (the window title, shown in the frame band), lblCaption (the
+// band's title), btnClose, Panel1 (the inner panel), Label1 ("Tip:"),
+// Image1 (the state icon), Label2 (the tip), XCheckBox1, Button1 (OK).
 class TfrmExplain : public QDialog {
   Q_OBJECT
  public:
@@ -17,16 +24,29 @@ class TfrmExplain : public QDialog {
   void ChangeSkin(int skinCode, const QColor& windowColour);
 
  protected:
-  void showEvent(QShowEvent* event) override;  // FormShow
-  void paintEvent(QPaintEvent* event) override;  // FormPaint
-  void mousePressEvent(QMouseEvent* event) override;  // dragging
+  void showEvent(QShowEvent* event) override;      // FormShow
+  void paintEvent(QPaintEvent* event) override;    // FormPaint
+  void resizeEvent(QResizeEvent* event) override;  // FormResize
+  void changeEvent(QEvent* event) override;        // the title follows Caption
+  // Dragging by the background.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void XCheckBox1Click();
+  void SetchildPos();
 
   QCheckBox* XCheckBox1_;
-  QPushButton* Button1_;   // OK
+  QPushButton* Button1_;  // OK
   QPushButton* btnClose_;
+  QLabel* lblCaption_;
+  QWidget* Panel1_;
+  int skinState_ = 1;
+  // Where the pointer took hold of the window when the platform cannot move
+  // it itself; null while no such drag runs.
+  QPoint dragOffset_;
+  bool dragging_ = false;
 };
 
 #endif  // UNDELEX_CONSOLE_UNITEXPLAIN_H_

@@ -4,13 +4,19 @@
 #ifndef UNDELEX_CONSOLE_UNITFRMINFO_H_
 #define UNDELEX_CONSOLE_UNITFRMINFO_H_
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+
+class QLabel;
 
 class TFrmInfo : public QWidget {
   Q_OBJECT
  public:
+  // The table made last is the one FrmInfo() answers, until it goes.
   explicit TFrmInfo(QWidget* parent = nullptr);
+  ~TFrmInfo() override;
 
   // The current caption of `label` ("LabPause"); empty for an unknown name.
   QString Text(const char* label) const;
@@ -21,13 +27,18 @@ class TFrmInfo : public QWidget {
   // The quality of a file from its free and total clusters (folders: 0).
   static int GetnGood(bool isDirectory, uint64_t freeClusters,
                       uint64_t totalClusters);
+
+ private:
+  // The labels by name, for lookups while lists paint.
+  QHash<QString, QLabel*> labels_;
 };
 
 // The one text table, made at start-up (null before).
 TFrmInfo* FrmInfo();
 // Shorthand for FrmInfo()->Text(label).
 QString Caption(const char* label);
-// `text` with every "#13#10" (any case) turned into a line break.
+// `text` with every "#13#10" (any case) turned into a line break ("\n",
+// the one Qt breaks lines at on Linux).
 QString WithLineBreaks(const QString& text);
 
 #endif  // UNDELEX_CONSOLE_UNITFRMINFO_H_

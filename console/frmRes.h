@@ -4,9 +4,14 @@
 #ifndef UNDELEX_CONSOLE_FRMRES_H_
 #define UNDELEX_CONSOLE_FRMRES_H_
 
+#include <QHash>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
+
+class QPainter;
+class QRect;
 
 class TfrmResource : public QWidget {
   Q_OBJECT
@@ -29,9 +34,29 @@ class TfrmResource : public QWidget {
   // The skin's 20 × 20 frame picture and 230 × 150 header picture.
   QPixmap FramePicture(int skinState) const;
   QPixmap HeaderPicture(int skinState) const;
+
+  ~TfrmResource() override;
+
+ private:
+  QList<QIcon> itemIcons_;   // by IconIndex 0..5
+  QList<QIcon> stateIcons_;  // by state 1..4 at 0..3
+  QPixmap drive_;
+  QHash<char, QPixmap> pages_;
+  QList<QPixmap> animation_;
+  QIcon pause_;
+  QIcon continue_;
+  QList<QPixmap> frames_;   // by skinState 1..5 at 0..4
+  QList<QPixmap> headers_;  // likewise
 };
 
-// The one resource window, made at start-up (null before).
+// The one resource window, made at start-up (null before); the window made
+// last is the one, until it goes.
 TfrmResource* FrmResource();
+
+// Draws the borderless frame of a window of `size` from the frame picture of
+// `skinState`: its corners copied, its edge pieces stretched, so that the
+// window gets a 15-pixel band at the top and 5-pixel edges at the left, the
+// right and the bottom. Draws nothing while there is no resource window.
+void DrawSkinFrame(QPainter& painter, const QRect& window, int skinState);
 
 #endif  // UNDELEX_CONSOLE_FRMRES_H_

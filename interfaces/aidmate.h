@@ -5,10 +5,17 @@
 #ifndef UNDELEX_INTERFACES_AIDMATE_H_
 #define UNDELEX_INTERFACES_AIDMATE_H_
 
+#include <QEvent>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
 class QWidget;
+
+// Posted to the window registered as "frmMain" after a language change
+// replaced the captions (the private window message 0x1289).
+inline constexpr QEvent::Type kChangeLanguageEvent =
+    static_cast<QEvent::Type>(QEvent::User + 0x1289);
 
 // Flags of g_AidmateDLL_MessageBox: the standard message-box values.
 enum AidmateMessageFlags : int {
@@ -36,6 +43,9 @@ void g_AidmateDLL_ShowAidmate(QWidget* panel, int x, int y, int width,
 // Registers a window under `name` ("frmMain", "FrmInfo", ...): a language
 // change renames the captions of its controls by object name.
 void g_AidmateDLL_AddForm(const QString& name, QWidget* window);
+// The window registered under `name`; null when there is none (or it is
+// gone).
+QWidget* AidmateForm(const QString& name);
 
 // Makes `window` a borderless window of the console's look.
 void g_AidmateDLL_FormStyle(QWidget* window);
@@ -62,5 +72,14 @@ QString AidmateHomePage();
 // language-change event to the window registered as "frmMain". Answers
 // false, changing nothing, when the file cannot be read.
 bool g_AidmateDLL_LoadLanguage(const QString& languageFile);
+
+// The languages the About page offers: the built-in ones
+// (":/translations/en.lng", ":/translations/de.lng") and every *.lng in
+// ProgramFolder()/translations, in that order.
+struct AidmateLanguage {
+  QString name;  // "English", from the file's [Language] Name=
+  QString file;
+};
+QList<AidmateLanguage> AidmateLanguages();
 
 #endif  // UNDELEX_INTERFACES_AIDMATE_H_

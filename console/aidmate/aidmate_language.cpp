@@ -1,0 +1,110 @@
+// The language change: the captions of the registered windows' controls are
+// replaced from a language file, then the main window is told.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+#include "console/GlobalLocal.h"
+#include "console/aidmate/aidmate_language_file.h"
+#include "console/aidmate/aidmate_state.h"
+#include "interfaces/aidmate.h"
+
+namespace {
+
+// A key "btnMin.hint" sets the hint (tooltip) of btnMin; "Caption" sets the
+// window's own title.
+const QString kHintSuffix = QStringLiteral(".hint");
+const QString kWindowCaptionKey = QStringLiteral("Caption");
+
+const QString kLanguageSection = QStringLiteral("Language");
+const QString kLanguageNameKey = QStringLiteral("Name");
+
+void SetCaption(QObject* target, const QString& caption) {
+  if (auto* label = qobject_cast<QLabel*>(target)) {
+    label->setText(caption);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+    button->setText(caption);
+  } else if (auto* group = qobject_cast<QGroupBox*>(target)) {
+    group->setTitle(caption);
+  } else if (auto* action = qobject_cast<QAction*>(target)) {
+    action->setText(caption);
+  }
+}
+
+void SetHint(QObject* target, const QString& hint) {
+  if (auto* widget = qobject_cast<QWidget*>(target)) {
+    widget->setToolTip(hint);
+  } else if (auto* action = qobject_cast<QAction*>(target)) {
+    action->setToolTip(hint);
+  }
+}
+
+void ApplyCaption(QWidget* form, const QString& key, const QString& caption) {
+  if (key == kWindowCaptionKey) {
+    form->setWindowTitle(caption);
+    return;
+  }
+  const bool isHint = key.endsWith(kHintSuffix);
+  const QString objectName =
+      isHint ? key.left(key.size() - kHintSuffix.size()) : key;
+  if (objectName.isEmpty()) return;
+  // Every control of that name (pop-up menu items included); a name that
+  // no control carries is ignored.
+  const QList<QObject*> targets = form->findChildren<QObject*>(objectName);
+  for (QObject* target : targets) {
+    if (isHint) {
+      SetHint(target, caption);
+    } else {
+      SetCaption(target, caption);
+    }
+  }
+}
+
+QString LanguageName(const QString& path) {
+  const auto file = aidmate::ReadLanguageFile(path);
+  if (file) {
+    const QString name = file->Value(kLanguageSection, kLanguageNameKey);
+    if (!name.trimmed().isEmpty()) return name.trimmed();
+  }
+  return QFileInfo(path).completeBaseName();
+}
+
+}  // namespace
+
+bool g_AidmateDLL_LoadLanguage(const QString& languageFile) {
+  const auto file = aidmate::ReadLanguageFile(languageFile);
+  if (!file) return false;
+  for (const aidmate::LanguageSection& section : file->sections) {
+    QWidget* form = AidmateForm(section.name);
+    if (form == nullptr) continue;
+    for (const auto& [key, caption] : section.captions) {
+      ApplyCaption(form, key, caption);
+    }
+  }
+  if (QWidget* main = AidmateForm(QStringLiteral("frmMain"))) {
+    QCoreApplication::postEvent(main, new QEvent(kChangeLanguageEvent));
+  }
+  return true;
+}
+
+QList<AidmateLanguage> AidmateLanguages() {
+  QList<AidmateLanguage> languages;
+  const QStringList builtIn = {QStringLiteral(":/translations/en.lng"),
+                               QStringLiteral(":/translations/de.lng")};
+  for (const QString& path : builtIn) {
+    languages.append({LanguageName(path), path});
+  }
+  const QDir extra(ProgramFolder() + QStringLiteral("/translations"));
+  const QStringList found = extra.entryList(
+      {QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
+  for (const QString& name : found) {
+    const QString path = extra.filePath(name);
+    languages.append({LanguageName(path), path});
+  }
+  return languages;
+}

@@ -1,0 +1,31 @@
+// What the helper layer keeps between calls: the product it was started
+// for and the windows registered by name. User-interface thread only.
+#ifndef UNDELEX_CONSOLE_AIDMATE_AIDMATE_STATE_H_
+#define UNDELEX_CONSOLE_AIDMATE_AIDMATE_STATE_H_
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace aidmate {
+
+struct AidmateState {
+  QString productName;
+  QString version;
+  QPointer<QWidget> mainWindow;
+  // Registration order matters to nobody; names are unique.
+  QHash<QString, QPointer<QWidget>> forms;
+};
+
+AidmateState& State();
+
+// Where the skin choice is remembered: organisation "Corvane", application
+// "Undelex", key "Skin" (the skin code 0..4).
+inline constexpr char kSettingsOrganisation[] = "Corvane";
+inline constexpr char kSettingsApplication[] = "Undelex";
+inline constexpr char kSkinKey[] = "Skin";
+
+}  // namespace aidmate
+
+#endif  // UNDELEX_CONSOLE_AIDMATE_AIDMATE_STATE_H_
