@@ -120,8 +120,7 @@ int MessageBoxAnswerer::Pending() const {
   return static_cast<int>(state_->answers.size());
 }
 
-void WhenModalDialogShows(std::function<void(QWidget*)> action,
-                          int timeoutMs) {
+void WhenModalDialogShows(std::function<void(QWidget*)> action, int timeoutMs) {
   auto* timer = new QTimer(qApp);
   auto* clock = new QElapsedTimer();
   clock->start();

@@ -59,13 +59,13 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 }  // namespace undel::testing
 
 // A QTest main that calls UseFreshConsoleSettings before the application.
-#define CONSOLE_TEST_MAIN(TestObject)                         \
-  int main(int argc, char** argv) {                           \
-    undel::testing::UseFreshConsoleSettings();                \
-    QApplication app(argc, argv);                             \
-    app.setAttribute(Qt::AA_Use96Dpi, true);                  \
-    TestObject test;                                          \
-    return QTest::qExec(&test, argc, argv);                   \
+#define CONSOLE_TEST_MAIN(TestObject)          \
+  int main(int argc, char** argv) {            \
+    undel::testing::UseFreshConsoleSettings(); \
+    QApplication app(argc, argv);              \
+    app.setAttribute(Qt::AA_Use96Dpi, true);   \
+    TestObject test;                           \
+    return QTest::qExec(&test, argc, argv);    \
   }
 
 #endif  // UNDELEX_TESTS_CONSOLE_CONSOLE_HARNESS_H_

@@ -1,0 +1,292 @@
+#include "console/DrivePage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <cstdio>
+
+#include "console/DriveList.h"
+#include "console/DriverInfo.h"
+#include "console/LinkLabel.h"
+#include "console/UnitfrmInfo.h"
+#include "console/frmRes.h"
+#include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
+
+namespace {
+
+// The page's design size; controls anchored right or bottom keep their
+// distance to that edge.
+constexpr int kDesignWidth = 659;
+constexpr int kDesignHeight = 421;
+const QColor kInfoColour(102, 102, 102);
+const QColor kLinkColour(Qt::blue);
+const QColor kLinkHoverColour(255, 119, 0);
+
+// Shows the hourglass for the life of the object.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
+                     QLabel* unformatText, QAbstractButton* dataRecoveryTab)
+    : QWidget(parent),
+      quickText_(quickText),
+      fullText_(fullText),
+      unformatText_(unformatText),
+      dataRecoveryTab_(dataRecoveryTab) {
+  setObjectName(QStringLiteral("panMain2"));
+  setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+
+  Panel6_ = new QWidget(this);
+  Panel6_->setObjectName(QStringLiteral("Panel6"));
+  Panel6_->setGeometry(6, 4, 642, 80);
+  Image6_ = new QLabel(Panel6_);
+  Image6_->setObjectName(QStringLiteral("Image6"));
+  Image6_->setGeometry(4, -1, 70, 71);
+  LabTitle_ = new QLabel(Panel6_);
+  LabTitle_->setObjectName(QStringLiteral("LabTitle"));
+  QFont titleFont = LabTitle_->font();
+  titleFont.setBold(true);
+  titleFont.setPixelSize(19);
+  LabTitle_->setFont(titleFont);
+  LabTitle_->setGeometry(84, -2, 538, 24);
+  LabInfo_ = new QLabel(Panel6_);
+  LabInfo_->setObjectName(QStringLiteral("LabInfo"));
+  LabInfo_->setGeometry(87, 20, 538, 52);
+  LabInfo_->setWordWrap(true);
+  LabInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette grey = LabInfo_->palette();
+  grey.setColor(QPalette::WindowText, kInfoColour);
+  LabInfo_->setPalette(grey);
+
+  LwVclListDriver_ = new DriveList(this);
+  LwVclListDriver_->setGeometry(6, 88, 427, 315);
+
+  btnQuickscan_ = MakeScanButton("btnQuickscan", QStringLiteral("Quick Scan"));
+  btnFullscan_ = MakeScanButton("btnFullscan", QStringLiteral("Full Scan"));
+  btnUnformat_ =
+      MakeScanButton("btnUnformat", QStringLiteral("Unformatting Scan"));
+
+  Image7_ = new QLabel(this);
+  Image7_->setObjectName(QStringLiteral("Image7"));
+  Image7_->setPixmap(
+      style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16));
+  LwvclUrllabel1_ = new LinkLabel(QStringLiteral("Refresh Disk List"), this,
+                                  kLinkColour, true, kLinkHoverColour);
+  LwvclUrllabel1_->setObjectName(QStringLiteral("LwvclUrllabel1"));
+  LwvclUrllabel1_->SetOnClick([this] { LwvclUrllabel1Click(); });
+
+  // Beyond the drives: an image of a failing disk is scanned like a drive.
+  Image8_ = new QLabel(this);
+  Image8_->setObjectName(QStringLiteral("Image8"));
+  Image8_->setPixmap(
+      style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(16));
+  lnkOpenImage_ = new LinkLabel(QStringLiteral("Open Disk Image…"), this,
+                                kLinkColour, true, kLinkHoverColour);
+  lnkOpenImage_->setObjectName(QStringLiteral("lnkOpenImage"));
+  lnkOpenImage_->SetOnClick([this] { lnkOpenImageClick(); });
+
+  resize(kDesignWidth, kDesignHeight);
+}
+
+QPushButton* DrivePage::MakeScanButton(const char* name,
+                                       const QString& caption) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QString::fromLatin1(name));
+  button->resize(204, 55);
+  QFont bold = button->font();
+  bold.setBold(true);
+  button->setFont(bold);
+  button->setMouseTracking(true);
+  button->installEventFilter(this);
+  return button;
+}
+
+void DrivePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width();
+  const int h = height();
+  const int right = w - kDesignWidth;  // how far right-anchored ones move
+  const int down = h - kDesignHeight;  // how far bottom-anchored ones move
+  Panel6_->setGeometry(6, 4, 642 + right, 80);
+  LabInfo_->setGeometry(87, 20, Panel6_->width() - 104, 52);
+  LabTitle_->setGeometry(84, -2, Panel6_->width() - 104, 24);
+  LwVclListDriver_->setGeometry(6, 88, 427 + right, 315 + down);
+  btnQuickscan_->move(445 + right, 88);
+  btnFullscan_->move(445 + right, 153);
+  btnUnformat_->move(445 + right, 218);
+  const int linkLeft = 465 + right;
+  const int linkTop = 388 + down;
+  LwvclUrllabel1_->adjustSize();
+  LwvclUrllabel1_->move(linkLeft, linkTop);
+  Image7_->setGeometry(linkLeft - 20, linkTop, 16, 16);
+  lnkOpenImage_->adjustSize();
+  lnkOpenImage_->move(linkLeft, linkTop - 24);
+  Image8_->setGeometry(linkLeft - 20, linkTop - 24, 16, 16);
+}
+
+bool DrivePage::RefreshDriver() {
+  WaitCursor hourglass;
+  void* cursor = nullptr;
+  if (!GetDriverList(&cursor)) {
+    // Without the engine's drive list the console has nothing to offer.
+    std::fprintf(stderr,
+                 "undelex: the engine cannot list the drives; the program "
+                 "ends.\n");
+    QCoreApplication::exit(1);
+    return false;
+  }
+  DriveList* list = LwVclListDriver_;
+  list->setUpdatesEnabled(false);
+  list->clear();
+  while (cursor != nullptr) {
+    const void* position = cursor;
+    char16_t nameBuffer[kUndelTextBuffer] = {};
+    char16_t* name = nameBuffer;
+    if (!GetDriverName(&cursor, &name)) break;
+    const QString caption = QString::fromUtf16(nameBuffer);
+    const std::optional<DriverInfo> info = QueryDriverInfo(caption);
+    if (!info) continue;
+    list->AddDriveRow(caption, info->totalBytes, info->freeToCaller,
+                      info->fileSystem, reinterpret_cast<quintptr>(position));
+  }
+  AddImageRows();
+  list->setUpdatesEnabled(true);
+  if (list->topLevelItemCount() > 0) {
+    list->setCurrentItem(list->topLevelItem(0));
+  }
+  list->setFocus();
+  return true;
+}
+
+void DrivePage::AddImageRows() {
+  QStringList kept;
+  for (const QString& path : std::as_const(images_)) {
+    // An image that went away since it was opened is left out.
+    if (AppendImageRow(path)) kept << path;
+  }
+  images_ = kept;
+}
+
+bool DrivePage::AppendImageRow(const QString& path) {
+  const std::optional<DriverInfo> info = QueryDriverInfo(path);
+  if (!info) return false;
+  LwVclListDriver_->AddDriveRow(path, info->totalBytes, info->freeToCaller,
+                                info->fileSystem, 0);
+  return true;
+}
+
+bool DrivePage::AddImageRow(const QString& chosen) {
+  const QString path = QFileInfo(chosen).absoluteFilePath();
+  DriveList* list = LwVclListDriver_;
+  if (images_.contains(path)) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      if (list->topLevelItem(row)->text(DriveList::kDisk) == path) {
+        list->setCurrentItem(list->topLevelItem(row));
+        break;
+      }
+    }
+    return true;
+  }
+  if (!AppendImageRow(path)) {
+    g_AidmateDLL_MessageBox(window(),
+                            Caption("LabUnknowtype") + "#13#10" + path,
+                            Caption("LabMessagetitle"), kMbOk | kMbIconWarning);
+    return false;
+  }
+  images_ << path;
+  list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+  list->setFocus();
+  return true;
+}
+
+QString DrivePage::SelectedCaption() const {
+  return LwVclListDriver_->SelectedCaption();
+}
+
+void DrivePage::LwvclUrllabel1Click() { RefreshDriver(); }
+
+void DrivePage::lnkOpenImageClick() {
+  const QString path = QFileDialog::getOpenFileName(
+      window(), lnkOpenImage_->text().remove(QChar(u'…')));
+  if (path.isEmpty()) return;
+  AddImageRow(path);
+}
+
+void DrivePage::RefreshTexts() {
+  btnQuickscan_->setToolTip(WithLineBreaks(Caption("LabQuickhit")));
+  btnFullscan_->setToolTip(WithLineBreaks(Caption("LabFullhit")));
+  btnUnformat_->setToolTip(WithLineBreaks(Caption("LabUnformathit")));
+  LwVclListDriver_->setHeaderLabels({Caption("LabPartition"),
+                                     Caption("LabCapacity"), Caption("LabFree"),
+                                     Caption("LabFormat")});
+  LabTitle_->setText(dataRecoveryTab_->text());
+  LabInfo_->setText(Caption("LabDescript"));
+}
+
+void DrivePage::ShowPictures() {
+  if (FrmResource() == nullptr) return;
+  const char kinds[] = {'N', 'Q', 'F', 'U'};
+  Image6_->setPixmap(FrmResource()->PagePicture(kinds[hoverState_]));
+  LwVclListDriver_->viewport()->update();
+}
+
+bool DrivePage::eventFilter(QObject* watched, QEvent* event) {
+  int buttonState = 0;
+  if (watched == btnQuickscan_) buttonState = 1;
+  if (watched == btnFullscan_) buttonState = 2;
+  if (watched == btnUnformat_) buttonState = 3;
+  if (buttonState != 0) {
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::MouseMove:
+      case QEvent::HoverMove:
+        SetHoverState(buttonState);
+        break;
+      case QEvent::Leave:
+        SetHoverState(0);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DrivePage::SetHoverState(int state) {
+  if (state == hoverState_) return;
+  hoverState_ = state;
+  switch (state) {
+    case 1:
+      LabTitle_->setText(btnQuickscan_->text());
+      LabInfo_->setText(quickText_->text());
+      break;
+    case 2:
+      LabTitle_->setText(btnFullscan_->text());
+      LabInfo_->setText(fullText_->text());
+      break;
+    case 3:
+      LabTitle_->setText(btnUnformat_->text());
+      LabInfo_->setText(unformatText_->text());
+      break;
+    default:
+      LabTitle_->setText(dataRecoveryTab_->text());
+      LabInfo_->setText(Caption("LabDescript"));
+      break;
+  }
+  ShowPictures();
+}

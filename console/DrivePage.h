@@ -1,0 +1,85 @@
+// The drive page (panMain2): the drive list, the three big scan buttons with
+// the description area that follows the pointer over them, and the links
+// "Refresh Disk List" and "Open Disk Image…".
+#ifndef UNDELEX_CONSOLE_DRIVEPAGE_H_
+#define UNDELEX_CONSOLE_DRIVEPAGE_H_
+
+#include <QStringList>
+#include <QWidget>
+
+class DriveList;
+class LinkLabel;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+
+class DrivePage : public QWidget {
+  Q_OBJECT
+ public:
+  // `quickText`, `fullText` and `unformatText` are the main window's hidden
+  // labels that hold the three explanations; `dataRecoveryTab` gives the
+  // page its title.
+  DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
+            QLabel* unformatText, QAbstractButton* dataRecoveryTab);
+
+  // Fills the list from the engine's drives, then the images opened
+  // before; selects and focuses the first row. When the engine cannot list
+  // drives the program ends (exit code 1, the reason on standard error).
+  bool RefreshDriver();
+  // Adds a row for the disk image at `path` ("Open Disk Image…" after its
+  // file dialog). Refuses with a message when the engine cannot read the
+  // file as a volume. The row is selected.
+  bool AddImageRow(const QString& path);
+
+  // The caption of the selected row; empty when no row is selected.
+  QString SelectedCaption() const;
+  DriveList* driveList() const { return LwVclListDriver_; }
+  QPushButton* btnQuickscan() const { return btnQuickscan_; }
+  QPushButton* btnFullscan() const { return btnFullscan_; }
+  QPushButton* btnUnformat() const { return btnUnformat_; }
+  // 0 none, 1 Quick Scan, 2 Full Scan, 3 Unformatting Scan: the big button
+  // under the pointer.
+  int hoverState() const { return hoverState_; }
+
+  // The texts the language refresh renews: the buttons' hints, the column
+  // captions, the title and the description.
+  void RefreshTexts();
+  // The pictures come from the resource window, made after the main window.
+  void ShowPictures();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void SetHoverState(int state);
+  void LwvclUrllabel1Click();
+  void lnkOpenImageClick();
+  void AddImageRows();
+  bool AppendImageRow(const QString& path);
+  QPushButton* MakeScanButton(const char* name, const QString& caption);
+
+  QLabel* quickText_;
+  QLabel* fullText_;
+  QLabel* unformatText_;
+  QAbstractButton* dataRecoveryTab_;
+
+  QWidget* Panel6_;
+  QLabel* Image6_;
+  QLabel* LabTitle_;
+  QLabel* LabInfo_;
+  DriveList* LwVclListDriver_;
+  QPushButton* btnQuickscan_;
+  QPushButton* btnFullscan_;
+  QPushButton* btnUnformat_;
+  QLabel* Image7_;
+  LinkLabel* LwvclUrllabel1_;
+  QLabel* Image8_;
+  LinkLabel* lnkOpenImage_;
+
+  int hoverState_ = 0;
+  // Images opened by the user, kept across "Refresh Disk List".
+  QStringList images_;
+};
+
+#endif  // UNDELEX_CONSOLE_DRIVEPAGE_H_

@@ -1,0 +1,28 @@
+// The engine's answers about one drive, image or volume (GetDriverInfo) and
+// about its last failure (GetLastEngineError), as Qt texts.
+#ifndef UNDELEX_CONSOLE_DRIVERINFO_H_
+#define UNDELEX_CONSOLE_DRIVERINFO_H_
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct DriverInfo {
+  QString volumeName;  // the device or image path the scan reads
+  QString fileSystem;  // "NTFS", "FAT", "FAT32", or another name
+  uint64_t totalBytes = 0;
+  uint64_t freeToCaller = 0;  // free bytes available to the user
+  uint64_t freeBytes = 0;
+};
+
+// GetDriverInfo for a row caption (a mount point, a device or an image
+// path); nothing when the engine refuses it.
+std::optional<DriverInfo> QueryDriverInfo(const QString& caption);
+
+struct EngineError {
+  int32_t code = 0;  // 0: none
+  QString text;
+};
+EngineError LastEngineError();
+
+#endif  // UNDELEX_CONSOLE_DRIVERINFO_H_

@@ -1,0 +1,136 @@
+// TfrmMain's side of a scan: the three scan buttons with their prompts, the
+// scan start that picks the scanner and opens the scan dialog, and what the
+// main window shows when the dialog ends.
+#include <QPushButton>
+#include <cerrno>
+
+#include "console/Application.h"
+#include "console/DriveList.h"
+#include "console/DrivePage.h"
+#include "console/DriverInfo.h"
+#include "console/EngineFilter.h"
+#include "console/GlobalLocal.h"
+#include "console/Main.h"
+#include "console/ResultPage.h"
+#include "console/UnitfrmInfo.h"
+#include "console/frmScan.h"
+#include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
+
+namespace {
+
+void ShowMessage(QWidget* owner, const QString& text, int flags) {
+  g_AidmateDLL_MessageBox(owner, text, Caption("LabMessagetitle"), flags);
+}
+
+// What the user is told about an engine failure: a device the user may not
+// read asks for administrator rights.
+QString TextOfEngineError(const EngineError& error) {
+  if (error.code == EACCES || error.code == EPERM) {
+    return Caption("LabAdmin") + QStringLiteral("#13#10") + error.text;
+  }
+  return error.text;
+}
+
+}  // namespace
+
+void TfrmMain::btnQuickscanClick() {
+  ScanButtonClick("LabQuickscaninfo", false, false);
+}
+
+void TfrmMain::btnFullscanClick() {
+  ScanButtonClick("LabFullscaninfo", true, false);
+}
+
+void TfrmMain::btnUnformatClick() {
+  ScanButtonClick("LabUnformatinfo", true, true);
+}
+
+void TfrmMain::ScanButtonClick(const char* prompt, bool deep, bool unformat) {
+  TheConsoleState().scanRequested = 1;
+  if (panMain2_->SelectedCaption().isEmpty()) {
+    ShowMessage(this, Caption("LabSelectdriver"), kMbOk | kMbIconInformation);
+    panMain2_->driveList()->setFocus();
+    return;
+  }
+  const int answer =
+      g_AidmateDLL_MessageBox(this, Caption(prompt), Caption("LabMessagetitle"),
+                              kMbYesNo | kMbIconQuestion);
+  if (answer == kIdYes) StartScan(deep, unformat);
+}
+
+void TfrmMain::StartScan(bool deep, bool unformat) {
+  ConsoleState& state = TheConsoleState();
+  // Whether the user may read the device shows in the engine's error when
+  // the scan cannot open it (ReportScanEnd).
+  CheckAdmin();
+  state.scanState = 1;
+  state.scanStopped = false;
+  SetEngineLimit(SetMaxModifyfile, state.maxModified);
+  SetEngineLimit(SetMinModifyfile, state.minModified);
+  SetEngineLimit(SetMaxCreatefile, state.maxCreated);
+  SetEngineLimit(SetMinCreatefile, state.minCreated);
+  SetEngineLimit(SetMinFilesize, state.minFileSize);
+  SetEngineLimit(SetMaxFilesize, state.maxFileSize);
+  SetEngineMasks(state.maskText);
+
+  const QString caption = panMain2_->SelectedCaption();
+  const std::optional<DriverInfo> info = QueryDriverInfo(caption);
+  if (!info) {
+    state.scanState = 0;
+    ShowMessage(this, Caption("LabUnknowtype"), kMbOk | kMbIconInformation);
+    return;
+  }
+  // A mount point's name ends in "/"; a device or image path does not.
+  QString volume = info->volumeName;
+  if (volume.size() > 1 && volume.endsWith(QLatin1Char('/'))) volume.chop(1);
+  state.scanUnformat = unformat;
+  if (info->fileSystem == QLatin1String("NTFS")) {
+    state.scanNtfs = true;
+    SetNtfs(1);
+  } else if (info->fileSystem == QLatin1String("FAT") ||
+             info->fileSystem == QLatin1String("FAT32")) {
+    state.scanNtfs = false;
+    SetNtfs(0);
+  } else {
+    state.scanState = 0;
+    ShowMessage(this, Caption("LabUnknowtype"), kMbOk | kMbIconInformation);
+    return;
+  }
+  state.scanRoot = caption;
+  state.scanVolume = volume;
+  state.scanDeep = deep;
+  Initscan();
+  TFrmScanProgress* dialog = TheConsoleWindows().FrmScanProgress;
+  if (dialog == nullptr) return;
+  dialog->exec();
+  ReportScanEnd();
+}
+
+void TfrmMain::ReportScanEnd() {
+  const TFrmScanProgress* dialog = TheConsoleWindows().FrmScanProgress;
+  if (dialog->StartRefused()) {
+    // The engine would not start a worker: say why rather than leave the
+    // user with a dialog that did nothing.
+    const EngineError error = LastEngineError();
+    QString text = TextOfEngineError(error);
+    if (error.code == 0 || text.isEmpty()) text = Caption("LabScanfail");
+    if (text.isEmpty()) text = QStringLiteral("Unknow Error!");
+    ShowMessage(this, text, kMbOk | kMbIconError);
+    return;
+  }
+  if (dialog->EndedByStop()) return;
+  ResultNode* first = nullptr;
+  if (GetTreeFirst(&first) && first != nullptr) return;
+  // An empty tree after a failed scan: the engine knows why.
+  const EngineError error = LastEngineError();
+  if (error.code == 0) return;
+  ShowMessage(this, TextOfEngineError(error), kMbOk | kMbIconError);
+}
+
+void TfrmMain::ShowScanStopped() { panResult_->ClearResults(); }
+
+void TfrmMain::ShowScanResults() {
+  panMain2_->hide();
+  panResult_->ShowScanResults();
+}
