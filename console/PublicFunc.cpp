@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include "cli/format_size.h"
 #include "cli/item_format.h"
@@ -50,10 +51,28 @@ QWidget* MainWindowFor(QWidget* dialog) {
 }  // namespace
 
 QString FormatSize(uint64_t bytes, bool kilobyteMinimum) {
-  // QLocale() is the user's locale unless a test fixed another default.
-  const QString separator = QLocale().groupSeparator();
-  return QString::fromStdString(
-      undel::cli::FormatSize(bytes, kilobyteMinimum, separator.toStdString()));
+  // The display helper writes "1,234.56" with a separator of our choice; the
+  // text here takes the user's grouping and decimal marks, so a German user
+  // reads "1.234,56" rather than the ambiguous "1.234.56". QLocale() is the
+  // user's locale unless a test fixed another default.
+  constexpr char kGroupMark = '\x1F';
+  const QLocale locale;
+  const QString written = QString::fromStdString(undel::cli::FormatSize(
+      bytes, kilobyteMinimum, std::string_view(&kGroupMark, 1)));
+  const QString group = locale.groupSeparator();
+  const QString decimal = locale.decimalPoint();
+  QString text;
+  text.reserve(written.size() + 4);
+  for (const QChar c : written) {
+    if (c == QLatin1Char(kGroupMark)) {
+      text += group;
+    } else if (c == u'.') {
+      text += decimal;
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 
 QString FormatFileTime(uint64_t fileTime) {

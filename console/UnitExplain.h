@@ -37,11 +37,11 @@ class TfrmExplain : public QDialog {
   void XCheckBox1Click();
   void SetchildPos();
 
-  QCheckBox* XCheckBox1_;
-  QPushButton* Button1_;  // OK
-  QPushButton* btnClose_;
-  QLabel* lblCaption_;
-  QWidget* Panel1_;
+  QCheckBox* XCheckBox1_ = nullptr;
+  QPushButton* Button1_ = nullptr;  // OK
+  QPushButton* btnClose_ = nullptr;
+  QLabel* lblCaption_ = nullptr;
+  QWidget* Panel1_ = nullptr;
   int skinState_ = 1;
   // Where the pointer took hold of the window when the platform cannot move
   // it itself; null while no such drag runs.

@@ -129,7 +129,8 @@ TFrmInfo::TFrmInfo(QWidget* parent) : QWidget(parent) {
     label->hide();
     labels_.insert(label->objectName(), label);
   }
-  TheTable() = this;
+  // The first table made is the one; a later one (a test's) only reads.
+  if (TheTable() == nullptr) TheTable() = this;
 }
 
 TFrmInfo::~TFrmInfo() {

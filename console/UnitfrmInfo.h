@@ -14,7 +14,7 @@ class QLabel;
 class TFrmInfo : public QWidget {
   Q_OBJECT
  public:
-  // The table made last is the one FrmInfo() answers, until it goes.
+  // The first table made is the one FrmInfo() answers, until it goes.
   explicit TFrmInfo(QWidget* parent = nullptr);
   ~TFrmInfo() override;
 

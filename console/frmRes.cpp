@@ -309,7 +309,7 @@ TfrmResource::TfrmResource(QWidget* parent) : QWidget(parent) {
     frames_.append(FrameDrawn(SkinOfState(skinState)));
     headers_.append(HeaderDrawn(SkinOfState(skinState)));
   }
-  TheResource() = this;
+  if (TheResource() == nullptr) TheResource() = this;
 }
 
 TfrmResource::~TfrmResource() {

@@ -49,8 +49,8 @@ class TfrmResource : public QWidget {
   QList<QPixmap> headers_;  // likewise
 };
 
-// The one resource window, made at start-up (null before); the window made
-// last is the one, until it goes.
+// The one resource window, made at start-up (null before); the first one
+// made is the one, until it goes.
 TfrmResource* FrmResource();
 
 // Draws the borderless frame of a window of `size` from the frame picture of

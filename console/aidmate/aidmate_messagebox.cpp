@@ -66,21 +66,25 @@ int g_AidmateDLL_MessageBox(QWidget* owner, const QString& text,
       AddButton(box, QMessageBox::Yes, "LabYes");
       AddButton(box, QMessageBox::No, "LabNo");
       box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
       break;
     case kMbYesNoCancel:
       AddButton(box, QMessageBox::Yes, "LabYes");
       AddButton(box, QMessageBox::No, "LabNo");
       AddButton(box, QMessageBox::Cancel, "LabCancel");
       box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
       break;
     case kMbOkCancel:
       AddButton(box, QMessageBox::Ok, "LabOk");
       AddButton(box, QMessageBox::Cancel, "LabCancel");
       box.setDefaultButton(QMessageBox::Ok);
+      box.setEscapeButton(QMessageBox::Cancel);
       break;
     default:
       AddButton(box, QMessageBox::Ok, "LabOk");
       box.setDefaultButton(QMessageBox::Ok);
+      box.setEscapeButton(QMessageBox::Ok);
       break;
   }
   box.exec();
