@@ -1,7 +1,6 @@
 #include "console/UnitExplain.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,7 +56,7 @@ TfrmExplain::TfrmExplain(QWidget* parent) : QDialog(parent) {
   setFixedSize(kWidth, kHeight);
   setModal(true);
 
-  lblCaption_ = NamedLabel("lblCaption", windowTitle(), this);
+  lblCaption_ = NamedLabel("lblCaption", QStringLiteral("Hints"), this);
   lblCaption_->setGeometry(8, 0, 300, kBand);
   QFont captionFont = lblCaption_->font();
   captionFont.setBold(true);
@@ -158,13 +157,6 @@ void TfrmExplain::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   g_AidmateDLL_FormStyle(this);
   update();
-}
-
-void TfrmExplain::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::WindowTitleChange && lblCaption_ != nullptr) {
-    lblCaption_->setText(windowTitle());
-  }
 }
 
 void TfrmExplain::mousePressEvent(QMouseEvent* event) {

@@ -13,9 +13,9 @@ class QPushButton;
 class QWidget;
 
 // Object names (a language file's [frmExplain] section uses them):
-// "Caption" (the window title, shown in the frame band), lblCaption (the
-// band's title), btnClose, Panel1 (the inner panel), Label1 ("Tip:"),
-// Image1 (the state icon), Label2 (the tip), XCheckBox1, Button1 (OK).
+// lblCaption (the title in the frame band), btnClose, Panel1 (the inner
+// panel), Label1 ("Tip:"), Image1 (the state icon), Label2 (the tip),
+// XCheckBox1, Button1 (OK); the key "Caption" is the window's own title.
 class TfrmExplain : public QDialog {
   Q_OBJECT
  public:
@@ -27,7 +27,6 @@ class TfrmExplain : public QDialog {
   void showEvent(QShowEvent* event) override;      // FormShow
   void paintEvent(QPaintEvent* event) override;    // FormPaint
   void resizeEvent(QResizeEvent* event) override;  // FormResize
-  void changeEvent(QEvent* event) override;        // the title follows Caption
   // Dragging by the background.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -7,15 +7,6 @@
 #include "console/aidmate/aidmate_state.h"
 #include "interfaces/aidmate.h"
 
-namespace aidmate {
-
-AidmateState& State() {
-  static AidmateState state;
-  return state;
-}
-
-}  // namespace aidmate
-
 namespace {
 
 // Marks a window that has had its first styling, so that the styling at

@@ -1,6 +1,7 @@
 // The text table and the language change: captions by label name, the
 // quality words, line breaks, and replacing every registered window's
 // captions from a language file.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "console/GlobalLocal.h"
+#include "console/UnitExplain.h"
 #include "console/UnitfrmInfo.h"
 #include "console/aidmate/aidmate_language_file.h"
 #include "interfaces/aidmate.h"
@@ -275,6 +277,48 @@ class TextTableTest : public QObject {
     QCOMPARE(KeysOf(*english, "FrmInfo"), names);
     // The first table stays the one FrmInfo() answers.
     QCOMPARE(FrmInfo(), table_);
+  }
+
+  // The tip dialog as built says what en.lng says, and follows a change.
+  void TipDialogTakesTheLanguage() {
+    TfrmExplain tip;
+    g_AidmateDLL_AddForm("frmExplain", &tip);
+    const auto english = aidmate::ReadLanguageFile(kEnglish);
+    QVERIFY(english);
+    for (const auto& section : english->sections) {
+      if (section.name != "frmExplain") continue;
+      for (const auto& [key, caption] : section.captions) {
+        if (key == "Caption") {
+          QCOMPARE(tip.windowTitle(), caption);
+        } else if (key.endsWith(".hint")) {
+          QCOMPARE(tip.findChild<QWidget*>(key.chopped(5))->toolTip(), caption);
+        } else if (auto* label = tip.findChild<QLabel*>(key)) {
+          QCOMPARE(label->text(), caption);
+        } else {
+          auto* button = tip.findChild<QAbstractButton*>(key);
+          QVERIFY2(button != nullptr, qPrintable(key));
+          QCOMPARE(button->text(), caption);
+        }
+      }
+    }
+    QCOMPARE(tip.findChild<QLabel*>("lblCaption")->text(),
+             QStringLiteral("Hints"));
+
+    QVERIFY(g_AidmateDLL_LoadLanguage(kGerman));
+    QCOMPARE(tip.windowTitle(), QStringLiteral("Hinweise"));
+    QCOMPARE(tip.findChild<QLabel*>("lblCaption")->text(),
+             QStringLiteral("Hinweise"));
+    QCOMPARE(tip.findChild<QAbstractButton*>("XCheckBox1")->text(),
+             QString::fromUtf8("Diese Meldung künftig nicht mehr anzeigen"));
+    QVERIFY(g_AidmateDLL_LoadLanguage(kEnglish));
+    QCOMPARE(tip.findChild<QLabel*>("Label2")->text(),
+             QString::fromUtf8("This icon means the file hasn’t been "
+                               "deleted, or the folder or any of its "
+                               "subfolders do not contain deleted files, so "
+                               "it is not necessary to look for deleted "
+                               "files in such a folder. Files or folders "
+                               "with such an icon cannot be checked."));
+    g_AidmateDLL_AddForm("frmExplain", nullptr);
   }
 
   void AboutPageOffersTheLanguages() {
