@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "console/GlobalLocal.h"
+#include "console/Main.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
 #include "tests/fixtures.h"
@@ -168,6 +169,17 @@ bool ScanThroughEngine(const QString& image, bool ntfs, bool deep) {
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return QTest::qWaitFor(done, timeoutMs);
+}
+
+ConsoleWindows ShowFreshConsole() {
+  const ConsoleWindows windows = CreateConsole();
+  windows.frmMain->show();
+  if (!QTest::qWaitForWindowExposed(windows.frmMain)) {
+    qWarning("ShowFreshConsole: the main window was not exposed");
+  }
+  windows.frmMain->Timer1Timer();
+  windows.frmMain->timerFreeMemTimer();
+  return windows;
 }
 
 }  // namespace undel::testing

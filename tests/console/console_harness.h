@@ -11,6 +11,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "console/Application.h"
+
 class QWidget;
 
 namespace undel::testing {
@@ -56,14 +58,22 @@ bool ScanThroughEngine(const QString& image, bool ntfs, bool deep = false);
 // Processes events until `done` answers true or `timeoutMs` pass.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
+// Builds the whole console (CreateConsole), shows the main window and does
+// the start-up timers' work at once (updater check, drive list), so that
+// their later firing cannot cut into a test. Pair with DestroyConsole().
+ConsoleWindows ShowFreshConsole();
+
 }  // namespace undel::testing
 
 // A QTest main that calls UseFreshConsoleSettings before the application.
+// Closing the main window in one test must not end the event loops of the
+// tests after it, so the last window's close does not quit.
 #define CONSOLE_TEST_MAIN(TestObject)          \
   int main(int argc, char** argv) {            \
     undel::testing::UseFreshConsoleSettings(); \
     QApplication app(argc, argv);              \
     app.setAttribute(Qt::AA_Use96Dpi, true);   \
+    app.setQuitOnLastWindowClosed(false);      \
     TestObject test;                           \
     return QTest::qExec(&test, argc, argv);    \
   }

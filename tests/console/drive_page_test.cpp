@@ -1,0 +1,176 @@
+// The drive page: image rows, "Refresh Disk List", the description that
+// follows the pointer over the scan buttons, and captions cut to their
+// column.
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "console/Application.h"
+#include "console/DriveList.h"
+#include "console/DrivePage.h"
+#include "console/Main.h"
+#include "console/PublicFunc.h"
+#include "console/UnitfrmInfo.h"
+#include "interfaces/aidmate.h"
+#include "tests/console/console_harness.h"
+
+using undel::testing::FixturePath;
+using undel::testing::MessageBoxAnswerer;
+using undel::testing::ShowFreshConsole;
+using undel::testing::WaitUntil;
+
+namespace {
+
+int RowOf(const DriveList* list, const QString& caption) {
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    if (list->topLevelItem(row)->text(DriveList::kDisk) == caption) return row;
+  }
+  return -1;
+}
+
+}  // namespace
+
+class DrivePageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    windows_ = ShowFreshConsole();
+    page_ = windows_.frmMain->drivePage();
+    list_ = page_->driveList();
+  }
+  void cleanup() { DestroyConsole(); }
+
+  void anImageBecomesASelectedRow() {
+    const QString image = FixturePath("ntfs");
+    QVERIFY(page_->AddImageRow(image));
+    const int row = RowOf(list_, image);
+    QVERIFY(row >= 0);
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    // An unmounted image's capacity is its size, with the kilobyte minimum.
+    QCOMPARE(item->text(DriveList::kCapacity),
+             FormatSize(static_cast<uint64_t>(QFileInfo(image).size()), true));
+    QVERIFY(item->text(DriveList::kCapacity).endsWith(QStringLiteral(" MB")));
+    QVERIFY(!item->text(DriveList::kFree).endsWith(QStringLiteral("bytes")));
+    QCOMPARE(item->text(DriveList::kFormat), QStringLiteral("NTFS"));
+    QCOMPARE(page_->SelectedCaption(), image);
+  }
+
+  void theSameImageTwiceKeepsOneRow() {
+    const QString image = FixturePath("fat16");
+    QVERIFY(page_->AddImageRow(image));
+    const int rows = list_->topLevelItemCount();
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(list_->topLevelItemCount(), rows);
+    QCOMPARE(list_->topLevelItem(RowOf(list_, image))->text(DriveList::kFormat),
+             QStringLiteral("FAT"));
+  }
+
+  void refreshKeepsImagesAndSelectsTheFirstRow() {
+    const QString ntfs = FixturePath("ntfs");
+    const QString fat = FixturePath("fat32");
+    QVERIFY(page_->AddImageRow(ntfs));
+    QVERIFY(page_->AddImageRow(fat));
+    QCOMPARE(page_->SelectedCaption(), fat);
+    QTest::mouseClick(page_->findChild<QLabel*>("LwvclUrllabel1"),
+                      Qt::LeftButton);
+    const int ntfsRow = RowOf(list_, ntfs);
+    const int fatRow = RowOf(list_, fat);
+    QVERIFY(ntfsRow >= 0);
+    QVERIFY(fatRow > ntfsRow);
+    QCOMPARE(fatRow, list_->topLevelItemCount() - 1);
+    // Whatever was selected before, the first row is selected again.
+    QCOMPARE(list_->selectedItems().size(), 1);
+    QCOMPARE(list_->selectedItems().front(), list_->topLevelItem(0));
+    QCOMPARE(list_->currentItem(), list_->topLevelItem(0));
+  }
+
+  void aFileWithoutAVolumeIsRefused() {
+    QTemporaryDir folder;
+    const QString zeros = folder.filePath(QStringLiteral("zeros.img"));
+    QFile file(zeros);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(1 << 20));
+    file.close();
+    const int rows = list_->topLevelItemCount();
+    MessageBoxAnswerer answerer({kIdOk});
+    QVERIFY(!page_->AddImageRow(zeros));
+    QCOMPARE(answerer.Texts().size(), 1);
+    QVERIFY(answerer.Texts().front().startsWith(Caption("LabUnknowtype")));
+    QVERIFY(answerer.Texts().front().contains(zeros));
+    QCOMPARE(list_->topLevelItemCount(), rows);
+  }
+
+  void descriptionFollowsThePointer_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("hoverState");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Quick Scan") << "btnQuickscan" << 1 << "Label2";
+    QTest::newRow("Full Scan") << "btnFullscan" << 2 << "Label3";
+    QTest::newRow("Unformatting Scan") << "btnUnformat" << 3 << "Label4";
+  }
+  void descriptionFollowsThePointer() {
+    QFETCH(QString, button);
+    QFETCH(int, hoverState);
+    QFETCH(QString, text);
+    TfrmMain* main = windows_.frmMain;
+    auto* scanButton = page_->findChild<QPushButton*>(button);
+    auto* title = page_->findChild<QLabel*>("LabTitle");
+    auto* info = page_->findChild<QLabel*>("LabInfo");
+    QVERIFY(scanButton && title && info);
+    QCOMPARE(page_->hoverState(), 0);
+
+    QTest::mouseMove(scanButton, scanButton->rect().center());
+    QVERIFY(WaitUntil([&] { return page_->hoverState() == hoverState; }));
+    QCOMPARE(title->text(), scanButton->text());
+    QCOMPARE(info->text(), main->findChild<QLabel*>(text)->text());
+    QVERIFY(!info->text().isEmpty());
+
+    QTest::mouseMove(list_->viewport(), QPoint(5, 5));
+    QVERIFY(WaitUntil([&] { return page_->hoverState() == 0; }));
+    QCOMPARE(title->text(), main->findChild<QPushButton*>("btnFunc1")->text());
+    QCOMPARE(info->text(), Caption("LabDescript"));
+  }
+
+  void aCaptionTooWideForItsColumnIsCut() {
+    // A long caption: the fixture under a long name.
+    QTemporaryDir folder;
+    const QString longName = folder.filePath(QStringLiteral(
+        "a-disk-image-with-a-name-far-wider-than-its-column.img"));
+    QVERIFY(QFile::link(FixturePath("ntfs"), longName));
+    QVERIFY(page_->AddImageRow(longName));
+    const int row = RowOf(list_, longName);
+    QVERIFY(row >= 0);
+    const QFontMetrics metrics = list_->viewport()->fontMetrics();
+
+    for (const int columnWidth : {130, 260}) {
+      list_->setColumnWidth(DriveList::kDisk, columnWidth);
+      const int room = columnWidth - DriveList::kSmallIconWidth - 4;
+      QCOMPARE(list_->TextWidth(DriveList::kDisk), room);
+      const QString shown = list_->DisplayedText(row, DriveList::kDisk);
+      QVERIFY(shown.endsWith(QStringLiteral("...")));
+      const QString prefix = shown.chopped(3);
+      QVERIFY(longName.startsWith(prefix));
+      QVERIFY(metrics.horizontalAdvance(shown) <= room);
+      // The longest prefix that fits: one more character would not.
+      QVERIFY(metrics.horizontalAdvance(longName.left(prefix.size() + 1) +
+                                        QStringLiteral("...")) > room);
+    }
+    // A text that fits is shown whole.
+    QCOMPARE(list_->DisplayedText(row, DriveList::kFormat),
+             QStringLiteral("NTFS"));
+    // The list draws without complaint with the cut caption in view.
+    QVERIFY(!list_->grab().isNull());
+  }
+
+ private:
+  ConsoleWindows windows_;
+  DrivePage* page_ = nullptr;
+  DriveList* list_ = nullptr;
+};
+
+CONSOLE_TEST_MAIN(DrivePageTest)
+#include "drive_page_test.moc"

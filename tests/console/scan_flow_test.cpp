@@ -1,0 +1,347 @@
+// A scan through the real windows: the scan button, its prompt, the scan
+// dialog polling the engine, and the landing on the result page (or back
+// on the drive page after Stop); the refusals and the engine's errors.
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "console/Application.h"
+#include "console/DriveList.h"
+#include "console/DrivePage.h"
+#include "console/DriverInfo.h"
+#include "console/GlobalLocal.h"
+#include "console/Main.h"
+#include "console/ResultPage.h"
+#include "console/UnitfrmInfo.h"
+#include "console/frmScan.h"
+#include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
+#include "tests/console/console_harness.h"
+#include "tests/fixtures.h"
+
+using undel::testing::FixturePath;
+using undel::testing::MessageBoxAnswerer;
+using undel::testing::ShowFreshConsole;
+using undel::testing::WaitUntil;
+using undel::testing::WhenModalDialogShows;
+
+namespace {
+
+// NTFS boot sector fields that locate the master file table.
+constexpr qint64 kBytesPerSectorOffset = 0x0B;     // 16 bits
+constexpr qint64 kSectorsPerClusterOffset = 0x0D;  // 8 bits
+constexpr qint64 kMftClusterOffset = 0x30;         // 64 bits
+
+// Counts how often a window is shown.
+class ShowCounter : public QObject {
+ public:
+  explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
+  int shows = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+// Every folder of the tree as a path below its root item ("" for the root,
+// "Documents/Reports" ...).
+void CollectPaths(const QTreeWidgetItem* item, const QString& path,
+                  QSet<QString>& paths) {
+  paths.insert(path);
+  for (int i = 0; i < item->childCount(); ++i) {
+    const QTreeWidgetItem* child = item->child(i);
+    CollectPaths(child,
+                 path.isEmpty() ? child->text(0) : path + '/' + child->text(0),
+                 paths);
+  }
+}
+
+// The folders that hold the fixture's deleted files in their own place:
+// files moved to the lost-files folder (their folder's record was reused)
+// and names the file system no longer keeps whole are left out, and so are
+// deleted folders where a quick scan does not enter them (FAT: only the
+// deep pass finds what they held).
+QSet<QString> FoldersOfDeletedFiles(const char* fixture,
+                                    bool quickScanFindsDeletedFolders) {
+  const std::vector<undel::testing::ManifestItem> items =
+      undel::testing::LoadManifest(fixture);
+  QSet<QString> moved;  // paths whose place in the tree is not their own
+  for (const auto& item : items) {
+    if (item.HasNote("orphan") || item.HasNote("record-reused") ||
+        (item.isDirectory && item.HasNote("first-char-lost")) ||
+        (item.isDirectory && item.deleted && !quickScanFindsDeletedFolders)) {
+      moved.insert(QString::fromStdString(item.path));
+    }
+  }
+  QSet<QString> folders;
+  for (const auto& item : items) {
+    if (!item.deleted || item.isDirectory) continue;
+    const QString path = QString::fromStdString(item.path);
+    bool inPlace = !moved.contains(path);
+    for (const QString& other : moved) {
+      if (path.startsWith(other + '/')) inPlace = false;
+    }
+    if (!inPlace) continue;
+    const qsizetype slash = path.lastIndexOf('/');
+    folders.insert(slash < 0 ? QString() : path.left(slash));
+  }
+  return folders;
+}
+
+// Makes the master file table of the NTFS image at `path` unreadable: its
+// first record loses its "FILE" signature.
+void DamageMasterFileTable(const QString& path) {
+  QFile image(path);
+  QVERIFY(image.open(QIODevice::ReadWrite));
+  const QByteArray boot = image.read(512);
+  QCOMPARE(boot.size(), 512);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(boot.constData());
+  const uint64_t bytesPerSector =
+      bytes[kBytesPerSectorOffset] | (bytes[kBytesPerSectorOffset + 1] << 8);
+  const uint64_t sectorsPerCluster = bytes[kSectorsPerClusterOffset];
+  uint64_t mftCluster = 0;
+  for (int i = 7; i >= 0; --i) {
+    mftCluster = (mftCluster << 8) | bytes[kMftClusterOffset + i];
+  }
+  const qint64 mftOffset =
+      static_cast<qint64>(mftCluster * sectorsPerCluster * bytesPerSector);
+  QVERIFY(image.seek(mftOffset));
+  QCOMPARE(image.read(4), QByteArray("FILE"));
+  QVERIFY(image.seek(mftOffset));
+  QCOMPARE(image.write(QByteArray(4, '\0')), qint64{4});
+}
+
+bool EngineScanFinished() {
+  uint64_t position = 0, end = 0, files = 0, folders = 0;
+  int32_t phase = 0;
+  uint8_t finished = 0;
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* name = buffer;
+  GetProgress(&position, &end, &files, &folders, &name, &phase, &finished);
+  return finished != 0;
+}
+
+}  // namespace
+
+class ScanFlowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    windows_ = ShowFreshConsole();
+    main_ = windows_.frmMain;
+    page_ = main_->drivePage();
+    tree_ = main_->findChild<QTreeWidget*>("LwVclTreeView1");
+    folderList_ = main_->findChild<QTreeView*>("LwVclListView1");
+    QVERIFY(tree_ && folderList_);
+  }
+  void cleanup() { DestroyConsole(); }
+
+  void quickScanLandsOnTheResultPage_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("NTFS") << "ntfs";
+    QTest::newRow("FAT16") << "fat16";
+    QTest::newRow("FAT32") << "fat32";
+  }
+  void quickScanLandsOnTheResultPage() {
+    QFETCH(QString, fixture);
+    const QByteArray name = fixture.toLatin1();
+    const QString image = FixturePath(name.constData());
+    QVERIFY(page_->AddImageRow(image));
+    ShowCounter dialogShows(windows_.FrmScanProgress);
+
+    MessageBoxAnswerer answerer({kIdYes});
+    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    QCOMPARE(answerer.Texts(), QStringList{Caption("LabQuickscaninfo")});
+    QCOMPARE(dialogShows.shows, 1);
+    QVERIFY(!windows_.FrmScanProgress->isVisible());
+    QCOMPARE(TheConsoleState().scanState, 0);
+    QCOMPARE(TheConsoleState().scanRoot, image);
+    QCOMPARE(TheConsoleState().scanNtfs, fixture == QLatin1String("ntfs"));
+    QCOMPARE(windows_.FrmScanProgress->findChild<QProgressBar*>("XProcessBar1")
+                 ->value(),
+             100);
+
+    // The result page shows: the drive page is gone from the view.
+    QVERIFY(!page_->isVisible());
+    QVERIFY(main_->resultPage()->isVisible());
+    QCOMPARE(tree_->topLevelItemCount(), 1);
+    QCOMPARE(tree_->topLevelItem(0)->text(0), image);
+    QCOMPARE(tree_->currentItem(), tree_->topLevelItem(0));
+    QSet<QString> paths;
+    CollectPaths(tree_->topLevelItem(0), QString(), paths);
+    const QSet<QString> expected =
+        FoldersOfDeletedFiles(name.constData(), TheConsoleState().scanNtfs);
+    QVERIFY(expected.size() >= 3);
+    for (const QString& folder : expected) {
+      QVERIFY2(paths.contains(folder), qPrintable(folder));
+    }
+    // The first folder is listed, and Find is open.
+    QVERIFY(folderList_->model()->rowCount() > 0);
+    QVERIFY(main_->findChild<QPushButton*>("btnSearch")->isEnabled());
+  }
+
+  void stopWhilePausedReturnsToTheDrivePage() {
+    QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
+    MessageBoxAnswerer answerer({kIdYes});
+    QString pauseCaption;
+    WhenModalDialogShows([&](QWidget* dialog) {
+      auto* pause = dialog->findChild<QPushButton*>("btnP");
+      QTest::mouseClick(pause, Qt::LeftButton);
+      pauseCaption = pause->text();
+      // Stop comes while the dialog holds the paused scan.
+      QTimer::singleShot(300, dialog, [dialog] {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnStop"),
+                          Qt::LeftButton);
+      });
+    });
+    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+
+    QCOMPARE(pauseCaption, Caption("LabContinue"));
+    QVERIFY(!windows_.FrmScanProgress->isVisible());
+    QVERIFY(windows_.FrmScanProgress->EndedByStop());
+    QCOMPARE(windows_.FrmScanProgress->findChild<QLabel*>("LabLevel")->text(),
+             Caption("LabScanstop"));
+    QVERIFY(page_->isVisible());
+    QCOMPARE(tree_->topLevelItemCount(), 0);
+    QCOMPARE(folderList_->model()->rowCount(), 0);
+    QCOMPARE(TheConsoleState().folderRowCount, 0);
+    QCOMPARE(TheConsoleState().scanState, 0);
+    QVERIFY(!TheConsoleState().scanStopped);
+    QVERIFY(EngineScanFinished());
+  }
+
+  void noSelectedRowAsksForADrive() {
+    QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
+    page_->driveList()->clearSelection();
+    ShowCounter dialogShows(windows_.FrmScanProgress);
+    MessageBoxAnswerer answerer({kIdOk});
+    QTest::mouseClick(page_->btnFullscan(), Qt::LeftButton);
+    QCOMPARE(answerer.Texts(), QStringList{Caption("LabSelectdriver")});
+    QCOMPARE(dialogShows.shows, 0);
+    QCOMPARE(TheConsoleState().scanRequested, 1);
+    QVERIFY(page_->isVisible());
+  }
+
+  void noAnswerStartsNoScan() {
+    QVERIFY(page_->AddImageRow(FixturePath("fat12")));
+    ShowCounter dialogShows(windows_.FrmScanProgress);
+    MessageBoxAnswerer answerer({kIdNo});
+    QTest::mouseClick(page_->btnUnformat(), Qt::LeftButton);
+    QCOMPARE(answerer.Texts(), QStringList{Caption("LabUnformatinfo")});
+    QCOMPARE(dialogShows.shows, 0);
+    QVERIFY(page_->isVisible());
+  }
+
+  void aDriveThatIsNoLongerAVolumeIsRefused() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("vanishing.img"));
+    QVERIFY(QFile::copy(FixturePath("fat16"), image));
+    QVERIFY(page_->AddImageRow(image));
+    // The image loses its volume after it was listed.
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.write(QByteArray(static_cast<int>(file.size()), '\0')) > 0);
+    file.close();
+
+    ShowCounter dialogShows(windows_.FrmScanProgress);
+    MessageBoxAnswerer answerer({kIdYes, kIdOk});
+    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    QCOMPARE(answerer.Texts(), (QStringList{Caption("LabQuickscaninfo"),
+                                            Caption("LabUnknowtype")}));
+    QCOMPARE(dialogShows.shows, 0);
+    QCOMPARE(TheConsoleState().scanState, 0);
+    QVERIFY(page_->isVisible());
+  }
+
+  void aScanThatFailsShowsTheEngineError() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("damaged.img"));
+    QVERIFY(QFile::copy(FixturePath("ntfs"), image));
+    QVERIFY(QFile::setPermissions(image, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(page_->AddImageRow(image));
+    // The table is damaged once the scan dialog is up, before the scan
+    // reads it (as a failing disk does between listing and scanning).
+    WhenModalDialogShows([&](QWidget*) { DamageMasterFileTable(image); });
+    MessageBoxAnswerer answerer({kIdYes, kIdOk});
+    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+
+    const EngineError error = LastEngineError();
+    QCOMPARE(error.code, 1024);
+    QCOMPARE(answerer.Texts(),
+             (QStringList{Caption("LabQuickscaninfo"), error.text}));
+    // The scan ended without Stop: the result page shows its empty tree.
+    QVERIFY(!page_->isVisible());
+    QCOMPARE(tree_->topLevelItemCount(), 0);
+    QVERIFY(!main_->findChild<QPushButton*>("btnSearch")->isEnabled());
+  }
+
+  void aRefusedStartClosesTheDialogAndSaysSo() {
+    const QString image = FixturePath("ntfs");
+    QVERIFY(page_->AddImageRow(image));
+    // A worker of the NTFS scanner that is still active makes the engine
+    // refuse the next start: start one and hold it.
+    const std::u16string path = image.toStdU16String();
+    bool held = false;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+      SetNtfs(1);
+      QVERIFY(ProcNtfs(path.c_str(), path.c_str(), 0, 0));
+      NtfsPause();
+      held = !EngineScanFinished();
+      if (!held) QVERIFY(WaitUntil(EngineScanFinished));
+    }
+    QVERIFY(held);
+
+    ShowCounter dialogShows(windows_.FrmScanProgress);
+    MessageBoxAnswerer answerer({kIdYes, kIdOk});
+    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    QCOMPARE(dialogShows.shows, 1);
+    QVERIFY(windows_.FrmScanProgress->StartRefused());
+    QVERIFY(!windows_.FrmScanProgress->isVisible());
+    QCOMPARE(answerer.Texts().size(), 2);
+    QVERIFY(!answerer.Texts().at(1).isEmpty());
+    QCOMPARE(TheConsoleState().scanState, 0);
+    QVERIFY(page_->isVisible());
+
+    // The refusal asked the held worker to stop.
+    NtfsContinue();
+    QVERIFY(WaitUntil(EngineScanFinished));
+  }
+
+  void progressIsTruncatedAndNeverWraps_data() {
+    QTest::addColumn<quint64>("position");
+    QTest::addColumn<quint64>("end");
+    QTest::addColumn<int>("progress");
+    QTest::newRow("no end yet") << quint64{5} << quint64{0} << 0;
+    QTest::newRow("start") << quint64{0} << quint64{7} << 0;
+    QTest::newRow("truncated") << quint64{2} << quint64{3} << 66;
+    QTest::newRow("end") << quint64{7} << quint64{7} << 100;
+    QTest::newRow("huge volume") << quint64{0xFFFFFFFFFFFFFFFFull / 2}
+                                 << quint64{0xFFFFFFFFFFFFFFFFull} << 49;
+  }
+  void progressIsTruncatedAndNeverWraps() {
+    QFETCH(quint64, position);
+    QFETCH(quint64, end);
+    QFETCH(int, progress);
+    QCOMPARE(TFrmScanProgress::ProgressOf(position, end), progress);
+  }
+
+ private:
+  ConsoleWindows windows_;
+  TfrmMain* main_ = nullptr;
+  DrivePage* page_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QTreeView* folderList_ = nullptr;
+};
+
+CONSOLE_TEST_MAIN(ScanFlowTest)
+#include "scan_flow_test.moc"
