@@ -68,6 +68,13 @@ ResultPage::ResultPage(QWidget* parent) : QWidget(parent) {
   Initscan();
 }
 
+ResultPage::~ResultPage() {
+  ConsoleState& state = TheConsoleState();
+  state.displayedNode = nullptr;
+  state.pressedNode = nullptr;
+  state.menuTreeNode = nullptr;
+}
+
 void ResultPage::BuildLayout() {
   LwVclPanel4_ = new QLabel("Folders");
   LwVclPanel4_->setObjectName("LwVclPanel4");

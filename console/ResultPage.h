@@ -37,6 +37,8 @@ class ResultPage : public QWidget {
   Q_OBJECT
  public:
   explicit ResultPage(QWidget* parent = nullptr);
+  // Forgets the tree items that ConsoleState names: they go with the page.
+  ~ResultPage() override;
 
   // At a scan start: the folder list shows no rows and Find and Recover are
   // disabled. The tree is emptied too, because the engine frees the nodes

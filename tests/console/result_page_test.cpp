@@ -26,18 +26,18 @@
 #include <tuple>
 #include <vector>
 
+#include "console/Application.h"
 #include "console/FirstRun.h"
 #include "console/FolderListFill.h"
 #include "console/FolderListModel.h"
 #include "console/FolderTree.h"
 #include "console/GlobalLocal.h"
+#include "console/Main.h"
 #include "console/PublicFunc.h"
 #include "console/ResultPage.h"
-#include "console/UnitExplain.h"
 #include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
 #include "console/controls/StateIconDelegate.h"
-#include "console/frmRes.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
@@ -49,6 +49,7 @@ using undel::testing::LoadManifest;
 using undel::testing::ManifestItem;
 using undel::testing::MessageBoxAnswerer;
 using undel::testing::ScanThroughEngine;
+using undel::testing::ShowFreshConsole;
 
 namespace {
 
@@ -283,10 +284,8 @@ class ResultPageTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
   void init();
   void cleanup();
-  void cleanupTestCase();
 
   void TreeShowsFoldersHoldingDeletedFiles_data();
   void TreeShowsFoldersHoldingDeletedFiles();
@@ -327,9 +326,7 @@ class ResultPageTest : public QObject {
     return page_->findChild<QWidget*>(name);
   }
 
-  TfrmResource* resource_ = nullptr;
-  TFrmInfo* info_ = nullptr;
-  TfrmExplain* explain_ = nullptr;
+  TfrmMain* main_ = nullptr;
   ResultPage* page_ = nullptr;
   QTreeWidget* tree_ = nullptr;
   QTreeView* list_ = nullptr;
@@ -338,34 +335,13 @@ class ResultPageTest : public QObject {
   QCheckBox* onlyDeleted_ = nullptr;
 };
 
-void ResultPageTest::initTestCase() {
-  // The windows the page draws on, made the way the program makes them.
-  resource_ = new TfrmResource();
-  info_ = new TFrmInfo();
-  explain_ = new TfrmExplain();
-  ConsoleState& state = TheConsoleState();
-  state.folderList = AddList();
-  state.searchList = AddList();
-}
-
-void ResultPageTest::cleanupTestCase() {
-  delete explain_;
-  delete info_;
-  delete resource_;
-}
-
 void ResultPageTest::init() {
-  ConsoleState& state = TheConsoleState();
-  state.onlyDeleted = true;
-  state.displayedNode = nullptr;
-  state.menuSource = 0;
-  state.menuNode = nullptr;
-  page_ = new ResultPage();
-  page_->SetTipDialog(explain_);
-  page_->resize(900, 600);
-  page_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(page_));
-  page_->RefreshTexts();
+  // The whole console, as the program makes it; the page lives in panMain.
+  main_ = ShowFreshConsole().frmMain;
+  page_ = main_->resultPage();
+  QVERIFY(page_ != nullptr);
+  QCOMPARE(page_->objectName(), QString("panResult"));
+  QVERIFY(page_->parentWidget() == main_->panMain());
   tree_ = page_->findChild<QTreeWidget*>("LwVclTreeView1");
   list_ = page_->findChild<QTreeView*>("LwVclListView1");
   header_ = page_->findChild<HeaderCheckBox*>("LwVclListCheckbox1");
@@ -373,10 +349,12 @@ void ResultPageTest::init() {
   QVERIFY(tree_ && list_ && header_ && onlyDeleted_);
   model_ = qobject_cast<FolderListModel*>(list_->model());
   QVERIFY(model_);
+  QVERIFY(onlyDeleted_->isChecked());
+  QVERIFY(TheConsoleState().onlyDeleted);
 }
 
 void ResultPageTest::cleanup() {
-  delete page_;
+  DestroyConsole();
   page_ = nullptr;
 }
 
@@ -385,8 +363,9 @@ void ResultPageTest::OpenResults(const char* image) {
   const bool ntfs = QByteArray(image).startsWith("ntfs");
   QVERIFY(ScanThroughEngine(FixturePath(image), ntfs, !ntfs));
   TheConsoleState().scanNtfs = ntfs;
-  page_->Initscan();
-  page_->ShowScanResults();
+  main_->Initscan();
+  main_->ShowScanResults();
+  QVERIFY(page_->isVisible());
   QVERIFY(tree_->topLevelItemCount() == 1);
 }
 
@@ -988,8 +967,8 @@ void ResultPageTest::EmptyResultTreeShowsNothing() {
   QCOMPARE(static_cast<int>(GetTreeFirst(&first)), 0);
   TheConsoleState().scanNtfs = true;
 
-  page_->Initscan();
-  page_->ShowScanResults();
+  main_->Initscan();
+  main_->ShowScanResults();
   QCOMPARE(tree_->topLevelItemCount(), 0);
   QCOMPARE(model_->rowCount(), 0);
   QVERIFY(TheConsoleState().displayedNode == nullptr);
