@@ -67,6 +67,7 @@ QComboBox* LanguageChooser(QWidget* parent) {
     chooser->addItem(language.name, language.file);
   }
   chooser->setCurrentIndex(0);
+  aidmate::State().languageChooser = chooser;
   QObject::connect(
       chooser, &QComboBox::currentIndexChanged, chooser, [chooser](int index) {
         if (index < 0) return;

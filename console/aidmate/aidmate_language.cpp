@@ -2,11 +2,13 @@
 // replaced from a language file, then the main window is told.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QWidget>
 
 #include "console/GlobalLocal.h"
@@ -74,6 +76,17 @@ QString LanguageName(const QString& path) {
   return QFileInfo(path).completeBaseName();
 }
 
+// The About page's chooser names the language now shown, however it was
+// loaded; choosing it there is what loads it, so the chooser is quiet here.
+void ShowInChooser(const QString& languageFile) {
+  QComboBox* chooser = aidmate::State().languageChooser.data();
+  if (chooser == nullptr) return;
+  const int index = chooser->findData(languageFile);
+  if (index < 0 || index == chooser->currentIndex()) return;
+  const QSignalBlocker quiet(chooser);
+  chooser->setCurrentIndex(index);
+}
+
 }  // namespace
 
 bool g_AidmateDLL_LoadLanguage(const QString& languageFile) {
@@ -86,6 +99,7 @@ bool g_AidmateDLL_LoadLanguage(const QString& languageFile) {
       ApplyCaption(form, key, caption);
     }
   }
+  ShowInChooser(languageFile);
   if (QWidget* main = AidmateForm(QStringLiteral("frmMain"))) {
     QCoreApplication::postEvent(main, new QEvent(kChangeLanguageEvent));
   }

@@ -3,6 +3,7 @@
 #ifndef UNDELEX_CONSOLE_AIDMATE_AIDMATE_STATE_H_
 #define UNDELEX_CONSOLE_AIDMATE_AIDMATE_STATE_H_
 
+#include <QComboBox>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,9 @@ struct AidmateState {
   QPointer<QWidget> mainWindow;
   // Registration order matters to nobody; names are unique.
   QHash<QString, QPointer<QWidget>> forms;
+  // The About page's language chooser, kept showing the language loaded
+  // last.
+  QPointer<QComboBox> languageChooser;
 };
 
 AidmateState& State();

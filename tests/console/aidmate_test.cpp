@@ -230,6 +230,11 @@ class AidmateTest : public QObject {
              QStringLiteral("Sprache:"));
     chooser->setCurrentIndex(0);
     QCOMPARE(Caption("LabYes"), QStringLiteral("Yes"));
+    // A language loaded elsewhere shows in the chooser.
+    QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/de.lng"));
+    QCOMPARE(chooser->currentIndex(), 1);
+    QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/en.lng"));
+    QCOMPARE(chooser->currentIndex(), 0);
     QCOMPARE(panel->findChild<QLabel*>("lblAidmateLanguage")->text(),
              QStringLiteral("Language:"));
     QCoreApplication::processEvents();
