@@ -57,9 +57,10 @@ class FolderListModel : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant data(const QModelIndex& index,
+                int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
-                      int role) const override;
+                      int role = Qt::DisplayRole) const override;
 
  private:
   // What the view shows of one row.

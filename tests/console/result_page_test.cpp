@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -307,6 +308,7 @@ class ResultPageTest : public QObject {
   void BackAsksFirst_data();
   void BackAsksFirst();
   void EmptyResultTreeShowsNothing();
+  void LanguageChangeReachesThePage();
 
  private:
   void OpenResults(const char* image);
@@ -974,6 +976,25 @@ void ResultPageTest::EmptyResultTreeShowsNothing() {
   QVERIFY(TheConsoleState().displayedNode == nullptr);
   QVERIFY(!Named("btnSearch")->isEnabled());
   QVERIFY(!Named("btnRecovery")->isEnabled());
+}
+
+void ResultPageTest::LanguageChangeReachesThePage() {
+  OpenResults("ntfs");
+  OpenFolder("Documents");
+  QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/de.lng"));
+  // The change reaches the main window as an event.
+  QTRY_COMPARE(model_->headerData(0, Qt::Horizontal).toString(),
+               QString("Dateiname"));
+  QCOMPARE(onlyDeleted_->text(), QString("Nur gelöschte Dateien anzeigen"));
+  QCOMPARE(page_->findChild<QLabel*>("LwVclPanel4")->text(), QString("Ordner"));
+  QCOMPARE(page_->findChild<QAction*>("MCheck")->text(), QString("Markieren"));
+  // The rows were filled again with the new words.
+  const int folder = RowNamed("Reports");
+  const int file = RowNamed("draft.txt");
+  QVERIFY(folder >= 0 && file >= 0);
+  QCOMPARE(model_->index(folder, 1).data().toString(), QString("k. A."));
+  QCOMPARE(model_->index(file, 4).data().toString(), QString("Sehr gut"));
+  QCOMPARE(TheConsoleState().displayedNode, FindFolder(tree_, "Documents"));
 }
 
 CONSOLE_TEST_MAIN(ResultPageTest)
