@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "console/DriveList.h"
 #include "console/DrivePage.h"
@@ -302,7 +303,14 @@ void TfrmMain::LayOut() {
   btnClose_->move(652 + right, 1);
   btnFunc1_->move(kTabLeft, kTabTop);
   btnFunc3_->move(btnFunc1_->x() + btnFunc1_->width() - kTabOverlap, kTabTop);
-  lblWebsiteURL_->move(561 + right, 49);
+  // Right-aligned: a web address longer than the label's 123 pixels grows
+  // to the left rather than losing its beginning.
+  const int urlRight = 561 + 123 + right;
+  const int urlWidth = std::max(
+      123,
+      lblWebsiteURL_->fontMetrics().horizontalAdvance(lblWebsiteURL_->text()) +
+          2);
+  lblWebsiteURL_->setGeometry(urlRight - urlWidth, 49, urlWidth, 15);
   const QRect pages(kPageLeft, kPageTop, w - kPageLeft - kPageRightGap,
                     h - kPageTop - kPageBottomGap);
   panMain_->setGeometry(pages);

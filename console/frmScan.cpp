@@ -55,7 +55,13 @@ TFrmScanProgress::TFrmScanProgress(QWidget* parent)
   setModal(true);
   setFixedSize(kWidth, kHeight);
 
-  // The inner panel is the dialog's frame: the skin colour shows around it.
+  // Two filled shapes are the dialog's frame: the skin's window colour
+  // outside, its accent colour as a thin line, and the white panel inside.
+  setAutoFillBackground(true);
+  Shape1_ = new QWidget(this);
+  Shape1_->setObjectName(QStringLiteral("Shape1"));
+  Shape1_->setGeometry(4, 4, kWidth - 8, kHeight - 8);
+  Shape1_->setAutoFillBackground(true);
   Panel1_ = new QWidget(this);
   Panel1_->setObjectName(QStringLiteral("Panel1"));
   Panel1_->setGeometry(6, 6, kWidth - 12, kHeight - 12);
@@ -109,13 +115,23 @@ TFrmScanProgress::TFrmScanProgress(QWidget* parent)
   connect(Timer2_, &QTimer::timeout, this, &TFrmScanProgress::Timer2Timer);
 
   g_AidmateDLL_FormStyle(this);
+  ApplyColours(SkinOfState(TheConsoleState().skinState).window,
+               SkinOfState(TheConsoleState().skinState).accent);
   animationFrame_ = 1;
 }
 
+void TFrmScanProgress::ApplyColours(const QColor& windowColour,
+                                    const QColor& accentColour) {
+  QPalette outside = palette();
+  outside.setColor(QPalette::Window, windowColour);
+  setPalette(outside);
+  QPalette line = Shape1_->palette();
+  line.setColor(QPalette::Window, accentColour);
+  Shape1_->setPalette(line);
+}
+
 void TFrmScanProgress::ChangeSkin(int skinCode, const QColor& windowColour) {
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, windowColour);
-  setPalette(palette);
+  ApplyColours(windowColour, SkinOfState(skinCode + 1).accent);
   g_AidmateDLL_SetSkin(skinCode);
 }
 

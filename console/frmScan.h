@@ -53,7 +53,9 @@ class TFrmScanProgress : public QDialog {
   void AnimateChange();
   void FinishScan();
   void ShowPauseButton(bool paused);
+  void ApplyColours(const QColor& windowColour, const QColor& accentColour);
 
+  QWidget* Shape1_;
   QWidget* Panel1_;
   QLabel* Image1_;
   QLabel* LabFolder_;

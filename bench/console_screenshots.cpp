@@ -1,0 +1,96 @@
+// Draws the console's real windows off screen and saves the pictures the
+// README shows: the drive page with a disk image listed, the scan dialog
+// held in the middle of a scan, and the result page after the scan.
+//
+//   console_screenshots IMAGE OUTPUT_FOLDER
+//
+// Run with QT_QPA_PLATFORM=offscreen (scripts/screenshots.sh does).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "console/Application.h"
+#include "console/DrivePage.h"
+#include "console/GlobalLocal.h"
+#include "console/Main.h"
+#include "console/frmScan.h"
+
+namespace {
+
+// Lets the windows lay out and paint.
+void Settle(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+bool Save(QWidget* window, const QString& file) {
+  if (window->grab().save(file)) {
+    std::printf("saved %s\n", qPrintable(file));
+    return true;
+  }
+  std::fprintf(stderr, "console_screenshots: cannot write %s\n",
+               qPrintable(file));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: console_screenshots IMAGE OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const QString image = QString::fromLocal8Bit(argv[1]);
+  const QDir output(QString::fromLocal8Bit(argv[2]));
+  if (!output.exists() && !QDir().mkpath(output.path())) {
+    std::fprintf(stderr, "console_screenshots: cannot make %s\n", argv[2]);
+    return 1;
+  }
+
+  const ConsoleWindows windows = CreateConsole();
+  TfrmMain* main = windows.frmMain;
+  main->show();
+  Settle(300);
+  // The drive list as the first show fills it, then the image.
+  main->timerFreeMemTimer();
+  if (!main->drivePage()->AddImageRow(image)) return 1;
+  Settle(200);
+  bool saved = Save(main, output.filePath(QStringLiteral("drive-page.png")));
+
+  // The scan dialog, paused as soon as it shows, is drawn; then the scan
+  // goes on to its end.
+  bool dialogSaved = false;
+  QTimer hook;
+  hook.setInterval(5);
+  QObject::connect(&hook, &QTimer::timeout, [&] {
+    TFrmScanProgress* dialog = windows.FrmScanProgress;
+    if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) {
+      return;
+    }
+    hook.stop();
+    // Drawn at once: letting events run here would start the held scan
+    // inside this handler, whose Continue then never comes.
+    dialog->btnPClick();
+    dialogSaved =
+        Save(dialog, output.filePath(QStringLiteral("scan-dialog.png")));
+    dialog->btnPClick();
+  });
+  hook.start();
+  TheConsoleState().scanRequested = 1;
+  main->StartScan(false, false);
+  Settle(300);
+  saved = saved && dialogSaved &&
+          Save(main, output.filePath(QStringLiteral("result-page.png")));
+  DestroyConsole();
+  return saved ? 0 : 1;
+}
