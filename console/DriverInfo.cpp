@@ -1,5 +1,8 @@
 #include "console/DriverInfo.h"
 
+#include <cerrno>
+
+#include "console/UnitfrmInfo.h"
 #include "interfaces/undelcore.h"
 
 std::optional<DriverInfo> QueryDriverInfo(const QString& caption) {
@@ -25,4 +28,11 @@ EngineError LastEngineError() {
   GetLastEngineError(&error.code, &text);
   error.text = QString::fromUtf16(textBuffer);
   return error;
+}
+
+QString EngineErrorMessage(const EngineError& error) {
+  if (error.code == EACCES || error.code == EPERM) {
+    return Caption("LabAdmin") + QStringLiteral("#13#10") + error.text;
+  }
+  return error.text;
 }

@@ -25,4 +25,9 @@ struct EngineError {
 };
 EngineError LastEngineError();
 
+// What the user is told about a failed scan: the engine's text, after
+// LabAdmin when the device could not be read for lack of rights (EACCES,
+// EPERM).
+QString EngineErrorMessage(const EngineError& error);
+
 #endif  // UNDELEX_CONSOLE_DRIVERINFO_H_

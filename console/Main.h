@@ -110,6 +110,8 @@ class TfrmMain : public QWidget {
   void CreatePages();
   void LayOut();
   void SkinButtonClick(int skinState);
+  // Whether a press at `clientPos` may move the window.
+  bool IsMoveHandle(QPoint clientPos) const;
   void ScanButtonClick(const char* prompt, bool deep, bool unformat);
   void ReportScanEnd();
 

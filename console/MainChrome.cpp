@@ -2,6 +2,7 @@
 // the screen's work area, minimize, close, the skins and the painted
 // background.
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -109,8 +110,8 @@ void TfrmMain::mousePressEvent(QMouseEvent* event) {
   QWindow* handle = windowHandle();
   if (zone != HitZone::kNone) {
     if (handle != nullptr) handle->startSystemResize(EdgesOfZone(zone));
-  } else if (isNormalSize_ && handle != nullptr) {
-    // The background and the caption labels move the window.
+  } else if (isNormalSize_ && handle != nullptr &&
+             IsMoveHandle(event->position().toPoint())) {
     handle->startSystemMove();
   }
   event->accept();
@@ -124,8 +125,18 @@ void TfrmMain::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
 }
 
+bool TfrmMain::IsMoveHandle(QPoint clientPos) const {
+  // The background and the caption label; presses that reach the window
+  // from its pages (a label, the page's white) do not move it.
+  const QWidget* under = childAt(clientPos);
+  return under == nullptr || under == static_cast<const QWidget*>(lblCaption_);
+}
+
 void TfrmMain::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton ||
+      !IsMoveHandle(event->position().toPoint())) {
+    return;
+  }
   if (btnMax_->isVisible()) {
     btnMaxClick();
   } else if (btnRestore_->isVisible()) {

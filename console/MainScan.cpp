@@ -2,7 +2,6 @@
 // scan start that picks the scanner and opens the scan dialog, and what the
 // main window shows when the dialog ends.
 #include <QPushButton>
-#include <cerrno>
 
 #include "console/Application.h"
 #include "console/DriveList.h"
@@ -21,15 +20,6 @@ namespace {
 
 void ShowMessage(QWidget* owner, const QString& text, int flags) {
   g_AidmateDLL_MessageBox(owner, text, Caption("LabMessagetitle"), flags);
-}
-
-// What the user is told about an engine failure: a device the user may not
-// read asks for administrator rights.
-QString TextOfEngineError(const EngineError& error) {
-  if (error.code == EACCES || error.code == EPERM) {
-    return Caption("LabAdmin") + QStringLiteral("#13#10") + error.text;
-  }
-  return error.text;
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ void TfrmMain::ReportScanEnd() {
     // The engine would not start a worker: say why rather than leave the
     // user with a dialog that did nothing.
     const EngineError error = LastEngineError();
-    QString text = TextOfEngineError(error);
+    QString text = EngineErrorMessage(error);
     if (error.code == 0 || text.isEmpty()) text = Caption("LabScanfail");
     if (text.isEmpty()) text = QStringLiteral("Unknow Error!");
     ShowMessage(this, text, kMbOk | kMbIconError);
@@ -125,7 +115,7 @@ void TfrmMain::ReportScanEnd() {
   // An empty tree after a failed scan: the engine knows why.
   const EngineError error = LastEngineError();
   if (error.code == 0) return;
-  ShowMessage(this, TextOfEngineError(error), kMbOk | kMbIconError);
+  ShowMessage(this, EngineErrorMessage(error), kMbOk | kMbIconError);
 }
 
 void TfrmMain::ShowScanStopped() { panResult_->ClearResults(); }

@@ -178,6 +178,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(main_->geometry(), before);
   }
 
+  void onlyTheBackgroundAndTheCaptionMoveTheWindow() {
+    // A double click maximizes where a press would move the window: on the
+    // background and the caption, not on the pages.
+    QTest::mouseDClick(main_->drivePage()->findChild<QLabel*>("LabTitle"),
+                       Qt::LeftButton);
+    QVERIFY(main_->isNormalSize());
+    QTest::mouseDClick(main_, Qt::LeftButton, {}, QPoint(300, 20));
+    QVERIFY(!main_->isNormalSize());
+  }
+
   void tabsShowOnePageAndDisableThePressedTab() {
     auto* dataRecovery = Child<QPushButton>(main_, "btnFunc1");
     auto* about = Child<QPushButton>(main_, "btnFunc3");

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cerrno>
 
 #include "console/Application.h"
 #include "console/DriveList.h"
@@ -315,6 +316,24 @@ class ScanFlowTest : public QObject {
     // The refusal asked the held worker to stop.
     NtfsContinue();
     QVERIFY(WaitUntil(EngineScanFinished));
+  }
+
+  void engineErrorsAreWorded_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("asksForRights");
+    QTest::newRow("EACCES") << EACCES << true;
+    QTest::newRow("EPERM") << EPERM << true;
+    QTest::newRow("EIO") << EIO << false;
+    QTest::newRow("no MFT") << 1024 << false;
+    QTest::newRow("not FAT") << 2815 << false;
+  }
+  void engineErrorsAreWorded() {
+    QFETCH(int, code);
+    QFETCH(bool, asksForRights);
+    const EngineError error{code, QStringLiteral("engine text")};
+    const QString message = EngineErrorMessage(error);
+    QVERIFY(message.endsWith(error.text));
+    QCOMPARE(message.startsWith(Caption("LabAdmin")), asksForRights);
   }
 
   void progressIsTruncatedAndNeverWraps_data() {
