@@ -64,8 +64,12 @@ class ResultPage : public QWidget {
   // check box follows the tree's selected item.
   void FillListview(QTreeWidgetItem* folder);
 
-  // The context menu, shared with the search page (menuSource 2).
+  // The context menu, shared with the search page: that page sets
+  // ConsoleState's menuSource (2), menuRow and menuNode and opens the menu
+  // here; Check and Uncheck are enabled only when `tickable`. Its Check
+  // and Uncheck then come back as searchTickRequested.
   QMenu* PopupMenu() const { return LwVclPopupMenu1_; }
+  void OpenPopupMenu(const QPoint& globalPos, bool tickable);
 
  signals:
   // Back was answered Yes; the tree and both lists are already empty.
@@ -99,7 +103,6 @@ class ResultPage : public QWidget {
   void SetHeaderFromSelectedFolder();
   void ResetSortColumns();
   void SetColumnCaptions();
-  void OpenPopupMenu(const QPoint& globalPos, bool tickable);
   void ShowTipDialog();
 
   // Event handlers.

@@ -56,14 +56,21 @@ void HeaderCheckBox::paintSection(QPainter* painter, const QRect& rect,
     QHeaderView::paintSection(painter, rect, logicalIndex);
     return;
   }
+  // As QHeaderView::paintSection prepares its option: the header's state,
+  // palette and font first, then the section's own fields.
   QStyleOptionHeader header;
+  initStyleOption(&header);
   initStyleOptionForIndex(&header, logicalIndex);
   header.rect = rect;
   // The section with its sort arrow, then the box, then the caption moved
   // to the right of the box.
   const QString caption = header.text;
   header.text.clear();
+  // The style leaves the painter clipped to what it found before (nothing,
+  // when there was no clip): keep the painter's own state around it.
+  painter->save();
   style()->drawControl(QStyle::CE_Header, &header, painter, this);
+  painter->restore();
 
   QStyleOptionButton box;
   box.initFrom(this);

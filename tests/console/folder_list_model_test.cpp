@@ -3,7 +3,9 @@
 // what order, and what each of the twelve fields and the virtual model say.
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QTest>
+#include <QTreeView>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -15,6 +17,7 @@
 #include "console/ItemMetadata.h"
 #include "console/PublicFunc.h"
 #include "console/UnitfrmInfo.h"
+#include "console/controls/HeaderCheckBox.h"
 #include "console/controls/StateIconDelegate.h"
 #include "console/frmRes.h"
 #include "interfaces/rankwell.h"
@@ -306,6 +309,45 @@ class FolderListModelTest : public QObject {
     QCOMPARE(model.index(0, 0).data().toString(), QString("a.txt"));
     QCOMPARE(model.index(1, 0).data(kStateIconRole).toInt(),
              static_cast<int>(kTicked));
+  }
+
+  // The box is drawn in the first section in its state, beside the caption.
+  void HeaderDrawsTheBoxInItsState() {
+    FolderListModel model;
+    model.SetCaptions({"File Name", "Size", "Date Created", "Date Modified",
+                       "State", "First Cluster"});
+    QTreeView view;
+    auto* header = new HeaderCheckBox(&view);
+    view.setHeader(header);
+    view.setModel(&model);
+    view.resize(500, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    header->SetCheckEnabled(true);
+    const QRect box = header->CheckBoxRect();
+    QVERIFY(!box.isEmpty());
+    const auto boxPicture = [&](int state) {
+      header->SetState(state);
+      return header->grab().toImage().copy(box);
+    };
+    const QImage ticked = boxPicture(HeaderCheckBox::kTicked);
+    const QImage partly = boxPicture(HeaderCheckBox::kPartlyTicked);
+    const QImage unticked = boxPicture(HeaderCheckBox::kUnticked);
+    QVERIFY(ticked != unticked);
+    QVERIFY(partly != unticked);
+    QVERIFY(partly != ticked);
+    // The caption right of the box is drawn too: that part of the section
+    // is not all one colour.
+    const QImage caption = header->grab().toImage().copy(
+        QRect(box.right() + 4, 0, header->sectionSize(0) - box.right() - 8,
+              header->height()));
+    bool varied = false;
+    for (int y = 0; y < caption.height() && !varied; ++y) {
+      for (int x = 0; x < caption.width() && !varied; ++x) {
+        varied = caption.pixel(x, y) != caption.pixel(0, 0);
+      }
+    }
+    QVERIFY(varied);
   }
 
  private:
