@@ -244,10 +244,7 @@ void ResultPage::RefreshTexts() {
   }
 }
 
-void ResultPage::SetTipDialog(QWidget* dialog) { tipDialog_ = dialog; }
-
-// ---- Tree
-// ---------------------------------------------------------------------
+// ---- Tree -------------------------------------------------------------------
 
 QTreeWidgetItem* ResultPage::SelectedTreeItem() const {
   const QList<QTreeWidgetItem*> selected = LwVclTreeView1_->selectedItems();
@@ -322,8 +319,7 @@ void ResultPage::LwVclTreeView1Change() {
   state.displayedNode = selected;
 }
 
-// ---- Folder list
-// --------------------------------------------------------------
+// ---- Folder list ------------------------------------------------------------
 
 void ResultPage::ResetSortColumns() {
   sortDirections_.fill(0);
@@ -403,12 +399,12 @@ void ResultPage::LwVclListCheckbox1Lwclick() {
   folderModel_->AllRowsChanged();
 }
 
-// ---- Switches and buttons
-// -----------------------------------------------------
+// ---- Switches and buttons ---------------------------------------------------
 
+// The tip dialog is the one made at start-up: the window registered as
+// "frmExplain" (or, unregistered, the window of that name).
 void ResultPage::ShowTipDialog() {
-  QWidget* tip = tipDialog_;
-  if (tip == nullptr) tip = AidmateForm("frmExplain");
+  QWidget* tip = AidmateForm("frmExplain");
   if (tip == nullptr) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->objectName() == QLatin1String("frmExplain")) tip = window;

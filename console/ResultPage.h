@@ -7,7 +7,6 @@
 #ifndef UNDELEX_CONSOLE_RESULTPAGE_H_
 #define UNDELEX_CONSOLE_RESULTPAGE_H_
 
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -52,10 +51,6 @@ class ResultPage : public QWidget {
   // After a language change: the column captions, and the folder list
   // refilled from the selected folder so that its words are read again.
   void RefreshTexts();
-
-  // The tip dialog shown when "Only display deleted files" is unticked;
-  // without one the window registered as "frmExplain" is used.
-  void SetTipDialog(QWidget* dialog);
 
   // Adds the shown folders of the chain at `first` to the tree (see
   // FolderTree.h), with the tree disabled and not repainted meanwhile.
@@ -135,7 +130,6 @@ class ResultPage : public QWidget {
   QAction* MRestore_;
   QAction* MCheck_;
   QAction* MUncheck_;
-  QPointer<QWidget> tipDialog_;
 
   FolderIcons folderIcons_;
   // Sort direction of each column (0 none, 1 ascending, 2 descending) and

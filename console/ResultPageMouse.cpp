@@ -54,8 +54,7 @@ bool ResultPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// ---- Tree
-// ---------------------------------------------------------------------
+// ---- Tree -------------------------------------------------------------------
 
 bool ResultPage::LwVclTreeView1MouseDown(QMouseEvent* event) {
   ConsoleState& state = TheConsoleState();
@@ -124,8 +123,7 @@ bool ResultPage::LwVclTreeView1MouseUp(QMouseEvent* event) {
   return swallow;
 }
 
-// ---- Folder list
-// --------------------------------------------------------------
+// ---- Folder list ------------------------------------------------------------
 
 bool ResultPage::LwVclListView1MouseDown(QMouseEvent* event) {
   ConsoleState& state = TheConsoleState();
@@ -195,8 +193,7 @@ void ResultPage::LwVclListView1DblClick() {
   FillListview(folder);
 }
 
-// ---- Context menu
-// ---------------------------------------------------------------
+// ---- Context menu -----------------------------------------------------------
 
 void ResultPage::OpenPopupMenu(const QPoint& globalPos, bool tickable) {
   if (MCheck_->icon().isNull() && FrmResource() != nullptr) {

@@ -147,8 +147,7 @@ QString ListedTime(const std::string& mtime, bool ntfs) {
   return time.toString("yyyy-MM-dd hh:mm:ss");
 }
 
-// ---- Reading the page
-// ---------------------------------------------------------
+// ---- Reading the page -------------------------------------------------------
 
 void CollectPaths(QTreeWidgetItem* item, const QString& path,
                   std::set<QString>& paths) {
@@ -227,8 +226,7 @@ class TipAnswerer {
   bool tickDoNotShow_ = false;
 };
 
-// ---- A result tree made by hand
-// -----------------------------------------------
+// ---- A result tree made by hand ---------------------------------------------
 
 // NTFS records linked the way the engine links them: children in attach
 // order, holdsDeleted raised on every folder above a listed deleted file.
@@ -446,8 +444,7 @@ std::vector<int> ResultPageTest::RowStates() const {
   return states;
 }
 
-// ---- Tree
-// ---------------------------------------------------------------------
+// ---- Tree -------------------------------------------------------------------
 
 void ResultPageTest::TreeShowsFoldersHoldingDeletedFiles_data() {
   QTest::addColumn<QString>("image");
@@ -538,8 +535,7 @@ void ResultPageTest::FurtherTopLevelFoldersBecomeLastChildrenOfTheRoot() {
   tree_->clear();
 }
 
-// ---- Folder list
-// ----------------------------------------------------------------
+// ---- Folder list ------------------------------------------------------------
 
 void ResultPageTest::FolderListRows_data() {
   QTest::addColumn<QString>("image");
@@ -622,8 +618,7 @@ void ResultPageTest::FolderListRows() {
   }
 }
 
-// ---- Ticking
-// ------------------------------------------------------------------
+// ---- Ticking ----------------------------------------------------------------
 
 void ResultPageTest::TickingAFolderInTheTree_data() {
   QTest::addColumn<QString>("image");
@@ -792,8 +787,7 @@ void ResultPageTest::RecoverThisOneNamesTheMenuItem() {
   QCOMPARE(TheConsoleState().menuRow, row);
 }
 
-// ---- Sorting and navigation
-// -----------------------------------------------------
+// ---- Sorting and navigation -------------------------------------------------
 
 void ResultPageTest::SortBySizeTwiceThenAfterRefill() {
   OpenResults("ntfs");
@@ -884,8 +878,7 @@ void ResultPageTest::DoubleClickOpensFoldersOnly() {
   }
 }
 
-// ---- Switch, tip and Back
-// ---------------------------------------------------------
+// ---- Switch, tip and Back ---------------------------------------------------
 
 void ResultPageTest::TipShowsOncePerSwitchUntilTurnedOff() {
   OpenResults("fat16");
