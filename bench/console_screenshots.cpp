@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <cstdio>
 
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
   TheConsoleState().scanRequested = 1;
   main->StartScan(false, false);
   Settle(300);
+  // The first folder below the root shows its deleted files, as a
+  // keyboard step down the tree does.
+  auto* tree = main->findChild<QTreeWidget*>(QStringLiteral("LwVclTreeView1"));
+  if (tree != nullptr && tree->topLevelItemCount() > 0 &&
+      tree->topLevelItem(0)->childCount() > 0) {
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    Settle(300);
+  }
   saved = saved && dialogSaved &&
           Save(main, output.filePath(QStringLiteral("result-page.png")));
   DestroyConsole();
