@@ -95,6 +95,12 @@ class TfrmMain : public QWidget {
   void ShowScanStopped();
   void ShowScanResults();
 
+  // Recovery: "Recover" of the result page (mode 1, the tree's ticks) and of
+  // the search page (mode 2, the search list's ticks), and "Recover This
+  // One" of the context menu (ConsoleState's menuNode).
+  void RecoverFolder(int mode);
+  void MRestoreClick();
+
  protected:
   void showEvent(QShowEvent* event) override;         // FormShow
   void closeEvent(QCloseEvent* event) override;       // FormCloseQuery
