@@ -4,21 +4,15 @@
 #include <array>
 #include <cstdint>
 
-#include "console/ItemMetadata.h"
+#include "console/ListRows.h"
 #include "console/NodeRules.h"
 #include "console/PublicFunc.h"
 #include "console/UnitfrmInfo.h"
 #include "interfaces/rankwell.h"
-#include "interfaces/undelcore.h"
 
 namespace {
 
-struct FieldDefinition {
-  const char16_t* name;
-  int32_t type;
-};
-
-constexpr std::array<FieldDefinition, kFolderListFieldCount> kFields = {{
+constexpr std::array<ListFieldDefinition, kFolderListFieldCount> kFields = {{
     {u"a1", kRankwellText},
     {u"a2", kRankwellText},
     {u"a3", kRankwellText},
@@ -37,74 +31,43 @@ constexpr std::array<FieldDefinition, kFolderListFieldCount> kFields = {{
 class RowWriter {
  public:
   RowWriter(uint32_t list, bool scanNtfs)
-      : list_(list), scanNtfs_(scanNtfs), notApplicable_(Caption("LabNa")) {}
+      : writer_(list), scanNtfs_(scanNtfs), notApplicable_(Caption("LabNa")) {}
 
   void Write(ResultNode* node) {
     const bool isDirectory = node->isDirectory != 0;
     const bool isDeleted = node->isDeleted != 0;
-    void* entry = node->entry;
+    const FoundItem item = ReadFoundItem(*node, scanNtfs_);
 
-    char16_t* nameSlot = name_.data();
-    GetDictionaryName(entry, &nameSlot);
-    void* rawMetadata = nullptr;
-    ExtentList* extents = nullptr;
-    uint64_t freeClusters = 0;
-    uint64_t totalClusters = 0;
-    uint64_t firstCluster = 0;
-    GetpFileAttr(entry, &rawMetadata, &extents, &freeClusters, &totalClusters,
-                 &firstCluster);
-    const ItemMetadata metadata = ReadItemMetadata(rawMetadata, scanNtfs_);
-
-    Add(list_);
-    SetValue(name_.data(), kFieldName, list_);
-    SetText(kFieldSizeText,
-            isDirectory ? notApplicable_ : FormatSize(metadata.size, false));
-    SetText(kFieldCreated, metadata.created);
-    SetText(kFieldModified, metadata.modified);
-    SetInteger(kFieldQuality,
-               quality(isDirectory, freeClusters, totalClusters));
-    SetInteger(kFieldFirstCluster, static_cast<int64_t>(firstCluster));
-    SetInteger(kFieldSize,
-               isDirectory ? 0 : static_cast<int64_t>(metadata.size));
-    SetInteger(kFieldIcon, IconIndex(isDirectory, isDeleted));
-    SetInteger(kFieldState, StateIconOf(*node));
-    SetInteger(kFieldNode, HandleOfNode(node));
-    SetInteger(kFieldKind, isDirectory ? kRowFolder : kRowFile);
-    SetInteger(kFieldDeleted, isDeleted ? kRowDeleted : kRowNotDeleted);
+    writer_.AddRow();
+    writer_.SetText(kFieldName, item.name);
+    writer_.SetText(
+        kFieldSizeText,
+        isDirectory ? notApplicable_ : FormatSize(item.metadata.size, false));
+    writer_.SetText(kFieldCreated, item.metadata.created);
+    writer_.SetText(kFieldModified, item.metadata.modified);
+    writer_.SetInteger(kFieldQuality, item.quality);
+    writer_.SetInteger(kFieldFirstCluster,
+                       static_cast<int64_t>(item.firstCluster));
+    writer_.SetInteger(
+        kFieldSize, isDirectory ? 0 : static_cast<int64_t>(item.metadata.size));
+    writer_.SetInteger(kFieldIcon, IconIndex(isDirectory, isDeleted));
+    writer_.SetInteger(kFieldState, StateIconOf(*node));
+    writer_.SetInteger(kFieldNode, HandleOfNode(node));
+    writer_.SetInteger(kFieldKind, isDirectory ? kRowFolder : kRowFile);
+    writer_.SetInteger(kFieldDeleted, isDeleted ? kRowDeleted : kRowNotDeleted);
   }
 
  private:
-  void SetText(int32_t field, const QString& text) {
-    // QString keeps its units NUL-terminated.
-    SetValue(text.utf16(), field, list_);
-  }
-  void SetInteger(int32_t field, int64_t value) {
-    SetValue(&value, field, list_);
-  }
-
-  const uint32_t list_;
+  ListRowWriter writer_;
   const bool scanNtfs_;
   const QString notApplicable_;
-  std::array<char16_t, kUndelTextBuffer> name_{};
 };
 
 }  // namespace
 
-int64_t HandleOfNode(ResultNode* node) {
-  return static_cast<int64_t>(reinterpret_cast<intptr_t>(node));
-}
-
-ResultNode* NodeOfHandle(int64_t handle) {
-  return reinterpret_cast<ResultNode*>(static_cast<intptr_t>(handle));
-}
-
 int FillFolderList(uint32_t list, ResultNode* folder, bool onlyDeleted,
                    bool scanNtfs) {
-  ClearList(list);
-  FieldRemoveall(list);
-  for (const FieldDefinition& field : kFields) {
-    FieldAdd(field.name, field.type, list);
-  }
+  ResetListFields(list, kFields);
   if (folder != nullptr) {
     RowWriter writer(list, scanNtfs);
     for (ResultNode* child = folder->firstChild; child != nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/ListRows.h"
 #include "interfaces/records.h"
 
 // The fields of folderList, in the order FillFolderList defines them
@@ -31,10 +32,6 @@ inline constexpr int64_t kRowFolder = 1;
 inline constexpr int64_t kRowFile = 2;
 inline constexpr int64_t kRowNotDeleted = 1;
 inline constexpr int64_t kRowDeleted = 2;
-
-// The node handle kept in kFieldNode, and back.
-int64_t HandleOfNode(ResultNode* node);
-ResultNode* NodeOfHandle(int64_t handle);
 
 // Empties `list`, defines its twelve fields anew and adds one row per shown
 // child of `folder`: first the folders, then the files, each in child order
