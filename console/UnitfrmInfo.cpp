@@ -108,6 +108,7 @@ constexpr TableEntry kTextTable[] = {
     {"LabBack1",
      "Are you sure you want to return to the main interface? If so, "
      "none of the scanning results will be saved."},
+    {"LabScanfail", "The scan could not be started!"},
 };
 
 TFrmInfo*& TheTable() {
