@@ -268,7 +268,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 62);
+    QCOMPARE(labels.size(), 63);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
