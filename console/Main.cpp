@@ -22,6 +22,7 @@
 #include "console/GlobalLocal.h"
 #include "console/LinkLabel.h"
 #include "console/ResultPage.h"
+#include "console/SearchPage.h"
 #include "console/SkinTable.h"
 #include "console/UnitfrmInfo.h"
 #include "interfaces/aidmate.h"
@@ -261,8 +262,7 @@ void TfrmMain::CreatePages() {
   panResult_ = new ResultPage(panMain_);
   panResult_->setObjectName(QStringLiteral("panResult"));
   panMain2_ = new DrivePage(panMain_, Label2_, Label3_, Label4_, btnFunc1_);
-  panMain1_ = new QWidget(panMain_);
-  panMain1_->setObjectName(QStringLiteral("panMain1"));
+  panMain1_ = new SearchPage(panMain_, panResult_);
   panMain1_->setAutoFillBackground(true);
   panMain1_->setPalette(white);
   panMain1_->hide();
@@ -277,6 +277,12 @@ void TfrmMain::CreatePages() {
           &TfrmMain::btnFullscanClick);
   connect(panMain2_->btnUnformat(), &QPushButton::clicked, this,
           &TfrmMain::btnUnformatClick);
+  connect(panResult_, &ResultPage::findRequested, this,
+          &TfrmMain::btnSearchClick);
+  connect(panMain1_, &SearchPage::findRequested, this,
+          &TfrmMain::btnSearchClick);
+  connect(panMain1_, &SearchPage::recoverRequested, this,
+          [this] { RecoverFolder(2); });
   connect(panResult_, &ResultPage::backConfirmed, this, [this] {
     panMain2_->show();
     panMain2_->raise();
@@ -361,11 +367,8 @@ void TfrmMain::timerFreeMemTimer() {
 }
 
 void TfrmMain::Initscan() {
-  ConsoleState& state = TheConsoleState();
   panResult_->Initscan();
-  state.searchRowCount = 0;
-  panMain1_->hide();
-  panMain1_->lower();
+  panMain1_->Initscan();
 }
 
 void TfrmMain::WMCHANGELANGUAGE() {
@@ -373,6 +376,7 @@ void TfrmMain::WMCHANGELANGUAGE() {
   {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     panResult_->RefreshTexts();
+    panMain1_->RefreshTexts();
     QApplication::restoreOverrideCursor();
   }
 }
@@ -402,6 +406,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     drives->clear();
     panResult_->ClearResults();
     state.searchRowCount = 0;
+    panMain1_->ClearView();
     DeleteAll();
     // The handles are gone with their lists.
     state.folderList = 0;

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class ResultPage;
+class SearchPage;
 
 // Where a point of the borderless window lies for resizing: one of the
 // eight edge zones, or none (the window's own answer: move, or a control).
@@ -54,6 +55,7 @@ class TfrmMain : public QWidget {
 
   DrivePage* drivePage() const { return panMain2_; }
   ResultPage* resultPage() const { return panResult_; }
+  SearchPage* searchPage() const { return panMain1_; }
   QWidget* panMain() const { return panMain_; }
   QWidget* panAidmate() const { return panAidmate_; }
   bool isNormalSize() const { return isNormalSize_; }
@@ -94,6 +96,10 @@ class TfrmMain : public QWidget {
   // the drive page stays; otherwise the result page shows the tree.
   void ShowScanStopped();
   void ShowScanResults();
+
+  // "Find" of the result page and of the search page: the filter dialog,
+  // shown modally; its OK fills the search page.
+  void btnSearchClick();
 
   // Recovery: "Recover" of the result page (mode 1, the tree's ticks) and of
   // the search page (mode 2, the search list's ticks), and "Recover This
@@ -138,7 +144,7 @@ class TfrmMain : public QWidget {
   QWidget* panAidmate_;
   DrivePage* panMain2_;
   ResultPage* panResult_;
-  QWidget* panMain1_;
+  SearchPage* panMain1_;
   // The never-shown panel with the explanations of the three scans, kept as
   // labels of this window so that a language change renames them.
   QWidget* panTexts_;

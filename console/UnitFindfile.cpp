@@ -1,11 +1,295 @@
 #include "console/UnitFindfile.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QWindow>
+#include <array>
+
+#include "console/EngineFilter.h"
+#include "console/GlobalLocal.h"
+#include "console/HourglassCursor.h"
+#include "console/PublicFunc.h"
+#include "console/SkinTable.h"
+#include "console/UnitfrmInfo.h"
+#include "console/frmRes.h"
 #include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
+
+namespace {
+
+constexpr int kWidth = 413;
+constexpr int kHeight = 221;
+constexpr int kBand = 15;  // the frame's top band
+constexpr int kEdge = 5;   // the frame's other edges
+
+// The places of the design.
+constexpr QRect kImage2(30, 50, 70, 71);
+constexpr QPoint kLabel2(135, 44);
+constexpr QRect kCombo(135, 61, 258, 22);
+constexpr QPoint kLabel3(135, 97);
+constexpr QRect kEditFilter(135, 114, 258, 19);
+constexpr QPoint kCheckBoxZero(135, 139);
+constexpr QRect kButton1(199, 166, 93, 33);
+constexpr QRect kButton2(298, 166, 93, 33);
+constexpr int kLabelWidth = 258;
+
+// "Do not display files of 0 byte in size": the engine passes a file only
+// when it is larger than the minimum, so 0 hides exactly the empty files.
+constexpr int64_t kHideEmptyFiles = 0;
+constexpr int64_t kNoMinimum = -1;
+
+struct TypeGroup {
+  const char* label;   // text table key of the group's name
+  const char* suffix;  // shown after the name
+  const char* masks;   // what goes into the name field and to the engine
+};
+
+constexpr std::array<TypeGroup, kTypeGroupCount> kTypeGroups = {{
+    {"LabOfficefile", " (*.doc;*.xls;*.ppt;*.mdb;*.pst)",
+     "*.doc|*.xls|*.ppt|*.mdb|*.pst"},
+    {"LabPdffile", " (*.pdf)", "*.pdf"},
+    {"LabPicfile", " (*.jpg;*.jpeg;*.bmp;*.gif;*.png)",
+     "*.jpg|*.jpeg|*.bmp|*.gif|*.png"},
+    {"LabTextfile", " (*.txt)", "*.txt"},
+    {"LabAudiofile", " (*.mp3;*.wav;*.ogg;*.wma)", "*.mp3|*.wav|*.ogg|*.wma"},
+    {"LabVideofile", " (*.avi;*.wmv)", "*.avi|*.wmv"},
+    {"LabMoviefile", " (*.mpg;*.mpeg)", "*.mpg|*.mpeg"},
+    {"LabCompressfile", " (*.zip;*.rar)", "*.zip|*.rar"},
+    {"LabRegfile", " (*.reg)", "*.reg"},
+    {"LabExefile", " (*.exe;*.dll)", "*.exe|*.dll"},
+    {"LabHyperfile", " (*.htm;*.html;*.asp;*.jsp;*.php)",
+     "*.htm|*.html|*.asp|*.jsp|*.php"},
+    {"LabMirrorfile", " (*.iso;*.img;*.nrg;*.vcd)", "*.iso|*.img|*.nrg|*.vcd"},
+}};
+
+QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+QPushButton* NamedButton(const char* name, const QString& text,
+                         QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+}  // namespace
+
+QString TypeGroupMasks(int group) {
+  if (group < 0 || group >= kTypeGroupCount) return QString();
+  return QString::fromLatin1(kTypeGroups[static_cast<size_t>(group)].masks);
+}
+
+int TypeGroupOfMasks(const QString& maskText) {
+  const QString wanted = maskText.trimmed().toLower();
+  for (int group = 0; group < kTypeGroupCount; ++group) {
+    if (TypeGroupMasks(group).trimmed().toLower() == wanted) return group;
+  }
+  return kCustomEntry;
+}
+
+QString EngineMaskText() {
+  QString text;
+  void* cursor = nullptr;
+  if (GetFilterHeader(&cursor) == 0) return text;
+  std::array<char16_t, kUndelTextBuffer> buffer{};
+  bool first = true;
+  bool more = true;
+  while (more) {
+    buffer.fill(u'\0');
+    more = GetFilterList(&cursor, buffer.data()) != 0;
+    const QString mask = QString::fromUtf16(buffer.data()).trimmed();
+    // Every stored mask keeps its place, empty ones too: an empty mask
+    // matches every name.
+    if (!first) text += QLatin1Char('|');
+    text += mask;
+    first = false;
+  }
+  return text;
+}
 
 TfrmFindfile::TfrmFindfile(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmFindfile"));
   setWindowTitle(QStringLiteral("Filter"));
+  setFixedSize(kWidth, kHeight);
   setModal(true);
+
+  lblCaption_ = NamedLabel("lblCaption", QStringLiteral("File Filter"), this);
+  lblCaption_->setGeometry(8, 0, 300, kBand);
+  QFont captionFont = lblCaption_->font();
+  captionFont.setBold(true);
+  captionFont.setPixelSize(11);
+  lblCaption_->setFont(captionFont);
+  QPalette captionPalette = lblCaption_->palette();
+  captionPalette.setColor(QPalette::WindowText, Qt::white);
+  lblCaption_->setPalette(captionPalette);
+
+  // A picture button in the band: a multiplication sign, no words.
+  btnClose_ = NamedButton("btnClose", QString(QChar(0x00D7)), this);
+  btnClose_->setToolTip(QStringLiteral("Close"));
+  btnClose_->setGeometry(kWidth - kEdge - 20, 1, 18, 13);
+  btnClose_->setFocusPolicy(Qt::NoFocus);
+
+  Image2_ = NamedLabel("Image2", QString(), this);
+  Image2_->setGeometry(kImage2);
+  Image2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (const TfrmResource* resource = FrmResource()) {
+    Image2_->setPixmap(resource->PagePicture('F'));
+  }
+
+  Label2_ = NamedLabel("Label2", QStringLiteral("File type:"), this);
+  Label2_->move(kLabel2);
+  Label2_->resize(kLabelWidth, Label2_->sizeHint().height());
+
+  LwVclComboBox1_ = new QComboBox(this);
+  LwVclComboBox1_->setObjectName(QStringLiteral("LwVclComboBox1"));
+  LwVclComboBox1_->setEditable(false);  // a drop-down list
+  LwVclComboBox1_->setGeometry(kCombo);
+
+  Label3_ = NamedLabel("Label3",
+                       QStringLiteral("All or part of the file name:"), this);
+  Label3_->move(kLabel3);
+  Label3_->resize(kLabelWidth, Label3_->sizeHint().height());
+
+  EditFilter_ = new QLineEdit(this);
+  EditFilter_->setObjectName(QStringLiteral("EditFilter"));
+  EditFilter_->setGeometry(kEditFilter);
+  EditFilter_->setEnabled(false);
+
+  CheckBoxZero_ = new QCheckBox(
+      QStringLiteral("Do not display files of 0 byte in size"), this);
+  CheckBoxZero_->setObjectName(QStringLiteral("CheckBoxZero"));
+  CheckBoxZero_->move(kCheckBoxZero);
+  CheckBoxZero_->resize(kLabelWidth, CheckBoxZero_->sizeHint().height());
+  CheckBoxZero_->setChecked(false);
+
+  Button1_ = NamedButton("Button1", QStringLiteral("OK"), this);
+  Button1_->setGeometry(kButton1);
+  Button1_->setDefault(true);
+  Button2_ = NamedButton("Button2", QStringLiteral("Cancel"), this);
+  Button2_->setGeometry(kButton2);
+
+  connect(LwVclComboBox1_, &QComboBox::activated, this,
+          [this](int) { LwVclComboBox1Change(); });
+  connect(Button1_, &QPushButton::clicked, this, &TfrmFindfile::Button1Click);
+  // Cancel and Close leave the engine, the masks and the search list as
+  // they are.
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
+
   g_AidmateDLL_FormStyle(this);
+  FillTypeCombo();
+  LwVclComboBox1_->setCurrentIndex(kCustomEntry);
+  ChangeSkin(0, SkinOfState(1).window);
+}
+
+// The twelve groups' names from the current text table, each with its
+// masks after it, and "Custom"; the selection stays where it was.
+void TfrmFindfile::FillTypeCombo() {
+  const QSignalBlocker quiet(LwVclComboBox1_);
+  const int selected = LwVclComboBox1_->currentIndex();
+  LwVclComboBox1_->clear();
+  for (const TypeGroup& group : kTypeGroups) {
+    LwVclComboBox1_->addItem(Caption(group.label) +
+                             QString::fromLatin1(group.suffix));
+  }
+  LwVclComboBox1_->addItem(Caption("LabCustom"));
+  LwVclComboBox1_->setCurrentIndex(selected);
+}
+
+void TfrmFindfile::ChangeSkin(int skinCode, const QColor& /*windowColour*/) {
+  const Skin& skin = SkinOfState(skinCode + 1);
+  skinState_ = skin.skinState;
+  QPalette background = palette();
+  background.setColor(QPalette::Window, skin.light);
+  setPalette(background);
+  setAutoFillBackground(true);
+  update();
+}
+
+void TfrmFindfile::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A language change since the last showing reaches the group names here.
+  FillTypeCombo();
+  SetchildPos();
+
+  ConsoleState& state = TheConsoleState();
+  int64_t minimum = kNoMinimum;
+  if (GetMinFile(&minimum) != 0) state.minFileSize = minimum;
+  state.maskText = EngineMaskText();
+
+  const int group = TypeGroupOfMasks(state.maskText);
+  {
+    const QSignalBlocker quiet(LwVclComboBox1_);
+    LwVclComboBox1_->setCurrentIndex(group);
+  }
+  if (group == kCustomEntry) {
+    EditFilter_->setText(state.maskText);
+    EditFilter_->setEnabled(true);
+  } else {
+    EditFilter_->setText(TypeGroupMasks(group));
+    EditFilter_->setEnabled(false);
+  }
+  // Any lower limit hides the empty files.
+  CheckBoxZero_->setChecked(state.minFileSize >= kHideEmptyFiles);
+}
+
+void TfrmFindfile::SetchildPos() { PlaceOverMain(this); }
+
+void TfrmFindfile::LwVclComboBox1Change() {
+  const int entry = LwVclComboBox1_->currentIndex();
+  if (entry == kCustomEntry) {
+    EditFilter_->setEnabled(true);
+    EditFilter_->clear();
+    EditFilter_->setFocus();
+    return;
+  }
+  EditFilter_->setEnabled(false);
+  EditFilter_->setText(TypeGroupMasks(entry));
+}
+
+void TfrmFindfile::Button1Click() {
+  {
+    HourglassCursor wait;
+    ConsoleState& state = TheConsoleState();
+    state.minFileSize =
+        CheckBoxZero_->isChecked() ? kHideEmptyFiles : kNoMinimum;
+    SetEngineLimit(SetMinFilesize, state.minFileSize);
+    // The masks go to the engine as typed, only trimmed; the engine reads
+    // them.
+    const QString masks = EditFilter_->text().trimmed();
+    EditFilter_->setText(masks);
+    state.maskText = masks;
+    SetEngineMasks(state.maskText);
+    emit searchListWanted();
+  }
+  accept();
+}
+
+void TfrmFindfile::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  DrawSkinFrame(painter, rect(), skinState_);
+}
+
+void TfrmFindfile::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  g_AidmateDLL_FormStyle(this);
+  update();
+}
+
+void TfrmFindfile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
+    windowHandle()->startSystemMove();
+  }
+  QDialog::mousePressEvent(event);
 }
