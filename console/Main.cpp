@@ -283,6 +283,10 @@ void TfrmMain::CreatePages() {
           &TfrmMain::btnSearchClick);
   connect(panMain1_, &SearchPage::recoverRequested, this,
           [this] { RecoverFolder(2); });
+  connect(panResult_, &ResultPage::recoverRequested, this,
+          [this] { RecoverFolder(1); });
+  connect(panResult_, &ResultPage::recoverOneRequested, this,
+          &TfrmMain::MRestoreClick);
   connect(panResult_, &ResultPage::backConfirmed, this, [this] {
     panMain2_->show();
     panMain2_->raise();

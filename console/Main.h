@@ -106,6 +106,10 @@ class TfrmMain : public QWidget {
   // One" of the context menu (ConsoleState's menuNode).
   void RecoverFolder(int mode);
   void MRestoreClick();
+  // The same from the step after the folder dialog, with `target` as its
+  // answer (empty: cancelled).
+  void RecoverFolderInto(int mode, const QString& target);
+  void MRestoreInto(const QString& target);
 
  protected:
   void showEvent(QShowEvent* event) override;         // FormShow

@@ -1,7 +1,100 @@
-// The main window's side of a recovery: target folder, refusals, and the
-// recovery dialog.
+// The main window's side of a recovery: the target folder, the refusals of
+// a target on the scanned volume or without room, and the recovery dialog.
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <string>
+
+#include "console/Application.h"
+#include "console/GlobalLocal.h"
 #include "console/Main.h"
+#include "console/UnitfrmInfo.h"
+#include "console/frmRecovery.h"
+#include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
 
-void TfrmMain::RecoverFolder(int /*mode*/) {}
+namespace {
 
-void TfrmMain::MRestoreClick() {}
+// The system's folder dialog, folders only, starting on the desktop (the
+// home folder where there is none); empty when cancelled.
+QString ChooseTargetFolder(QWidget* owner) {
+  QString start =
+      QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+  return QFileDialog::getExistingDirectory(
+      owner, Caption("LabSelectfolder"), start,
+      QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+}
+
+// Whether the target's volume has room for what the request saves: the
+// search list's ticked rows (mode 2), `node` with what lies below it, or
+// (node null) the tree's ticked items. The estimate itself is not shown.
+bool TargetHasRoom(const QString& target, int mode, ResultNode* node) {
+  const std::u16string path = target.toStdU16String();
+  uint64_t estimate = 0;
+  if (mode == 2 && node == nullptr) {
+    return GetSaveSize1(path.c_str(), 0, &estimate,
+                        TheConsoleState().searchList, kSearchTickColumn,
+                        kSearchPathColumn, kSearchSpareColumn,
+                        kSearchNodeColumn, kSearchTickValue) != 0;
+  }
+  return GetSaveSize(path.c_str(), node, &estimate) != 0;
+}
+
+// The steps every way into a recovery shares once the folder dialog has
+// answered `target`: the refusals, the state of the save, and the modal
+// recovery dialog. `single` recovers ConsoleState's menuNode alone.
+void RecoverInto(TfrmMain* owner, QString target, bool single) {
+  ConsoleState& state = TheConsoleState();
+  if (target.isEmpty()) return;
+  const QString title = Caption("LabMessagetitle");
+  const std::u16string path = target.toStdU16String();
+  if (CheckCurrentDriver(path.c_str()) != 0) {
+    g_AidmateDLL_MessageBox(owner, Caption("LabCurrentDriver"), title,
+                            kMbOk | kMbIconInformation);
+    return;
+  }
+  if (!TargetHasRoom(target, single ? 1 : state.saveMode,
+                     single ? state.menuNode : nullptr)) {
+    g_AidmateDLL_MessageBox(owner, Caption("LabLowVolume"), title,
+                            kMbOk | kMbIconWarning);
+    return;
+  }
+  if (!target.endsWith(QLatin1Char('/'))) target += QLatin1Char('/');
+  state.saveState = 1;
+  state.saveStopped = false;
+  state.targetFolder = target;
+  if (single) state.saveMode = 1;
+  state.saveSingle = single;
+  TFrmRecoveryProgress* dialog = TheConsoleWindows().FrmRecoveryProgress;
+  if (dialog == nullptr) {
+    state.saveState = 0;
+    return;
+  }
+  dialog->exec();
+}
+
+}  // namespace
+
+void TfrmMain::RecoverFolder(int mode) {
+  TheConsoleState().saveMode = mode;
+  RecoverInto(this, ChooseTargetFolder(this), false);
+}
+
+void TfrmMain::RecoverFolderInto(int mode, const QString& target) {
+  TheConsoleState().saveMode = mode;
+  RecoverInto(this, target, false);
+}
+
+void TfrmMain::MRestoreClick() {
+  // The context menu opens on items only; without one there is nothing to
+  // recover (a null node would stand for every ticked item).
+  if (TheConsoleState().menuNode == nullptr) return;
+  RecoverInto(this, ChooseTargetFolder(this), true);
+}
+
+void TfrmMain::MRestoreInto(const QString& target) {
+  if (TheConsoleState().menuNode == nullptr) return;
+  RecoverInto(this, target, true);
+}

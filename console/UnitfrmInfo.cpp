@@ -39,6 +39,9 @@ constexpr TableEntry kTextTable[] = {
      "complete. Please confirm!"},
     {"LabRestoreok", "File recovery is complete!"},
     {"LabRestorestop", "File recovery was aborted by the user!"},
+    {"LabRestorefail",
+     "File recovery is complete, but some files could not be written! "
+     "Files not written: %1"},
     {"LabVerygood", "Very good"},
     {"LabPool", "Pool"},
     {"LabGood", "Good"},

@@ -1,10 +1,158 @@
 #include "console/frmRecovery.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <string>
+
+#include "console/DriverInfo.h"
+#include "console/GlobalLocal.h"
+#include "console/RecoveryCount.h"
+#include "console/UnitfrmInfo.h"
 #include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
+
+namespace {
+
+void PauseSaver(bool ntfs) { ntfs ? NtfsSavePause() : FatSavePause(); }
+void StopSaver(bool ntfs) { ntfs ? NtfsSaveStop() : FatSaveStop(); }
+
+}  // namespace
 
 TFrmRecoveryProgress::TFrmRecoveryProgress(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("FrmRecoveryProgress"));
-  setModal(true);
-  g_AidmateDLL_FormStyle(this);
+    : ProgressDialog(parent, QStringLiteral("FrmRecoveryProgress"),
+                     QStringLiteral("Save file:")) {
+  // A save has one phase: the label stays hidden.
+  LabLevel_->hide();
+}
+
+void TFrmRecoveryProgress::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  LabLevel_->setText(Caption("LabScanning"));
+  ResetForShow();
+  if (TheConsoleState().scanRequested == 1) {
+    Timer1_->start();
+    Timer2_->start();
+  }
+}
+
+bool TFrmRecoveryProgress::MayClose() const {
+  // After Stop saveState is 0 while the worker still winds down: the
+  // dialog waits for its end, and for its start timer, which would
+  // otherwise start a save behind a closed dialog.
+  return !polling_ && !Timer2_->isActive() && TheConsoleState().saveState == 0;
+}
+
+void TFrmRecoveryProgress::Timer1Timer() {
+  // The picture stands still while paused and after Stop.
+  if (TheConsoleState().saveState == 1) AnimateChange();
+}
+
+void TFrmRecoveryProgress::Timer2Timer() {
+  Timer2_->stop();
+  LabLevel_->setText(Caption("LabScanning"));
+  ConsoleState& state = TheConsoleState();
+  run_ = Run{};
+  if (state.saveStopped) {
+    // Stop came before the save started: nothing was written.
+    FinishRecovery();
+    return;
+  }
+  run_.started = StartSave();
+  if (!run_.started) {
+    FinishRecovery();
+    return;
+  }
+  // Pause pressed before the worker existed holds the worker now.
+  if (state.saveState == 2) PauseSaver(state.scanNtfs);
+  UserProgress();
+}
+
+bool TFrmRecoveryProgress::StartSave() {
+  const ConsoleState& state = TheConsoleState();
+  const std::u16string target = state.targetFolder.toStdU16String();
+  if (state.saveSingle) {
+    // Live files go too when the views show them.
+    const bool liveFiles = !state.onlyDeleted;
+    run_.expected = FilesToRecover(state.menuNode, liveFiles);
+    return SaveMenuFile(target.c_str(), state.menuNode, liveFiles ? 1 : 0) != 0;
+  }
+  if (state.saveMode == 2) {
+    run_.expected = FilesToRecoverFromList(state.searchList, kSearchTickColumn,
+                                           kSearchNodeColumn, kSearchTickValue);
+    return SaveDeleteFile1(target.c_str(), state.searchList, kSearchTickColumn,
+                           kSearchPathColumn, kSearchSpareColumn,
+                           kSearchNodeColumn, kSearchTickValue) != 0;
+  }
+  run_.expected = FilesToRecover(nullptr, false);
+  return SaveDeleteFile(target.c_str()) != 0;
+}
+
+void TFrmRecoveryProgress::UserProgress() {
+  XProcessBar1_->setValue(0);
+  polling_ = true;
+  char16_t nameBuffer[kUndelTextBuffer] = {};
+  bool finished = false;
+  while (!finished) {
+    QCoreApplication::processEvents();
+    WaitOnePollInterval();
+    // Asked also while paused: the counts stay true, and the end of a
+    // worker stopped while paused is seen.
+    uint64_t position = 0, end = 0, files = 0, folders = 0;
+    uint8_t done = 0;
+    char16_t* name = nameBuffer;
+    GetProgressSave(&position, &end, &files, &folders, &name, &done);
+    finished = done != 0;
+    run_.filesSaved = files;
+    run_.foldersCreated = folders;
+    ShowReading(position, end, files, folders, nameBuffer);
+  }
+  polling_ = false;
+  FinishRecovery();
+}
+
+void TFrmRecoveryProgress::FinishRecovery() {
+  ConsoleState& state = TheConsoleState();
+  XProcessBar1_->setValue(kBarMaximum);
+  state.saveState = 0;
+  run_.stopped = state.saveStopped;
+  const QString title = Caption("LabMessagetitle");
+  if (run_.stopped) {
+    g_AidmateDLL_MessageBox(this, Caption("LabRestorestop"), title,
+                            kMbOk | kMbIconError);
+  } else if (run_.filesSaved < run_.expected) {
+    // Files the engine could not write are not a complete recovery: say
+    // how many, and the engine's last error when a save recorded one.
+    QString text =
+        Caption("LabRestorefail").arg(run_.expected - run_.filesSaved);
+    const EngineError error = LastEngineError();
+    if (run_.started && error.code != 0 && !error.text.isEmpty()) {
+      text += QStringLiteral("#13#10") + error.text;
+    }
+    g_AidmateDLL_MessageBox(this, text, title, kMbOk | kMbIconWarning);
+  } else if (run_.started) {
+    g_AidmateDLL_MessageBox(this, Caption("LabRestoreok"), title,
+                            kMbOk | kMbIconInformation);
+  }
+  state.saveStopped = false;
+  accept();
+}
+
+void TFrmRecoveryProgress::btnPClick() {
+  ConsoleState& state = TheConsoleState();
+  SwitchPause(state.saveState, state.scanNtfs ? NtfsSavePause : FatSavePause,
+              state.scanNtfs ? NtfsSaveContinue : FatSaveContinue);
+}
+
+void TFrmRecoveryProgress::btnStopClick() {
+  ConsoleState& state = TheConsoleState();
+  if (state.saveState != 0) {
+    StopSaver(state.scanNtfs);
+    state.saveStopped = true;
+    // The animation stops; the poll loop goes on until the worker ends.
+    state.saveState = 0;
+  } else {
+    reject();
+  }
 }

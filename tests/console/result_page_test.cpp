@@ -779,8 +779,15 @@ void ResultPageTest::RecoverThisOneNamesTheMenuItem() {
   QTest::mouseClick(list_->viewport(), Qt::RightButton, {},
                     RowCell(row, 1).center());
   QTRY_VERIFY(menu->isVisible());
+  // The recovery asks for a target folder first: cancelled here.
+  bool folderDialogShown = false;
+  undel::testing::WhenModalDialogShows([&](QWidget* dialog) {
+    folderDialogShown = true;
+    static_cast<QDialog*>(dialog)->reject();
+  });
   menu->findChild<QAction*>("MRestore")->trigger();
   menu->hide();
+  QVERIFY(folderDialogShown);
   QCOMPARE(recoverOne.count(), 1);
   QCOMPARE(TheConsoleState().menuSource, 1);
   QCOMPARE(TheConsoleState().menuNode, model_->NodeAt(row));
