@@ -43,12 +43,19 @@
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
+#include "tests/console/found_items.h"
+#include "tests/console/hand_tree.h"
 #include "tests/fixtures.h"
 
 using undel::testing::FixturePath;
+using undel::testing::FoundItems;
+using undel::testing::HandTree;
+using undel::testing::LastPart;
+using undel::testing::ListedTime;
 using undel::testing::LoadManifest;
 using undel::testing::ManifestItem;
 using undel::testing::MessageBoxAnswerer;
+using undel::testing::ParentOf;
 using undel::testing::ScanThroughEngine;
 using undel::testing::ShowFreshConsole;
 
@@ -60,55 +67,6 @@ constexpr int kStateTicked = 3;
 constexpr int kStateNotTickable = 4;
 
 // ---- What the manifest says the page shows ----------------------------------
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string LastPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string NoteValue(const ManifestItem& item, const std::string& tag) {
-  const size_t at = item.notes.find(tag + "=");
-  if (at == std::string::npos) return "";
-  const size_t start = at + tag.size() + 1;
-  const size_t end = item.notes.find(',', start);
-  return item.notes.substr(
-      start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// Where the scan puts a manifest item: below its folder, or, when it or a
-// folder above it lost its parent record, below "$Unknow Folder/Dir<record>".
-std::string ShownPath(const ManifestItem& item,
-                      const std::map<std::string, ManifestItem>& byPath) {
-  for (std::string at = item.path; !at.empty(); at = ParentOf(at)) {
-    const auto found = byPath.find(at);
-    if (found == byPath.end() || !found->second.HasNote("orphan")) continue;
-    return "$Unknow Folder/Dir" + NoteValue(found->second, "orphan-of") + "/" +
-           LastPart(at) + item.path.substr(at.size());
-  }
-  return item.path;
-}
-
-// The manifest's items that a quick scan finds, each at its path in the
-// result tree. Items whose record now holds another file are gone.
-std::vector<ManifestItem> FoundItems(const char* image) {
-  std::map<std::string, ManifestItem> byPath;
-  for (ManifestItem& item : LoadManifest(image)) {
-    byPath.emplace(item.path, std::move(item));
-  }
-  std::vector<ManifestItem> found;
-  for (const auto& [path, item] : byPath) {
-    if (item.HasNote("record-reused")) continue;
-    ManifestItem shown = item;
-    shown.path = ShownPath(item, byPath);
-    found.push_back(std::move(shown));
-  }
-  return found;
-}
 
 void AddAncestors(const std::string& path, std::set<QString>& folders) {
   for (std::string up = ParentOf(path); !up.empty(); up = ParentOf(up)) {
@@ -133,18 +91,6 @@ std::set<QString> AllFolders(const std::vector<ManifestItem>& items) {
     AddAncestors(item.path, folders);
   }
   return folders;
-}
-
-// The manifest's modification time as the folder list writes it: NTFS times
-// in local time, FAT times as stored.
-QString ListedTime(const std::string& mtime, bool ntfs) {
-  QDateTime time =
-      QDateTime::fromString(QString::fromStdString(mtime), Qt::ISODate);
-  if (ntfs) {
-    time.setTimeSpec(Qt::UTC);
-    time = time.toLocalTime();
-  }
-  return time.toString("yyyy-MM-dd hh:mm:ss");
 }
 
 // ---- Reading the page -------------------------------------------------------
@@ -224,57 +170,6 @@ class TipAnswerer {
   QPointer<QWidget> answered_;
   int shown_ = 0;
   bool tickDoNotShow_ = false;
-};
-
-// ---- A result tree made by hand ---------------------------------------------
-
-// NTFS records linked the way the engine links them: children in attach
-// order, holdsDeleted raised on every folder above a listed deleted file.
-class HandTree {
- public:
-  ResultNode* Node(std::u16string name, bool isDirectory, bool deleted,
-                   ResultNode* parent) {
-    names_.push_back(std::move(name));
-    NtfsEntry& entry = entries_.emplace_back();
-    entry.longName.units = names_.back().c_str();
-    entry.longName.length = static_cast<uint32_t>(names_.back().size());
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = 1;
-    node.entry = &entry;
-    if (parent != nullptr) Attach(parent, &node);
-    return &node;
-  }
-  // A further top-level node after `previous`.
-  static void ChainAfter(ResultNode* previous, ResultNode* node) {
-    previous->nextSibling = node;
-    node->prevSibling = previous;
-  }
-
- private:
-  static void Attach(ResultNode* parent, ResultNode* node) {
-    if (parent->hasChildren != 0) {
-      parent->lastChild->nextSibling = node;
-      node->prevSibling = parent->lastChild;
-    } else {
-      parent->hasChildren = 1;
-      parent->firstChild = node;
-    }
-    parent->lastChild = node;
-    node->parent = parent;
-    parent->childCount = parent->childCount + 1;
-    const bool raises = node->holdsDeleted != 0 ||
-                        (node->isDirectory == 0 && node->isDeleted != 0);
-    for (ResultNode* up = parent; raises && up != nullptr; up = up->parent) {
-      up->holdsDeleted = 1;
-    }
-  }
-
-  std::deque<std::u16string> names_;
-  std::deque<NtfsEntry> entries_;
-  std::deque<ResultNode> nodes_;
 };
 
 }  // namespace
