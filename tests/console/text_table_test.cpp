@@ -268,7 +268,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 63);
+    QCOMPARE(labels.size(), 64);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
