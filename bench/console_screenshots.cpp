@@ -1,6 +1,7 @@
 // Draws the console's real windows off screen and saves the pictures the
 // README shows: the drive page with a disk image listed, the scan dialog
-// held in the middle of a scan, and the result page after the scan.
+// held in the middle of a scan, the result page after the scan, and the
+// result page in each of the five skins (skin-blue.png, ...).
 //
 //   console_screenshots IMAGE OUTPUT_FOLDER
 //
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstdio>
@@ -100,6 +102,25 @@ int main(int argc, char** argv) {
   }
   saved = saved && dialogSaved &&
           Save(main, output.filePath(QStringLiteral("result-page.png")));
+
+  // The result page once in every skin, chosen through its skin button,
+  // with a row of the folder list selected to show the skin's selection.
+  auto* list = main->findChild<QTreeView*>(QStringLiteral("LwVclListView1"));
+  if (list != nullptr && list->model() != nullptr &&
+      list->model()->rowCount() > 0) {
+    list->setCurrentIndex(list->model()->index(0, 0));
+  }
+  for (const char* skin : {"Blue", "Green", "Black", "Yellow", "Red"}) {
+    auto* button = main->findChild<QPushButton*>(QStringLiteral("btnSkin") +
+                                                 QLatin1String(skin));
+    if (button == nullptr) return 1;
+    button->click();
+    Settle(200);
+    saved = saved &&
+            Save(main, output.filePath(
+                           QStringLiteral("skin-%1.png")
+                               .arg(QLatin1String(skin).toString().toLower())));
+  }
   DestroyConsole();
   return saved ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "console/GlobalLocal.h"
+#include "console/HintDelay.h"
 #include "console/Main.h"
 #include "console/UnitExplain.h"
 #include "console/UnitFindfile.h"
@@ -47,6 +48,8 @@ void ApplySavedSkin(TfrmMain* main) {
 const ConsoleWindows& TheConsoleWindows() { return Windows(); }
 
 ConsoleWindows CreateConsole() {
+  // Hints wait as long as the skin buttons say (once per application).
+  InstallHintDelay();
   ConsoleWindows& windows = Windows();
   windows.frmMain = new TfrmMain();
   windows.frmResource = new TfrmResource();

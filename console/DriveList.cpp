@@ -18,10 +18,6 @@ const QColor kSelectedTextColour(Qt::white);
 
 constexpr int kColumnWidths[DriveList::kColumnCount] = {130, 90, 90, 70};
 
-QColor SelectionColour() {
-  return SkinOfState(TheConsoleState().skinState).window;
-}
-
 }  // namespace
 
 DriveList::DriveList(QWidget* parent) : QTreeWidget(parent) {
@@ -84,7 +80,10 @@ void DriveList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
   // The row reaches to the list's right edge, beyond the last column.
   QRect rowRect = option.rect;
   rowRect.setRight(viewport()->width() - 1);
-  const QColor selection = SelectionColour();
+  // The skin's selection colour, which the skin's style sheet gives the
+  // list as its highlight.
+  const QColor selection =
+      palette().color(QPalette::Active, QPalette::Highlight);
 
   painter->save();
   painter->fillRect(rowRect, selected       ? selection

@@ -50,9 +50,9 @@ void LinkLabel::ApplyLook() {
   QFont look = font();
   look.setUnderline(underlined_ || hovered_);
   setFont(look);
-  QPalette palette = this->palette();
   const QColor shown =
       hovered_ && hoverColour_.isValid() ? hoverColour_ : colour_;
-  palette.setColor(QPalette::WindowText, shown);
-  setPalette(palette);
+  // The label's own style sheet rather than its palette: the window's skin
+  // style sheet puts back the palettes it found whenever it is replaced.
+  setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(shown.name()));
 }

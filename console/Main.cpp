@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "console/DriveList.h"
@@ -23,8 +24,10 @@
 #include "console/LinkLabel.h"
 #include "console/ResultPage.h"
 #include "console/SearchPage.h"
+#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/UnitfrmInfo.h"
+#include "console/frmRes.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
@@ -85,6 +88,8 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   CreatePages();
 
   g_AidmateDLL_FormStyle(this);
+  // The design look is the Blue skin; a remembered skin restyles later.
+  ApplySkinStyleSheet(this, SkinOfState(1).skinCode, SkinOfState(1).window);
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(kDesignWidth, kDesignHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -153,17 +158,11 @@ void TfrmMain::CreateCaptionRow() {
     const Skin& skin = SkinOfState(entry.skinState);
     button->setToolTip(QString::fromLatin1(skin.name));
     button->resize(kSkinButtonSize);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: 1px solid "
-                       "white; } QPushButton:hover { border-color: %2; }")
-            .arg(skin.window.name(), skin.light.name()));
+    button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, entry.click);
     *entry.button = button;
   }
 
-  const QString chromeStyle = QStringLiteral(
-      "QPushButton { background: transparent; border: none; }"
-      "QPushButton:hover { background: rgba(255, 255, 255, 60); }");
   struct ChromeButton {
     QPushButton** button;
     const char* name;
@@ -186,36 +185,28 @@ void TfrmMain::CreateCaptionRow() {
     button->setToolTip(QString::fromLatin1(entry.hint));
     button->setIcon(style()->standardIcon(entry.picture));
     button->resize(kChromeButtonSize);
-    button->setStyleSheet(chromeStyle);
     connect(button, &QPushButton::clicked, this, entry.click);
     *entry.button = button;
   }
   btnRestore_->hide();
 
-  const QString tabStyle = QStringLiteral(
-      "QPushButton { background: rgba(255, 255, 255, 50); color: white;"
-      " font-weight: bold; border: 1px solid rgba(255, 255, 255, 120);"
-      " border-bottom: none; border-top-left-radius: 5px;"
-      " border-top-right-radius: 5px; }"
-      "QPushButton:hover { background: rgba(255, 255, 255, 90); }"
-      "QPushButton:disabled { background: white; color: rgb(51, 51, 51); }");
   btnFunc1_ = MakeButton(this, "btnFunc1");
   btnFunc1_->setText(QStringLiteral("Data Recovery"));
   btnFunc3_ = MakeButton(this, "btnFunc3");
   btnFunc3_->setText(QStringLiteral("About Us"));
-  for (QPushButton* tab : {btnFunc1_, btnFunc3_}) {
-    tab->resize(kTabSize);
-    tab->setStyleSheet(tabStyle);
-  }
+  for (QPushButton* tab : {btnFunc1_, btnFunc3_}) tab->resize(kTabSize);
   connect(btnFunc1_, &QPushButton::clicked, this, &TfrmMain::btnFunc1Click);
   connect(btnFunc3_, &QPushButton::clicked, this, &TfrmMain::btnFunc3Click);
 
-  lblWebsiteURL_ =
-      new LinkLabel(AidmateHomePage(), this, QColor(Qt::white), false);
+  // The address as people say it: the home page's host name.
+  const QUrl homePage(AidmateHomePage());
+  lblWebsiteURL_ = new LinkLabel(
+      homePage.host().isEmpty() ? AidmateHomePage() : homePage.host(), this,
+      QColor(Qt::white), false);
   lblWebsiteURL_->setObjectName(QStringLiteral("lblWebsiteURL"));
   lblWebsiteURL_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblWebsiteURL_->resize(123, 15);
-  lblWebsiteURL_->SetOnClick([] { g_AidmateDLL_VisitHomePage(); });
+  lblWebsiteURL_->SetOnClick([this] { lblWebsiteURLClick(); });
 }
 
 void TfrmMain::CreatePages() {
@@ -352,6 +343,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QGuiApplication::setApplicationDisplayName(lblCaption_->text());
   setWindowTitle(lblCaption_->text());
   panMain2_->ShowPictures();
+  ShowCaptionPictures();
   WMCHANGELANGUAGE();
 }
 

@@ -75,7 +75,16 @@ class TfrmMain : public QWidget {
   void btnSkinBlackClick();
   void btnSkinYellowClick();
   void btnSkinRedClick();
+  // The pointer on any skin button: its hint shows at once; off it: hints
+  // wait 800 ms again.
+  void btnSkinGreenMouseEnter();
+  void btnSkinGreenMouseLeave();
+  // Dresses the main window and its pages in the skin of `skinCode` with
+  // `windowColour` behind them, remembers the skin through the helper layer
+  // and restyles the four dialogs.
   void ChangeSkin(int skinCode, const QColor& windowColour);
+  // The web-address label: opens the maker's home page.
+  void lblWebsiteURLClick();
 
   // Before a scan dialog opens: both lists empty, the search page hidden
   // and behind, Find and Recover disabled.
@@ -118,14 +127,18 @@ class TfrmMain : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;  // FormMouseDown
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;  // FormDblClick
-  void paintEvent(QPaintEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;             // FormPaint
   void customEvent(QEvent* event) override;  // the language change
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateCaptionRow();
   void CreatePages();
   void LayOut();
   void SkinButtonClick(int skinState);
+  // The caption buttons' glyphs come from the resource window, made after
+  // this one.
+  void ShowCaptionPictures();
   // Whether a press at `clientPos` may move the window.
   bool IsMoveHandle(QPoint clientPos) const;
   void ScanButtonClick(const char* prompt, bool deep, bool unformat);

@@ -1,6 +1,6 @@
 // TfrmMain's window chrome: resize zones, moving, maximize and restore to
-// the screen's work area, minimize, close, the skins and the painted
-// background.
+// the screen's work area, minimize, close, the skins with their buttons'
+// hints, the web-address label and the painted frame.
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,9 +13,15 @@
 #include "console/DriveList.h"
 #include "console/DrivePage.h"
 #include "console/GlobalLocal.h"
+#include "console/HintDelay.h"
+#include "console/LinkLabel.h"
 #include "console/Main.h"
+#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/UnitExplain.h"
+#include "console/UnitFindfile.h"
+#include "console/frmRecovery.h"
+#include "console/frmRes.h"
 #include "console/frmScan.h"
 #include "interfaces/aidmate.h"
 
@@ -26,6 +32,9 @@ constexpr int kEdgeSize = 8;
 constexpr int kTopEdgeSize = 3;  // the caption row starts right below it
 
 const QColor kContentLineColour(102, 102, 102);
+constexpr int kHeaderWidth = 230;  // the header picture's width
+// Hints wait this long once the pointer has left a skin button.
+constexpr int kHintDelayMs = 800;
 
 Qt::CursorShape CursorOfZone(HitZone zone) {
   switch (zone) {
@@ -194,21 +203,55 @@ void TfrmMain::SkinButtonClick(int skinState) {
   ChangeSkin(skin.skinCode, skin.window);
 }
 
+void TfrmMain::btnSkinGreenMouseEnter() { SetHintDelay(0); }
+void TfrmMain::btnSkinGreenMouseLeave() { SetHintDelay(kHintDelayMs); }
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  const bool skinButton = watched == btnSkinGreen_ || watched == btnSkinRed_ ||
+                          watched == btnSkinYellow_ ||
+                          watched == btnSkinBlue_ || watched == btnSkinBlack_;
+  if (skinButton && event->type() == QEvent::Enter) btnSkinGreenMouseEnter();
+  if (skinButton && event->type() == QEvent::Leave) btnSkinGreenMouseLeave();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TfrmMain::ChangeSkin(int skinCode, const QColor& windowColour) {
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, windowColour);
-  setPalette(palette);
+  // The background, the picture buttons (in the colour set of the code),
+  // the scan buttons' captions (accent) and the lists, trees, band, scroll
+  // bars and menu (in the style of the code) are one style sheet.
+  ApplySkinStyleSheet(this, skinCode, windowColour);
   g_AidmateDLL_SetSkin(skinCode);
-  // The drive list draws its selection in the skin's colour.
-  panMain2_->driveList()->viewport()->update();
+  const QColor accent = SkinOfCode(skinCode).accent;
+  for (const char* link : {"LwvclUrllabel1", "lnkOpenImage"}) {
+    if (auto* label = panMain2_->findChild<LinkLabel*>(link)) {
+      label->SetColour(accent);
+    }
+  }
   update();
   const ConsoleWindows& windows = TheConsoleWindows();
-  if (windows.FrmScanProgress != nullptr) {
-    windows.FrmScanProgress->ChangeSkin(skinCode, windowColour);
+  if (windows.frmFindfile != nullptr) {
+    windows.frmFindfile->ChangeSkin(skinCode, windowColour);
   }
   if (windows.frmExplain != nullptr) {
     windows.frmExplain->ChangeSkin(skinCode, windowColour);
   }
+  if (windows.FrmScanProgress != nullptr) {
+    windows.FrmScanProgress->ChangeSkin(skinCode, windowColour);
+  }
+  if (windows.FrmRecoveryProgress != nullptr) {
+    windows.FrmRecoveryProgress->ChangeSkin(skinCode, windowColour);
+  }
+}
+
+void TfrmMain::lblWebsiteURLClick() { g_AidmateDLL_VisitHomePage(); }
+
+void TfrmMain::ShowCaptionPictures() {
+  const TfrmResource* resource = FrmResource();
+  if (resource == nullptr) return;
+  btnMin_->setIcon(resource->CaptionIcon('N'));
+  btnMax_->setIcon(resource->CaptionIcon('X'));
+  btnRestore_->setIcon(resource->CaptionIcon('R'));
+  btnClose_->setIcon(resource->CaptionIcon('C'));
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event) {
@@ -216,6 +259,13 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int w = width();
   const int h = height();
+  // The frame and the header picture of the active skin (Blue unless
+  // skinState names another), then the white content area over them.
+  const int skinState = TheConsoleState().skinState;
+  DrawSkinFrame(painter, rect(), skinState);
+  if (const TfrmResource* resource = FrmResource()) {
+    painter.drawPixmap(w - kHeaderWidth, 0, resource->HeaderPicture(skinState));
+  }
   // The white content area below the tabs and its strip at the bottom.
   painter.fillRect(QRect(QPoint(14, 65), QPoint(w - 14 - 1, h - 38 - 1)),
                    Qt::white);

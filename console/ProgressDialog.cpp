@@ -11,6 +11,7 @@
 
 #include "console/GlobalLocal.h"
 #include "console/PublicFunc.h"
+#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmRes.h"
@@ -98,23 +99,15 @@ ProgressDialog::ProgressDialog(QWidget* parent, const QString& objectName,
   connect(Timer2_, &QTimer::timeout, this, [this] { Timer2Timer(); });
 
   g_AidmateDLL_FormStyle(this);
-  ApplyColours(SkinOfState(TheConsoleState().skinState).window,
-               SkinOfState(TheConsoleState().skinState).accent);
+  const Skin& skin = SkinOfState(TheConsoleState().skinState);
+  ApplySkinStyleSheet(this, skin.skinCode, skin.window);
   animationFrame_ = 1;
 }
 
-void ProgressDialog::ApplyColours(const QColor& windowColour,
-                                  const QColor& accentColour) {
-  QPalette outside = palette();
-  outside.setColor(QPalette::Window, windowColour);
-  setPalette(outside);
-  QPalette line = Shape1_->palette();
-  line.setColor(QPalette::Window, accentColour);
-  Shape1_->setPalette(line);
-}
-
 void ProgressDialog::ChangeSkin(int skinCode, const QColor& windowColour) {
-  ApplyColours(windowColour, SkinOfState(skinCode + 1).accent);
+  // The background, the accent frame line, Pause/Continue, Stop and the
+  // bar in the colours of the code.
+  ApplySkinStyleSheet(this, skinCode, windowColour);
   g_AidmateDLL_SetSkin(skinCode);
 }
 

@@ -90,8 +90,6 @@ class ProgressDialog : public QDialog {
   QTimer* Timer2_;
 
  private:
-  void ApplyColours(const QColor& windowColour, const QColor& accentColour);
-
   int animationFrame_ = 1;  // 1..8
 };
 

@@ -9,6 +9,7 @@
 
 #include "console/FirstRun.h"
 #include "console/PublicFunc.h"
+#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/frmRes.h"
 #include "interfaces/aidmate.h"
@@ -33,19 +34,6 @@ void SetBackground(QWidget* widget, const QColor& colour) {
   palette.setColor(QPalette::Window, colour);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
-}
-
-// The picture buttons of a skin: its window colour with white writing.
-void StyleButton(QPushButton* button, const Skin& skin, bool flat) {
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { background: %1; color: white; border: %2;"
-                     " border-radius: 2px; }"
-                     "QPushButton:hover { background: %3; }"
-                     "QPushButton:pressed { background: %4; }")
-          .arg(skin.window.name(),
-               flat ? QStringLiteral("none")
-                    : QStringLiteral("1px solid ") + skin.accent.name(),
-               skin.window.lighter(115).name(), skin.accent.name()));
 }
 
 }  // namespace
@@ -123,12 +111,9 @@ TfrmExplain::TfrmExplain(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmExplain::ChangeSkin(int skinCode, const QColor& windowColour) {
-  const Skin& skin = SkinOfState(skinCode + 1);
-  skinState_ = skin.skinState;
-  SetBackground(this, windowColour);
-  SetBackground(Panel1_, skin.light);
-  StyleButton(Button1_, skin, false);
-  StyleButton(btnClose_, skin, true);
+  skinState_ = SkinOfCode(skinCode).skinState;
+  // The background, the buttons of the code and the light inner panel.
+  ApplySkinStyleSheet(this, skinCode, windowColour);
   update();
 }
 

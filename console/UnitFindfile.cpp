@@ -15,6 +15,7 @@
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/PublicFunc.h"
+#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmRes.h"
@@ -206,13 +207,12 @@ void TfrmFindfile::FillTypeCombo() {
   LwVclComboBox1_->setCurrentIndex(selected);
 }
 
-void TfrmFindfile::ChangeSkin(int skinCode, const QColor& /*windowColour*/) {
-  const Skin& skin = SkinOfState(skinCode + 1);
-  skinState_ = skin.skinState;
-  QPalette background = palette();
-  background.setColor(QPalette::Window, skin.light);
-  setPalette(background);
-  setAutoFillBackground(true);
+void TfrmFindfile::ChangeSkin(int skinCode, const QColor& windowColour) {
+  skinState_ = SkinOfCode(skinCode).skinState;
+  // The background, Close, OK and Cancel in the colours of the code, the
+  // combo box and the name field in its style; the light inner frame is
+  // painted.
+  ApplySkinStyleSheet(this, skinCode, windowColour);
   update();
 }
 
@@ -278,6 +278,8 @@ void TfrmFindfile::Button1Click() {
 void TfrmFindfile::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
+  painter.fillRect(rect().adjusted(kEdge, kBand, -kEdge, -kEdge),
+                   SkinOfState(skinState_).light);
   DrawSkinFrame(painter, rect(), skinState_);
 }
 

@@ -247,6 +247,41 @@ QIcon ContinueDrawn() {
   return QIcon(picture);
 }
 
+// A caption button's glyph, white on the frame: 'N' minimize, 'X'
+// maximize, 'R' restore, 'C' close.
+QIcon CaptionGlyph(char kind) {
+  QPixmap picture = Blank(kItemSize, kItemSize);
+  QPainter painter(&picture);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(Qt::NoBrush);
+  switch (kind) {
+    case 'N':
+      painter.fillRect(QRect(4, 11, 8, 2), Qt::white);
+      break;
+    case 'X':
+      painter.drawRect(QRect(3, 3, 9, 9));
+      painter.fillRect(QRect(3, 3, 10, 2), Qt::white);
+      break;
+    case 'R':
+      painter.drawRect(QRect(5, 2, 8, 7));
+      painter.fillRect(QRect(5, 2, 9, 2), Qt::white);
+      // The front window hides the back one where they overlap.
+      painter.setCompositionMode(QPainter::CompositionMode_Clear);
+      painter.fillRect(QRect(2, 6, 9, 8), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.drawRect(QRect(2, 6, 8, 7));
+      painter.fillRect(QRect(2, 6, 9, 2), Qt::white);
+      break;
+    default:  // 'C'
+      Smooth(painter);
+      painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+      painter.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+      painter.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+      break;
+  }
+  return QIcon(picture);
+}
+
 // The 20 × 20 frame picture: a band of 15 rows shading into the window
 // colour, 5 rows of edge below it, and a one-pixel accent rim.
 QPixmap FrameDrawn(const Skin& skin) {
@@ -305,6 +340,8 @@ TfrmResource::TfrmResource(QWidget* parent) : QWidget(parent) {
   }
   pause_ = PauseDrawn();
   continue_ = ContinueDrawn();
+  for (char kind : {'N', 'X', 'R', 'C'})
+    captionIcons_.insert(kind, CaptionGlyph(kind));
   for (int skinState = 1; skinState <= 5; ++skinState) {
     frames_.append(FrameDrawn(SkinOfState(skinState)));
     headers_.append(HeaderDrawn(SkinOfState(skinState)));
@@ -341,6 +378,9 @@ QPixmap TfrmResource::AnimationFrame(int frame) const {
 
 QIcon TfrmResource::PauseIcon() const { return pause_; }
 QIcon TfrmResource::ContinueIcon() const { return continue_; }
+QIcon TfrmResource::CaptionIcon(char kind) const {
+  return captionIcons_.value(kind);
+}
 
 QPixmap TfrmResource::FramePicture(int skinState) const {
   // Blue unless the state names another skin.

@@ -31,6 +31,9 @@ class TfrmResource : public QWidget {
   QPixmap AnimationFrame(int frame) const;
   QIcon PauseIcon() const;
   QIcon ContinueIcon() const;
+  // The white glyphs of the caption buttons: 'N' minimize, 'X' maximize,
+  // 'R' restore, 'C' close.
+  QIcon CaptionIcon(char kind) const;
   // The skin's 20 × 20 frame picture and 230 × 150 header picture.
   QPixmap FramePicture(int skinState) const;
   QPixmap HeaderPicture(int skinState) const;
@@ -45,6 +48,7 @@ class TfrmResource : public QWidget {
   QList<QPixmap> animation_;
   QIcon pause_;
   QIcon continue_;
+  QHash<char, QIcon> captionIcons_;
   QList<QPixmap> frames_;   // by skinState 1..5 at 0..4
   QList<QPixmap> headers_;  // likewise
 };
