@@ -558,6 +558,39 @@ class RecoveryFlowTest : public QObject {
     CompareWithManifest(target.path(), expected);
   }
 
+  // "Recover This One" from the search list saves the row's file, though
+  // its row is not ticked, straight into the target.
+  void recoverThisOneFromTheSearchList() {
+    ScanThroughTheWindows(FixturePath("fat16"));
+    FilterChoice masks;
+    masks.entry = kCustomEntry;
+    masks.typed = QStringLiteral("*.jpg");
+    QVERIFY(undel::testing::RunFilterDialog(Named("btnSearch"), masks).shown);
+    auto* rows = main_->searchPage()->findChild<QTreeView*>("LwVclListView2");
+    QAbstractItemModel* model = rows->model();
+    const QString file = QStringLiteral("Deleted photo.jpg");
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->index(r, 1).data().toString() == file) row = r;
+    }
+    QVERIFY(row >= 0);
+    const QModelIndex cell = model->index(row, 1);
+    rows->scrollTo(cell);
+    auto* menu = main_->findChild<QMenu*>("LwVclPopupMenu1");
+    QTest::mouseClick(rows->viewport(), Qt::RightButton, {},
+                      rows->visualRect(cell).center());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(TheConsoleState().menuSource, 2);
+
+    QTemporaryDir target;
+    QCOMPARE(TriggerRecoverThisOne(menu, target.path()),
+             QStringList{Caption("LabRestoreok")});
+    const Expected all = ExpectedFiles("fat16", false, {}, false);
+    const QString sha = all.files.at("Pictures/" + file);
+    const std::map<QString, QString> written = WrittenFiles(target.path());
+    QCOMPARE(written, (std::map<QString, QString>{{file, sha}}));
+  }
+
  private:
   QWidget* Named(const char* name) const {
     return main_->findChild<QWidget*>(name);
