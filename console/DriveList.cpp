@@ -3,9 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 
-#include "console/GlobalLocal.h"
 #include "console/PublicFunc.h"
-#include "console/SkinTable.h"
 #include "console/frmRes.h"
 
 namespace {

@@ -217,7 +217,8 @@ void SkinsTest::VerifyDressed(int skinState) {
   QCOMPARE(refresh->palette().color(QPalette::WindowText), skin.accent);
 
   // The tree and the lists select in the skin's selection colour.
-  for (const char* name : {"LwVclTreeView1", "LwVclListView1"}) {
+  for (const char* name : {"LwVclTreeView1", "LwVclListView1", "LwVclListView2",
+                           "LwVclListDriver"}) {
     auto* view = main_->findChild<QAbstractItemView*>(name);
     QVERIFY2(view != nullptr, name);
     view->ensurePolished();
