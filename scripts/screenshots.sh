@@ -4,6 +4,7 @@
 #   docs/screenshots/drive-page.png   the drive page with the sample image listed
 #   docs/screenshots/scan-dialog.png  the scan dialog, paused during the scan
 #   docs/screenshots/result-page.png  the result page after a Quick Scan
+#   docs/screenshots/skin-*.png       the result page in each of the five skins
 #
 #   scripts/screenshots.sh [--build-dir DIR] [--no-build]
 #
@@ -17,7 +18,7 @@ build_dir="$repo/build-screenshots"
 build=1
 
 usage() {
-  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit "$1"
 }
 
