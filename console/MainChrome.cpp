@@ -223,7 +223,9 @@ void TfrmMain::ChangeSkin(int skinCode, const QColor& windowColour) {
   g_AidmateDLL_SetSkin(skinCode);
   const QColor accent = SkinOfCode(skinCode).accent;
   for (const char* link : {"LwvclUrllabel1", "lnkOpenImage"}) {
-    if (auto* label = panMain2_->findChild<LinkLabel*>(link)) {
+    // LinkLabel has no meta-object of its own: find the label, then ask.
+    if (auto* label = dynamic_cast<LinkLabel*>(
+            panMain2_->findChild<QLabel*>(QString::fromLatin1(link)))) {
       label->SetColour(accent);
     }
   }
