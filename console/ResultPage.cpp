@@ -25,6 +25,7 @@
 #include "console/NodeRules.h"
 #include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
+#include "console/controls/ReportList.h"
 #include "console/controls/StateIconDelegate.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
@@ -106,26 +107,8 @@ void ResultPage::BuildLayout() {
   folderModel_ = new FolderListModel(this);
   LwVclListView1_ = new QTreeView();
   LwVclListView1_->setObjectName("LwVclListView1");
-  LwVclListCheckbox1_ = new HeaderCheckBox(LwVclListView1_);
+  LwVclListCheckbox1_ = MakeReportList(LwVclListView1_, folderModel_);
   LwVclListCheckbox1_->setObjectName("LwVclListCheckbox1");
-  LwVclListView1_->setHeader(LwVclListCheckbox1_);
-  LwVclListView1_->setModel(folderModel_);
-  LwVclListView1_->setRootIsDecorated(false);
-  LwVclListView1_->setItemsExpandable(false);
-  LwVclListView1_->setUniformRowHeights(true);
-  LwVclListView1_->setAllColumnsShowFocus(true);
-  LwVclListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  LwVclListView1_->setSelectionMode(QAbstractItemView::SingleSelection);
-  LwVclListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  LwVclListView1_->setItemDelegateForColumn(
-      FolderListModel::kColumnName, new StateIconDelegate(LwVclListView1_));
-  LwVclListCheckbox1_->setStretchLastSection(false);
-  LwVclListCheckbox1_->setSectionsMovable(false);
-  // The page sorts through Rankwell itself: the view's own sorting stays
-  // off, the header shows the arrow and reports clicks.
-  LwVclListCheckbox1_->setSectionsClickable(true);
-  LwVclListCheckbox1_->setSortIndicatorShown(true);
-  LwVclListCheckbox1_->setSortIndicator(-1, Qt::AscendingOrder);
   LwVclListView1_->setColumnWidth(FolderListModel::kColumnName, kNameWidth);
   LwVclListView1_->setColumnWidth(FolderListModel::kColumnCreated,
                                   kCreatedWidth);
@@ -358,12 +341,7 @@ void ResultPage::LwVclListView1ColumnClick(int column) {
   if (column < 0 || column >= FolderListModel::kColumnCount) return;
   const int field = kSortFieldOfColumn[static_cast<size_t>(column)];
   int& direction = sortDirections_[static_cast<size_t>(column)];
-  if (column == sortColumn_ &&
-      (direction == kRankwellAscending || direction == kRankwellDescending)) {
-    direction = 3 - direction;
-  } else {
-    direction = kRankwellAscending;
-  }
+  direction = SortDirectionAfterClick(column, sortColumn_, direction);
   sortColumn_ = column;
   LwVclListCheckbox1_->setSortIndicator(column, direction == kRankwellAscending
                                                     ? Qt::AscendingOrder

@@ -15,6 +15,7 @@
 #include "console/SearchListModel.h"
 #include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
+#include "console/controls/ReportList.h"
 #include "console/controls/StateIconDelegate.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
@@ -59,25 +60,8 @@ void SearchPage::BuildLayout() {
   searchModel_->SetList(TheConsoleState().searchList);
   LwVclListView2_ = new QTreeView();
   LwVclListView2_->setObjectName(QStringLiteral("LwVclListView2"));
-  LwVclListCheckbox2_ = new HeaderCheckBox(LwVclListView2_);
+  LwVclListCheckbox2_ = MakeReportList(LwVclListView2_, searchModel_);
   LwVclListCheckbox2_->setObjectName(QStringLiteral("LwVclListCheckbox2"));
-  LwVclListView2_->setHeader(LwVclListCheckbox2_);
-  LwVclListView2_->setModel(searchModel_);
-  LwVclListView2_->setRootIsDecorated(false);
-  LwVclListView2_->setItemsExpandable(false);
-  LwVclListView2_->setUniformRowHeights(true);
-  LwVclListView2_->setAllColumnsShowFocus(true);
-  LwVclListView2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  LwVclListView2_->setSelectionMode(QAbstractItemView::SingleSelection);
-  LwVclListView2_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  LwVclListView2_->setItemDelegateForColumn(
-      SearchListModel::kColumnPath, new StateIconDelegate(LwVclListView2_));
-  LwVclListCheckbox2_->setStretchLastSection(false);
-  LwVclListCheckbox2_->setSectionsMovable(false);
-  // Sorting goes through Rankwell: the header shows the arrow and reports
-  // clicks; the view's own sorting stays off.
-  LwVclListCheckbox2_->setSectionsClickable(true);
-  LwVclListCheckbox2_->setSortIndicatorShown(true);
   // Every row can be ticked, so the box is always usable.
   LwVclListCheckbox2_->SetCheckEnabled(true);
   LwVclListCheckbox2_->SetState(kHeaderUnticked);
@@ -166,12 +150,7 @@ void SearchPage::ResetSortColumns() {
 void SearchPage::LwVclListView2ColumnClick(int column) {
   if (column < 0 || column >= SearchListModel::kColumnCount) return;
   int& direction = sortDirections_[static_cast<size_t>(column)];
-  if (column == sortColumn_ &&
-      (direction == kRankwellAscending || direction == kRankwellDescending)) {
-    direction = 3 - direction;
-  } else {
-    direction = kRankwellAscending;
-  }
+  direction = SortDirectionAfterClick(column, sortColumn_, direction);
   sortColumn_ = column;
   LwVclListCheckbox2_->setSortIndicator(column, direction == kRankwellAscending
                                                     ? Qt::AscendingOrder

@@ -1,0 +1,43 @@
+#include "console/controls/ReportList.h"
+
+#include <QTreeView>
+
+#include "console/controls/HeaderCheckBox.h"
+#include "console/controls/StateIconDelegate.h"
+
+namespace {
+
+constexpr int kAscending = 1;
+constexpr int kDescending = 2;
+
+}  // namespace
+
+HeaderCheckBox* MakeReportList(QTreeView* view, QAbstractItemModel* model) {
+  auto* header = new HeaderCheckBox(view);
+  view->setHeader(header);
+  view->setModel(model);
+  view->setRootIsDecorated(false);
+  view->setItemsExpandable(false);
+  view->setUniformRowHeights(true);
+  view->setAllColumnsShowFocus(true);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setItemDelegateForColumn(0, new StateIconDelegate(view));
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(false);
+  // The owner sorts through Rankwell: the view's own sorting stays off, the
+  // header shows the arrow and reports clicks.
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  return header;
+}
+
+int SortDirectionAfterClick(int column, int sortColumn, int direction) {
+  if (column == sortColumn &&
+      (direction == kAscending || direction == kDescending)) {
+    return kAscending + kDescending - direction;
+  }
+  return kAscending;
+}
