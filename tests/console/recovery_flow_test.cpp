@@ -523,14 +523,34 @@ class RecoveryFlowTest : public QObject {
     QVERIFY(WrittenFiles(target.path()).size() <= run.filesSaved);
   }
 
-  // Recover on the search page: the ticked rows of the search list, each
-  // into its folder below the target.
+  // Recover on the search page: the ticked rows of the search list, filled
+  // by a type group or by typed masks, each into its folder below the
+  // target.
+  void recoverFromTheSearchPage_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("masks");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("NTFS, picture group")
+        << "ntfs"
+        << "*.jpg|*.jpeg|*.bmp|*.gif|*.png" << false;
+    QTest::newRow("FAT16, typed masks") << "fat16"
+                                        << "*.jpg|*.txt" << true;
+  }
   void recoverFromTheSearchPage() {
-    ScanThroughTheWindows(FixturePath("fat16"));
-    FilterChoice masks;
-    masks.entry = kCustomEntry;
-    masks.typed = QStringLiteral("*.jpg|*.txt");
-    QVERIFY(undel::testing::RunFilterDialog(Named("btnSearch"), masks).shown);
+    QFETCH(QString, fixture);
+    QFETCH(QString, masks);
+    QFETCH(bool, typed);
+    const QByteArray name = fixture.toLatin1();
+    ScanThroughTheWindows(FixturePath(name.constData()));
+    FilterChoice choice;
+    if (typed) {
+      choice.entry = kCustomEntry;
+      choice.typed = masks;
+    } else {
+      choice.entry = TypeGroupOfMasks(masks);
+      QVERIFY(choice.entry != kCustomEntry);
+    }
+    QVERIFY(undel::testing::RunFilterDialog(Named("btnSearch"), choice).shown);
     SearchPage* search = main_->searchPage();
     QVERIFY(search->isVisible());
     auto* rows = search->findChild<QTreeView*>("LwVclListView2");
@@ -546,9 +566,14 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(messages, QStringList{Caption("LabRestoreok")});
     QCOMPARE(TheConsoleState().saveMode, 2);
     QVERIFY(!TheConsoleState().saveSingle);
-    Expected expected = ExpectedFiles("fat16", false, {}, false);
-    auto unmasked = [](const auto& entry) {
-      return !entry.first.endsWith(".jpg") && !entry.first.endsWith(".txt");
+    Expected expected =
+        ExpectedFiles(name.constData(), TheConsoleState().scanNtfs, {}, false);
+    const QStringList suffixes = QString(masks).remove('*').split('|');
+    auto unmasked = [&suffixes](const auto& entry) {
+      for (const QString& suffix : suffixes) {
+        if (entry.first.endsWith(suffix, Qt::CaseInsensitive)) return false;
+      }
+      return true;
     };
     std::erase_if(expected.files, unmasked);
     std::erase_if(expected.firstLetterLost, unmasked);
