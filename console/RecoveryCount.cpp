@@ -24,7 +24,9 @@ uint64_t CountBranch(const ResultNode& start, bool singleNode, bool liveFiles) {
   }
   if (start.hasChildren == 0) return 0;
   uint64_t count = 0;
-  std::vector<const ResultNode*> pending{start.firstChild};
+  // Copies: the records are packed, so no reference may bind to a field.
+  const ResultNode* first = start.firstChild;
+  std::vector<const ResultNode*> pending{first};
   while (!pending.empty()) {
     const ResultNode* node = pending.back();
     if (node == nullptr) {
@@ -35,7 +37,8 @@ uint64_t CountBranch(const ResultNode& start, bool singleNode, bool liveFiles) {
     if (node->isDirectory == 0) {
       if (IsWritten(*node, singleNode, liveFiles)) ++count;
     } else if (node->hasChildren != 0) {
-      pending.push_back(node->firstChild);
+      const ResultNode* firstChild = node->firstChild;
+      pending.push_back(firstChild);
     }
   }
   return count;
