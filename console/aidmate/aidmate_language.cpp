@@ -46,6 +46,26 @@ void SetHint(QObject* target, const QString& hint) {
   }
 }
 
+bool IsRegisteredForm(const QObject* object) {
+  for (const QPointer<QWidget>& form : aidmate::State().forms) {
+    if (form.data() == object) return true;
+  }
+  return false;
+}
+
+// Whether `target` is a control of `form` itself. A registered window may
+// sit inside another one (the dialogs are children of the main window), and
+// its controls answer only to its own section: otherwise "[frmMain]
+// Label2" would rename the filter dialog's Label2 too.
+bool BelongsToForm(const QObject* target, const QWidget* form) {
+  for (const QObject* owner = target->parent(); owner != nullptr;
+       owner = owner->parent()) {
+    if (owner == form) return true;
+    if (IsRegisteredForm(owner)) return false;
+  }
+  return false;
+}
+
 void ApplyCaption(QWidget* form, const QString& key, const QString& caption) {
   if (key == kWindowCaptionKey) {
     form->setWindowTitle(caption);
@@ -59,6 +79,7 @@ void ApplyCaption(QWidget* form, const QString& key, const QString& caption) {
   // no control carries is ignored.
   const QList<QObject*> targets = form->findChildren<QObject*>(objectName);
   for (QObject* target : targets) {
+    if (!BelongsToForm(target, form)) continue;
     if (isHint) {
       SetHint(target, caption);
     } else {

@@ -245,6 +245,30 @@ class TextTableTest : public QObject {
     QCOMPARE(Caption("LabYes"), QStringLiteral("  Si  "));
   }
 
+  // The dialogs are children of the main window; a caption of one window's
+  // section must not reach a control of the same name in another, whatever
+  // order the sections come in.
+  void ASectionRenamesOnlyItsOwnWindow() {
+    auto* dialog = new QWidget(main_, Qt::Dialog);
+    auto* dialogLabel = new QLabel(QStringLiteral("File type:"), dialog);
+    dialogLabel->setObjectName(QStringLiteral("Label2"));
+    auto* mainLabel = new QLabel(QStringLiteral("Quick"), main_);
+    mainLabel->setObjectName(QStringLiteral("Label2"));
+    g_AidmateDLL_AddForm("frmFindfile", dialog);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("order.lng");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[frmFindfile]\nLabel2=Dateityp:\n[frmMain]\nLabel2=Schnell\n");
+    file.close();
+    QVERIFY(g_AidmateDLL_LoadLanguage(path));
+    QCOMPARE(dialogLabel->text(), QStringLiteral("Dateityp:"));
+    QCOMPARE(mainLabel->text(), QStringLiteral("Schnell"));
+    delete mainLabel;
+    delete dialog;
+  }
+
   void BothLanguagesHaveTheSameKeys() {
     const auto english = aidmate::ReadLanguageFile(kEnglish);
     const auto german = aidmate::ReadLanguageFile(kGerman);
