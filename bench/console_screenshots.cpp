@@ -1,26 +1,37 @@
 // Draws the console's real windows off screen and saves the pictures the
 // README shows: the drive page with a disk image listed, the scan dialog
 // held in the middle of a scan, the result page after the scan, and the
-// result page in each of the five skins (skin-blue.png, ...).
+// result page in each of the five skins (skin-blue.png, ...), the filter
+// dialog with a type group chosen, the search page it fills, and the
+// recovery dialog held in the middle of recovering the search page's rows.
 //
 //   console_screenshots IMAGE OUTPUT_FOLDER
 //
+// The recovered files go to a temporary folder that is removed at the end.
+//
 // Run with QT_QPA_PLATFORM=offscreen (scripts/screenshots.sh does).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 
 #include "console/Application.h"
 #include "console/DrivePage.h"
 #include "console/GlobalLocal.h"
 #include "console/Main.h"
+#include "console/UnitFindfile.h"
+#include "console/controls/HeaderCheckBox.h"
+#include "console/frmRecovery.h"
 #include "console/frmScan.h"
 
 namespace {
@@ -42,6 +53,33 @@ bool Save(QWidget* window, const QString& file) {
   std::fprintf(stderr, "console_screenshots: cannot write %s\n",
                qPrintable(file));
   return false;
+}
+
+// Runs `action` once `dialog` is the active modal window, from inside its
+// modal loop; the returned timer must live until then.
+void WhenModal(QTimer& hook, QWidget* dialog, std::function<void()> action) {
+  hook.setInterval(5);
+  QObject::connect(&hook, &QTimer::timeout, [&hook, dialog, action] {
+    if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) {
+      return;
+    }
+    hook.stop();
+    action();
+  });
+  hook.start();
+}
+
+// Accepts the message box that closes a recovery ("File recovery is
+// complete!") as soon as it shows.
+void AcceptNextMessageBox(QTimer& hook) {
+  hook.setInterval(5);
+  QObject::connect(&hook, &QTimer::timeout, [&hook] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    hook.stop();
+    box->accept();
+  });
+  hook.start();
 }
 
 }  // namespace
@@ -121,6 +159,51 @@ int main(int argc, char** argv) {
                            QStringLiteral("skin-%1.png")
                                .arg(QLatin1String(skin).toString().toLower())));
   }
+  main->findChild<QPushButton*>(QStringLiteral("btnSkinBlue"))->click();
+  Settle(200);
+
+  // The filter dialog with "Picture Files" chosen, as a user picks it from
+  // the list; OK fills the search page.
+  bool filterSaved = false;
+  QTimer filterHook;
+  WhenModal(filterHook, windows.frmFindfile, [&] {
+    TfrmFindfile* dialog = windows.frmFindfile;
+    auto* types =
+        dialog->findChild<QComboBox*>(QStringLiteral("LwVclComboBox1"));
+    constexpr int kPictureFiles = 2;
+    types->setCurrentIndex(kPictureFiles);
+    emit types->activated(kPictureFiles);
+    filterSaved =
+        Save(dialog, output.filePath(QStringLiteral("filter-dialog.png")));
+    dialog->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+  });
+  main->btnSearchClick();
+  Settle(300);
+  // Every row ticked through the header's box.
+  auto* searchHeader =
+      main->findChild<HeaderCheckBox*>(QStringLiteral("LwVclListCheckbox2"));
+  if (searchHeader != nullptr) emit searchHeader->Lwclick();
+  Settle(200);
+  saved = saved && filterSaved &&
+          Save(main, output.filePath(QStringLiteral("search-page.png")));
+
+  // The recovery dialog, paused as soon as it shows and drawn at once (as
+  // the scan dialog above), then the recovery runs to its end.
+  QTemporaryDir target;
+  bool recoverySaved = false;
+  QTimer recoveryHook;
+  QTimer closingHook;
+  WhenModal(recoveryHook, windows.FrmRecoveryProgress, [&] {
+    TFrmRecoveryProgress* dialog = windows.FrmRecoveryProgress;
+    dialog->btnPClick();
+    recoverySaved =
+        Save(dialog, output.filePath(QStringLiteral("recovery-dialog.png")));
+    dialog->btnPClick();
+    AcceptNextMessageBox(closingHook);
+  });
+  main->RecoverFolderInto(2, target.path());
+  saved = saved && recoverySaved;
+
   DestroyConsole();
   return saved ? 0 : 1;
 }

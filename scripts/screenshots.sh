@@ -4,6 +4,8 @@
 #   docs/screenshots/drive-page.png   the drive page with the sample image listed
 #   docs/screenshots/scan-dialog.png  the scan dialog, paused during the scan
 #   docs/screenshots/result-page.png  the result page after a Quick Scan
+#   docs/screenshots/filter-dialog.png, search-page.png, recovery-dialog.png
+#                                     "Picture Files" found and recovered
 #   docs/screenshots/skin-*.png       the result page in each of the five skins
 #
 #   scripts/screenshots.sh [--build-dir DIR] [--no-build]
