@@ -20,6 +20,8 @@ echo "== plain build ==" >&2
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== fuzz targets, a short run each ==" >&2
 bash fuzz/run.sh 20
+# The benchmark programs are built (and so checked) by the plain build only.
 echo "== sanitizer build ==" >&2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DUNDEL_SANITIZE=ON
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DUNDEL_SANITIZE=ON \
+  -DUNDEL_BENCH=OFF
