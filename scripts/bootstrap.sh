@@ -11,7 +11,7 @@ packages=(
   # command line
   libcli11-dev nlohmann-json3-dev libfmt-dev
   # tests and benchmarks
-  googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev xvfb python3
+  googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev python3
   # fixture images and peers for comparison
   dosfstools mtools ntfs-3g attr faketime sleuthkit time
 )
