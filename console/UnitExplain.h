@@ -3,12 +3,9 @@
 #ifndef UNDELEX_CONSOLE_UNITEXPLAIN_H_
 #define UNDELEX_CONSOLE_UNITEXPLAIN_H_
 
-#include <QColor>
-#include <QDialog>
-#include <QPoint>
+#include "console/controls/BandedDialog.h"
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -16,21 +13,13 @@ class QWidget;
 // lblCaption (the title in the frame band), btnClose, Panel1 (the inner
 // panel), Label1 ("Tip:"), Image1 (the state icon), Label2 (the tip),
 // XCheckBox1, Button1 (OK); the key "Caption" is the window's own title.
-class TfrmExplain : public QDialog {
+class TfrmExplain : public BandedDialog {
   Q_OBJECT
  public:
   explicit TfrmExplain(QWidget* parent = nullptr);
 
-  void ChangeSkin(int skinCode, const QColor& windowColour);
-
  protected:
-  void showEvent(QShowEvent* event) override;      // FormShow
-  void paintEvent(QPaintEvent* event) override;    // FormPaint
-  void resizeEvent(QResizeEvent* event) override;  // FormResize
-  // Dragging by the background.
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;  // FormShow
 
  private:
   void XCheckBox1Click();
@@ -38,14 +27,7 @@ class TfrmExplain : public QDialog {
 
   QCheckBox* XCheckBox1_ = nullptr;
   QPushButton* Button1_ = nullptr;  // OK
-  QPushButton* btnClose_ = nullptr;
-  QLabel* lblCaption_ = nullptr;
   QWidget* Panel1_ = nullptr;
-  int skinState_ = 1;
-  // Where the pointer took hold of the window when the platform cannot move
-  // it itself; null while no such drag runs.
-  QPoint dragOffset_;
-  bool dragging_ = false;
 };
 
 #endif  // UNDELEX_CONSOLE_UNITEXPLAIN_H_

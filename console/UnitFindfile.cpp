@@ -4,18 +4,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QWindow>
 #include <array>
 
 #include "console/EngineFilter.h"
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/PublicFunc.h"
-#include "console/SkinStyle.h"
 #include "console/SkinTable.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmRes.h"
@@ -26,8 +23,6 @@ namespace {
 
 constexpr int kWidth = 413;
 constexpr int kHeight = 221;
-constexpr int kBand = 15;  // the frame's top band
-constexpr int kEdge = 5;   // the frame's other edges
 
 // The places of the design.
 constexpr QRect kImage2(30, 50, 70, 71);
@@ -69,19 +64,6 @@ constexpr std::array<TypeGroup, kTypeGroupCount> kTypeGroups = {{
     {"LabMirrorfile", " (*.iso;*.img;*.nrg;*.vcd)", "*.iso|*.img|*.nrg|*.vcd"},
 }};
 
-QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  return label;
-}
-
-QPushButton* NamedButton(const char* name, const QString& text,
-                         QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
-
 }  // namespace
 
 QString TypeGroupMasks(int group) {
@@ -118,28 +100,9 @@ QString EngineMaskText() {
 }
 
 TfrmFindfile::TfrmFindfile(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmFindfile"));
-  setWindowTitle(QStringLiteral("Filter"));
-  setFixedSize(kWidth, kHeight);
-  setModal(true);
-
-  lblCaption_ = NamedLabel("lblCaption", QStringLiteral("File Filter"), this);
-  lblCaption_->setGeometry(8, 0, 300, kBand);
-  QFont captionFont = lblCaption_->font();
-  captionFont.setBold(true);
-  captionFont.setPixelSize(11);
-  lblCaption_->setFont(captionFont);
-  QPalette captionPalette = lblCaption_->palette();
-  captionPalette.setColor(QPalette::WindowText, Qt::white);
-  lblCaption_->setPalette(captionPalette);
-
-  // A picture button in the band: a multiplication sign, no words.
-  btnClose_ = NamedButton("btnClose", QString(QChar(0x00D7)), this);
-  btnClose_->setToolTip(QStringLiteral("Close"));
-  btnClose_->setGeometry(kWidth - kEdge - 20, 1, 18, 13);
-  btnClose_->setFocusPolicy(Qt::NoFocus);
-
+    : BandedDialog(parent, QStringLiteral("frmFindfile"),
+                   QSize(kWidth, kHeight), QStringLiteral("Filter"),
+                   QStringLiteral("File Filter")) {
   Image2_ = NamedLabel("Image2", QString(), this);
   Image2_->setGeometry(kImage2);
   Image2_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -185,7 +148,6 @@ TfrmFindfile::TfrmFindfile(QWidget* parent)
   // Cancel and Close leave the engine, the masks and the search list as
   // they are.
   connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
 
   g_AidmateDLL_FormStyle(this);
   FillTypeCombo();
@@ -205,15 +167,6 @@ void TfrmFindfile::FillTypeCombo() {
   }
   LwVclComboBox1_->addItem(Caption("LabCustom"));
   LwVclComboBox1_->setCurrentIndex(selected);
-}
-
-void TfrmFindfile::ChangeSkin(int skinCode, const QColor& windowColour) {
-  skinState_ = SkinOfCode(skinCode).skinState;
-  // The background, Close, OK and Cancel in the colours of the code, the
-  // combo box and the name field in its style; the light inner frame is
-  // painted.
-  ApplySkinStyleSheet(this, skinCode, windowColour);
-  update();
 }
 
 void TfrmFindfile::showEvent(QShowEvent* event) {
@@ -275,23 +228,7 @@ void TfrmFindfile::Button1Click() {
   accept();
 }
 
-void TfrmFindfile::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
-  QPainter painter(this);
+void TfrmFindfile::PaintInside(QPainter& painter, int skinState) {
   painter.fillRect(rect().adjusted(kEdge, kBand, -kEdge, -kEdge),
-                   SkinOfState(skinState_).light);
-  DrawSkinFrame(painter, rect(), skinState_);
-}
-
-void TfrmFindfile::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  g_AidmateDLL_FormStyle(this);
-  update();
-}
-
-void TfrmFindfile::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && windowHandle() != nullptr) {
-    windowHandle()->startSystemMove();
-  }
-  QDialog::mousePressEvent(event);
+                   SkinOfState(skinState).light);
 }

@@ -6,9 +6,9 @@
 #ifndef UNDELEX_CONSOLE_UNITFINDFILE_H_
 #define UNDELEX_CONSOLE_UNITFINDFILE_H_
 
-#include <QColor>
-#include <QDialog>
 #include <QString>
+
+#include "console/controls/BandedDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,12 +34,10 @@ QString EngineMaskText();
 // lblCaption (the title in the frame band), btnClose, Image2, Label2,
 // LwVclComboBox1, Label3, EditFilter, CheckBoxZero, Button1 (OK), Button2
 // (Cancel); the key "Caption" is the window's own title.
-class TfrmFindfile : public QDialog {
+class TfrmFindfile : public BandedDialog {
   Q_OBJECT
  public:
   explicit TfrmFindfile(QWidget* parent = nullptr);  // FormCreate
-
-  void ChangeSkin(int skinCode, const QColor& windowColour);
 
  signals:
   // OK handed the new settings to the engine: the search list is to be
@@ -47,10 +45,9 @@ class TfrmFindfile : public QDialog {
   void searchListWanted();
 
  protected:
-  void showEvent(QShowEvent* event) override;         // FormShow
-  void paintEvent(QPaintEvent* event) override;       // the frame
-  void resizeEvent(QResizeEvent* event) override;     // FormResize
-  void mousePressEvent(QMouseEvent* event) override;  // dragging
+  void showEvent(QShowEvent* event) override;  // FormShow
+  // The light inner frame.
+  void PaintInside(QPainter& painter, int skinState) override;
 
  private:
   void FillTypeCombo();
@@ -58,8 +55,6 @@ class TfrmFindfile : public QDialog {
   void Button1Click();
   void SetchildPos();
 
-  QLabel* lblCaption_;
-  QPushButton* btnClose_;
   QLabel* Image2_;
   QLabel* Label2_;
   QComboBox* LwVclComboBox1_;
@@ -68,7 +63,6 @@ class TfrmFindfile : public QDialog {
   QCheckBox* CheckBoxZero_;
   QPushButton* Button1_;  // OK
   QPushButton* Button2_;  // Cancel
-  int skinState_ = 1;
 };
 
 #endif  // UNDELEX_CONSOLE_UNITFINDFILE_H_
