@@ -12,6 +12,7 @@
 
 #include "cli/format_size.h"
 #include "cli/item_format.h"
+#include "console/UnitfrmInfo.h"
 #include "interfaces/aidmate.h"
 
 namespace {
@@ -138,6 +139,11 @@ void PlaceOverMain(QWidget* dialog) {
   const QPoint place = PlaceOverMainPosition(
       mainFrame, dialog->frameGeometry().size(), screenRect.size());
   dialog->move(place + screenRect.topLeft());
+}
+
+bool AskYesNo(QWidget* owner, const QString& question) {
+  return g_AidmateDLL_MessageBox(owner, question, Caption("LabMessagetitle"),
+                                 kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 
 QString FitText(const QFontMetrics& metrics, const QString& text, int width) {

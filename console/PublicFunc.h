@@ -44,6 +44,10 @@ QPoint PlaceOverMainPosition(const QRect& mainFrame, const QSize& dialogSize,
 // dialog's parent window), on that window's screen.
 void PlaceOverMain(QWidget* dialog);
 
+// Asks `question` in a Yes/No message box under the message title, owned
+// by `owner`; true when the answer is Yes.
+bool AskYesNo(QWidget* owner, const QString& question);
+
 // `text` whole when it fits in `width` pixels, else its longest proper
 // prefix that fits with "..." after it; the one-character form when even
 // that is too wide.

@@ -40,6 +40,12 @@ void RankwellListModel::SetRowCount(int rowCount) {
   EndFill(rowCount);
 }
 
+void RankwellListModel::EmptyList() {
+  BeginFill();
+  ClearList(list_);
+  EndFill(0);
+}
+
 void RankwellListModel::RowChanged(int row) {
   if (row < 0 || row >= rowCount_) return;
   rows_.remove(row);

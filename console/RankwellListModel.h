@@ -57,6 +57,8 @@ class RankwellListModel : public QAbstractTableModel {
   void EndFill(int rowCount);
   // The row count becomes `rowCount` (0 empties the view).
   void SetRowCount(int rowCount);
+  // Empties the Rankwell list itself and the view with it.
+  void EmptyList();
   // One row's values changed in the list.
   void RowChanged(int row);
   // Values or the order of all rows changed (a sort, a tick of all rows, a

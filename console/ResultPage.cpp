@@ -23,6 +23,7 @@
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/NodeRules.h"
+#include "console/PublicFunc.h"
 #include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
 #include "console/controls/ReportList.h"
@@ -206,10 +207,8 @@ void ResultPage::Initscan() {
 void ResultPage::ClearResults() {
   ConsoleState& state = TheConsoleState();
   ClearTree();
-  folderModel_->BeginFill();
-  ClearList(state.folderList);
   state.folderRowCount = 0;
-  folderModel_->EndFill(0);
+  folderModel_->EmptyList();
 }
 
 void ResultPage::ShowScanResults() {
@@ -341,11 +340,7 @@ void ResultPage::LwVclListView1ColumnClick(int column) {
   if (column < 0 || column >= FolderListModel::kColumnCount) return;
   const int field = kSortFieldOfColumn[static_cast<size_t>(column)];
   int& direction = sortDirections_[static_cast<size_t>(column)];
-  direction = SortDirectionAfterClick(column, sortColumn_, direction);
-  sortColumn_ = column;
-  LwVclListCheckbox1_->setSortIndicator(column, direction == kRankwellAscending
-                                                    ? Qt::AscendingOrder
-                                                    : Qt::DescendingOrder);
+  StepSortColumn(LwVclListCheckbox1_, column, sortColumn_, direction);
   // Folders before files, deleted before live items, then the column.
   const QString keys =
       QStringLiteral("10|1,11|2,%1|%2").arg(field).arg(direction);
@@ -415,18 +410,13 @@ void ResultPage::XCheckBox1Click() {
 }
 
 void ResultPage::btnBackClick() {
-  const int answer = g_AidmateDLL_MessageBox(window(), Caption("LabBack1"),
-                                             Caption("LabMessagetitle"),
-                                             kMbYesNo | kMbIconQuestion);
-  if (answer != kIdYes) return;
+  if (!AskYesNo(window(), Caption("LabBack1"))) return;
   QCoreApplication::processEvents();
   ConsoleState& state = TheConsoleState();
   {
     HourglassCursor wait;
-    folderModel_->BeginFill();
     state.folderRowCount = 0;
-    ClearList(state.folderList);
-    folderModel_->EndFill(0);
+    folderModel_->EmptyList();
     state.searchRowCount = 0;
     ClearList(state.searchList);
     emit searchListReset();

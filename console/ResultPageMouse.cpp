@@ -14,6 +14,7 @@
 #include "console/NodeRules.h"
 #include "console/ResultPage.h"
 #include "console/controls/HeaderCheckBox.h"
+#include "console/controls/ReportList.h"
 #include "console/controls/StateIconDelegate.h"
 #include "console/frmRes.h"
 #include "interfaces/rankwell.h"
@@ -24,23 +25,18 @@ namespace {
 // Picture numbers of the folder list: files 0 and 1, folders 4 and 5.
 constexpr int64_t kDeletedFileIcon = 0;
 
-bool IsPress(const QEvent* event) {
-  return event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick;
-}
-
 }  // namespace
 
 bool ResultPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LwVclTreeView1_->viewport()) {
-    if (IsPress(event)) {
+    if (IsMousePress(event)) {
       return LwVclTreeView1MouseDown(static_cast<QMouseEvent*>(event));
     }
     if (event->type() == QEvent::MouseButtonRelease) {
       return LwVclTreeView1MouseUp(static_cast<QMouseEvent*>(event));
     }
   } else if (watched == LwVclListView1_->viewport()) {
-    if (IsPress(event)) {
+    if (IsMousePress(event)) {
       const bool handled =
           LwVclListView1MouseDown(static_cast<QMouseEvent*>(event));
       if (event->type() == QEvent::MouseButtonDblClick &&
@@ -128,12 +124,8 @@ bool ResultPage::LwVclTreeView1MouseUp(QMouseEvent* event) {
 bool ResultPage::LwVclListView1MouseDown(QMouseEvent* event) {
   ConsoleState& state = TheConsoleState();
   const QPoint at = event->position().toPoint();
-  const QModelIndex index = LwVclListView1_->indexAt(at);
-  if (!index.isValid()) return false;
-  const int row = index.row();
-  const QModelIndex nameCell =
-      folderModel_->index(row, FolderListModel::kColumnName);
-  LwVclListView1_->setCurrentIndex(nameCell);
+  const int row = TakePressedRow(LwVclListView1_, at);
+  if (row < 0) return false;
 
   if (event->button() == Qt::RightButton) {
     ResultNode* node = folderModel_->NodeAt(row);
@@ -147,8 +139,7 @@ bool ResultPage::LwVclListView1MouseDown(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return false;
 
-  const bool onStateIcon =
-      StateIconRect(LwVclListView1_->visualRect(nameCell)).contains(at);
+  const bool onStateIcon = IsOnStateIcon(LwVclListView1_, row, at);
   if (onStateIcon) {
     ResultNode* node = folderModel_->NodeAt(row);
     if (node != nullptr && IsTickable(*node)) {

@@ -10,14 +10,13 @@
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/NodeRules.h"
+#include "console/PublicFunc.h"
 #include "console/ResultPage.h"
 #include "console/SearchListFill.h"
 #include "console/SearchListModel.h"
 #include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
 #include "console/controls/ReportList.h"
-#include "console/controls/StateIconDelegate.h"
-#include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
 
@@ -35,11 +34,6 @@ int SortFieldOfColumn(int column) {
 // The search list's ticks.
 constexpr int kRowUnticked = kUnticked;
 constexpr int kRowTicked = kTicked;
-
-bool IsPress(const QEvent* event) {
-  return event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick;
-}
 
 }  // namespace
 
@@ -150,11 +144,7 @@ void SearchPage::ResetSortColumns() {
 void SearchPage::LwVclListView2ColumnClick(int column) {
   if (column < 0 || column >= SearchListModel::kColumnCount) return;
   int& direction = sortDirections_[static_cast<size_t>(column)];
-  direction = SortDirectionAfterClick(column, sortColumn_, direction);
-  sortColumn_ = column;
-  LwVclListCheckbox2_->setSortIndicator(column, direction == kRankwellAscending
-                                                    ? Qt::AscendingOrder
-                                                    : Qt::DescendingOrder);
+  StepSortColumn(LwVclListCheckbox2_, column, sortColumn_, direction);
   const QString key =
       QStringLiteral("%1|%2").arg(SortFieldOfColumn(column)).arg(direction);
   {
@@ -186,7 +176,7 @@ void SearchPage::SetHeaderAfterTick(int newTick) {
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == LwVclListView2_->viewport() && IsPress(event)) {
+  if (watched == LwVclListView2_->viewport() && IsMousePress(event)) {
     return LwVclListView2MouseDown(static_cast<QMouseEvent*>(event));
   }
   return QWidget::eventFilter(watched, event);
@@ -195,12 +185,8 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
 bool SearchPage::LwVclListView2MouseDown(QMouseEvent* event) {
   ConsoleState& state = TheConsoleState();
   const QPoint at = event->position().toPoint();
-  const QModelIndex index = LwVclListView2_->indexAt(at);
-  if (!index.isValid()) return false;
-  const int row = index.row();
-  const QModelIndex pathCell =
-      searchModel_->index(row, SearchListModel::kColumnPath);
-  LwVclListView2_->setCurrentIndex(pathCell);
+  const int row = TakePressedRow(LwVclListView2_, at);
+  if (row < 0) return false;
 
   if (event->button() == Qt::RightButton) {
     ResultNode* node = searchModel_->NodeAt(row);
@@ -212,9 +198,7 @@ bool SearchPage::LwVclListView2MouseDown(QMouseEvent* event) {
     return true;
   }
   if (event->button() != Qt::LeftButton) return false;
-  if (!StateIconRect(LwVclListView2_->visualRect(pathCell)).contains(at)) {
-    return false;
-  }
+  if (!IsOnStateIcon(LwVclListView2_, row, at)) return false;
   const int newTick =
       searchModel_->IntegerField(row, kSearchFieldTick) == kRowTicked
           ? kRowUnticked
@@ -261,17 +245,11 @@ void SearchPage::SetMenuTick(int tick) {
 // ---- Back -------------------------------------------------------------------
 
 void SearchPage::btnBack1Click() {
-  const int answer = g_AidmateDLL_MessageBox(window(), Caption("LabBack"),
-                                             Caption("LabMessagetitle"),
-                                             kMbYesNo | kMbIconQuestion);
-  if (answer != kIdYes) return;
+  if (!AskYesNo(window(), Caption("LabBack"))) return;
   QCoreApplication::processEvents();
-  ConsoleState& state = TheConsoleState();
   HourglassCursor wait;
-  searchModel_->BeginFill();
-  state.searchRowCount = 0;
-  ClearList(state.searchList);
-  searchModel_->EndFill(0);
+  TheConsoleState().searchRowCount = 0;
+  searchModel_->EmptyList();
   hide();
   lower();
 }

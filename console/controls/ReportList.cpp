@@ -1,5 +1,7 @@
 #include "console/controls/ReportList.h"
 
+#include <QEvent>
+#include <QPoint>
 #include <QTreeView>
 
 #include "console/controls/HeaderCheckBox.h"
@@ -40,4 +42,31 @@ int SortDirectionAfterClick(int column, int sortColumn, int direction) {
     return kAscending + kDescending - direction;
   }
   return kAscending;
+}
+
+void StepSortColumn(QHeaderView* header, int column, int& sortColumn,
+                    int& direction) {
+  direction = SortDirectionAfterClick(column, sortColumn, direction);
+  sortColumn = column;
+  header->setSortIndicator(column, direction == kAscending
+                                       ? Qt::AscendingOrder
+                                       : Qt::DescendingOrder);
+}
+
+bool IsMousePress(const QEvent* event) {
+  return event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick;
+}
+
+int TakePressedRow(QTreeView* view, const QPoint& at) {
+  const QModelIndex index = view->indexAt(at);
+  if (!index.isValid()) return -1;
+  const int row = index.row();
+  view->setCurrentIndex(view->model()->index(row, 0));
+  return row;
+}
+
+bool IsOnStateIcon(const QTreeView* view, int row, const QPoint& at) {
+  const QModelIndex firstCell = view->model()->index(row, 0);
+  return StateIconRect(view->visualRect(firstCell)).contains(at);
 }
