@@ -46,14 +46,18 @@
 #include "tests/console/console_harness.h"
 #include "tests/console/found_items.h"
 #include "tests/console/search_steps.h"
+#include "tests/console/window_steps.h"
 #include "tests/fixtures.h"
 #include "tests/sha256.h"
 
+using undel::testing::ClickAnswering;
 using undel::testing::FilterChoice;
+using undel::testing::FindResultViews;
 using undel::testing::FixturePath;
 using undel::testing::FoundItems;
 using undel::testing::ManifestItem;
 using undel::testing::MessageBoxAnswerer;
+using undel::testing::ShowCounter;
 using undel::testing::ShowFreshConsole;
 using undel::testing::WhenModalDialogShows;
 
@@ -232,19 +236,6 @@ bool SaveWorkerFinished() {
   return finished != 0;
 }
 
-// Counts how often a window is shown.
-class ShowCounter : public QObject {
- public:
-  explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
-  int shows = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) ++shows;
-    return false;
-  }
-};
-
 }  // namespace
 
 class RecoveryFlowTest : public QObject {
@@ -254,8 +245,9 @@ class RecoveryFlowTest : public QObject {
   void init() {
     windows_ = ShowFreshConsole();
     main_ = windows_.frmMain;
-    tree_ = main_->findChild<QTreeWidget*>("LwVclTreeView1");
-    list_ = main_->findChild<QTreeView*>("LwVclListView1");
+    const undel::testing::ResultViews views = FindResultViews(main_);
+    tree_ = views.tree;
+    list_ = views.folderList;
     QVERIFY(tree_ && list_);
     SetAutoRename(1);
   }
@@ -369,11 +361,10 @@ class RecoveryFlowTest : public QObject {
       title = dialog->windowTitle();
       static_cast<QDialog*>(dialog)->reject();
     });
-    MessageBoxAnswerer none({});
-    QTest::mouseClick(Named("btnRecovery"), Qt::LeftButton);
+    const QStringList texts = ClickAnswering(Named("btnRecovery"), {});
     QCOMPARE(title, Caption("LabSelectfolder"));
     QCOMPARE(dialogShows.shows, 0);
-    QVERIFY(none.Texts().isEmpty());
+    QVERIFY(texts.isEmpty());
     QCOMPARE(TheConsoleState().saveState, 0);
   }
 
@@ -626,8 +617,7 @@ class RecoveryFlowTest : public QObject {
   void ScanThroughTheWindows(const QString& image) {
     DrivePage* drives = main_->drivePage();
     QVERIFY(drives->AddImageRow(image));
-    MessageBoxAnswerer answerer({kIdYes});
-    QTest::mouseClick(drives->btnQuickscan(), Qt::LeftButton);
+    ClickAnswering(drives->btnQuickscan(), {kIdYes});
     QVERIFY(main_->resultPage()->isVisible());
     QCOMPARE(tree_->topLevelItemCount(), 1);
   }
@@ -639,12 +629,10 @@ class RecoveryFlowTest : public QObject {
                            std::function<void(QWidget*)> onRecoveryDialog = {},
                            QPushButton* button = nullptr) {
     AnswerFolderDialog(target, onRecoveryDialog);
-    MessageBoxAnswerer answerer({kIdOk});
-    QTest::mouseClick(button != nullptr
-                          ? button
-                          : main_->findChild<QPushButton*>("btnRecovery"),
-                      Qt::LeftButton);
-    return answerer.Texts();
+    return ClickAnswering(button != nullptr
+                              ? button
+                              : main_->findChild<QPushButton*>("btnRecovery"),
+                          {kIdOk});
   }
 
   void AnswerFolderDialog(const QString& target,

@@ -25,10 +25,13 @@
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
+#include "tests/console/window_steps.h"
 #include "tests/fixtures.h"
 
+using undel::testing::ClickAnswering;
+using undel::testing::FindResultViews;
 using undel::testing::FixturePath;
-using undel::testing::MessageBoxAnswerer;
+using undel::testing::ShowCounter;
 using undel::testing::ShowFreshConsole;
 using undel::testing::WaitUntil;
 using undel::testing::WhenModalDialogShows;
@@ -39,19 +42,6 @@ namespace {
 constexpr qint64 kBytesPerSectorOffset = 0x0B;     // 16 bits
 constexpr qint64 kSectorsPerClusterOffset = 0x0D;  // 8 bits
 constexpr qint64 kMftClusterOffset = 0x30;         // 64 bits
-
-// Counts how often a window is shown.
-class ShowCounter : public QObject {
- public:
-  explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
-  int shows = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) ++shows;
-    return false;
-  }
-};
 
 // Every folder of the tree as a path below its root item ("" for the root,
 // "Documents/Reports" ...).
@@ -141,8 +131,9 @@ class ScanFlowTest : public QObject {
     windows_ = ShowFreshConsole();
     main_ = windows_.frmMain;
     page_ = main_->drivePage();
-    tree_ = main_->findChild<QTreeWidget*>("LwVclTreeView1");
-    folderList_ = main_->findChild<QTreeView*>("LwVclListView1");
+    const undel::testing::ResultViews views = FindResultViews(main_);
+    tree_ = views.tree;
+    folderList_ = views.folderList;
     QVERIFY(tree_ && folderList_);
   }
   void cleanup() { DestroyConsole(); }
@@ -160,9 +151,8 @@ class ScanFlowTest : public QObject {
     QVERIFY(page_->AddImageRow(image));
     ShowCounter dialogShows(windows_.FrmScanProgress);
 
-    MessageBoxAnswerer answerer({kIdYes});
-    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
-    QCOMPARE(answerer.Texts(), QStringList{Caption("LabQuickscaninfo")});
+    const QStringList texts = ClickAnswering(page_->btnQuickscan(), {kIdYes});
+    QCOMPARE(texts, QStringList{Caption("LabQuickscaninfo")});
     QCOMPARE(dialogShows.shows, 1);
     QVERIFY(!windows_.FrmScanProgress->isVisible());
     QCOMPARE(TheConsoleState().scanState, 0);
@@ -193,7 +183,6 @@ class ScanFlowTest : public QObject {
 
   void stopWhilePausedReturnsToTheDrivePage() {
     QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
-    MessageBoxAnswerer answerer({kIdYes});
     QString pauseCaption;
     WhenModalDialogShows([&](QWidget* dialog) {
       auto* pause = dialog->findChild<QPushButton*>("btnP");
@@ -205,7 +194,7 @@ class ScanFlowTest : public QObject {
                           Qt::LeftButton);
       });
     });
-    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    ClickAnswering(page_->btnQuickscan(), {kIdYes});
 
     QCOMPARE(pauseCaption, Caption("LabContinue"));
     QVERIFY(!windows_.FrmScanProgress->isVisible());
@@ -225,9 +214,8 @@ class ScanFlowTest : public QObject {
     QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
     page_->driveList()->clearSelection();
     ShowCounter dialogShows(windows_.FrmScanProgress);
-    MessageBoxAnswerer answerer({kIdOk});
-    QTest::mouseClick(page_->btnFullscan(), Qt::LeftButton);
-    QCOMPARE(answerer.Texts(), QStringList{Caption("LabSelectdriver")});
+    const QStringList texts = ClickAnswering(page_->btnFullscan(), {kIdOk});
+    QCOMPARE(texts, QStringList{Caption("LabSelectdriver")});
     QCOMPARE(dialogShows.shows, 0);
     QCOMPARE(TheConsoleState().scanRequested, 1);
     QVERIFY(page_->isVisible());
@@ -236,9 +224,8 @@ class ScanFlowTest : public QObject {
   void noAnswerStartsNoScan() {
     QVERIFY(page_->AddImageRow(FixturePath("fat12")));
     ShowCounter dialogShows(windows_.FrmScanProgress);
-    MessageBoxAnswerer answerer({kIdNo});
-    QTest::mouseClick(page_->btnUnformat(), Qt::LeftButton);
-    QCOMPARE(answerer.Texts(), QStringList{Caption("LabUnformatinfo")});
+    const QStringList texts = ClickAnswering(page_->btnUnformat(), {kIdNo});
+    QCOMPARE(texts, QStringList{Caption("LabUnformatinfo")});
     QCOMPARE(dialogShows.shows, 0);
     QVERIFY(page_->isVisible());
   }
@@ -255,10 +242,10 @@ class ScanFlowTest : public QObject {
     file.close();
 
     ShowCounter dialogShows(windows_.FrmScanProgress);
-    MessageBoxAnswerer answerer({kIdYes, kIdOk});
-    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
-    QCOMPARE(answerer.Texts(), (QStringList{Caption("LabQuickscaninfo"),
-                                            Caption("LabUnknowtype")}));
+    const QStringList texts =
+        ClickAnswering(page_->btnQuickscan(), {kIdYes, kIdOk});
+    QCOMPARE(texts, (QStringList{Caption("LabQuickscaninfo"),
+                                 Caption("LabUnknowtype")}));
     QCOMPARE(dialogShows.shows, 0);
     QCOMPARE(TheConsoleState().scanState, 0);
     QVERIFY(page_->isVisible());
@@ -273,13 +260,12 @@ class ScanFlowTest : public QObject {
     // The table is damaged once the scan dialog is up, before the scan
     // reads it (as a failing disk does between listing and scanning).
     WhenModalDialogShows([&](QWidget*) { DamageMasterFileTable(image); });
-    MessageBoxAnswerer answerer({kIdYes, kIdOk});
-    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    const QStringList texts =
+        ClickAnswering(page_->btnQuickscan(), {kIdYes, kIdOk});
 
     const EngineError error = LastEngineError();
     QCOMPARE(error.code, 1024);
-    QCOMPARE(answerer.Texts(),
-             (QStringList{Caption("LabQuickscaninfo"), error.text}));
+    QCOMPARE(texts, (QStringList{Caption("LabQuickscaninfo"), error.text}));
     // The scan ended without Stop: the result page shows its empty tree.
     QVERIFY(!page_->isVisible());
     QCOMPARE(tree_->topLevelItemCount(), 0);
@@ -303,13 +289,13 @@ class ScanFlowTest : public QObject {
     QVERIFY(held);
 
     ShowCounter dialogShows(windows_.FrmScanProgress);
-    MessageBoxAnswerer answerer({kIdYes, kIdOk});
-    QTest::mouseClick(page_->btnQuickscan(), Qt::LeftButton);
+    const QStringList texts =
+        ClickAnswering(page_->btnQuickscan(), {kIdYes, kIdOk});
     QCOMPARE(dialogShows.shows, 1);
     QVERIFY(windows_.FrmScanProgress->StartRefused());
     QVERIFY(!windows_.FrmScanProgress->isVisible());
-    QCOMPARE(answerer.Texts().size(), 2);
-    QVERIFY(!answerer.Texts().at(1).isEmpty());
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(!texts.at(1).isEmpty());
     QCOMPARE(TheConsoleState().scanState, 0);
     QVERIFY(page_->isVisible());
 
