@@ -59,12 +59,18 @@ class ResultPage : public QWidget {
   // check box follows the tree's selected item.
   void FillListview(QTreeWidgetItem* folder);
 
-  // The context menu, shared with the search page: that page sets
-  // ConsoleState's menuSource (2), menuRow and menuNode and opens the menu
-  // here; Check and Uncheck are enabled only when `tickable`. Its Check
-  // and Uncheck then come back as searchTickRequested.
+  // The context menu, shared with the search page, which opens it on its
+  // rows through OpenRowMenu (source 2); Check and Uncheck are enabled
+  // only when `tickable`. Its Check and Uncheck then come back as
+  // searchTickRequested.
   QMenu* PopupMenu() const { return LwVclPopupMenu1_; }
   void OpenPopupMenu(const QPoint& globalPos, bool tickable);
+  // The menu on row `row` of a list (`source` 1 the folder list, 2 the
+  // search list) that holds `node`: ConsoleState's menuSource, menuRow and
+  // menuNode name the row; Check and Uncheck are enabled when the node can
+  // be ticked.
+  void OpenRowMenu(int source, int row, ResultNode* node,
+                   const QPoint& globalPos);
 
  signals:
   // Back was answered Yes; the tree and both lists are already empty.

@@ -128,13 +128,9 @@ bool ResultPage::LwVclListView1MouseDown(QMouseEvent* event) {
   if (row < 0) return false;
 
   if (event->button() == Qt::RightButton) {
-    ResultNode* node = folderModel_->NodeAt(row);
-    state.menuSource = 1;
     state.menuTreeNode = SelectedTreeItem();
-    state.menuRow = row;
-    state.menuNode = node;
-    OpenPopupMenu(event->globalPosition().toPoint(),
-                  node != nullptr && IsTickable(*node));
+    OpenRowMenu(1, row, folderModel_->NodeAt(row),
+                event->globalPosition().toPoint());
     return true;
   }
   if (event->button() != Qt::LeftButton) return false;
@@ -195,6 +191,15 @@ void ResultPage::OpenPopupMenu(const QPoint& globalPos, bool tickable) {
   MCheck_->setEnabled(tickable);
   MUncheck_->setEnabled(tickable);
   LwVclPopupMenu1_->popup(globalPos);
+}
+
+void ResultPage::OpenRowMenu(int source, int row, ResultNode* node,
+                             const QPoint& globalPos) {
+  ConsoleState& state = TheConsoleState();
+  state.menuSource = source;
+  state.menuRow = row;
+  state.menuNode = node;
+  OpenPopupMenu(globalPos, node != nullptr && IsTickable(*node));
 }
 
 void ResultPage::MCheckClick() { SetMenuTicks(kTicked); }

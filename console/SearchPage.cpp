@@ -183,18 +183,13 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SearchPage::LwVclListView2MouseDown(QMouseEvent* event) {
-  ConsoleState& state = TheConsoleState();
   const QPoint at = event->position().toPoint();
   const int row = TakePressedRow(LwVclListView2_, at);
   if (row < 0) return false;
 
   if (event->button() == Qt::RightButton) {
-    ResultNode* node = searchModel_->NodeAt(row);
-    state.menuSource = 2;
-    state.menuRow = row;
-    state.menuNode = node;
-    resultPage_->OpenPopupMenu(event->globalPosition().toPoint(),
-                               node != nullptr && IsTickable(*node));
+    resultPage_->OpenRowMenu(2, row, searchModel_->NodeAt(row),
+                             event->globalPosition().toPoint());
     return true;
   }
   if (event->button() != Qt::LeftButton) return false;
