@@ -78,6 +78,8 @@ ConsoleWindows CreateConsole() {
                        windows.FrmScanProgress);
   g_AidmateDLL_AddForm(QStringLiteral("FrmRecoveryProgress"),
                        windows.FrmRecoveryProgress);
+  // The windows are built in English; the user's language replaces that.
+  g_AidmateDLL_LoadRememberedLanguage();
   return windows;
 }
 

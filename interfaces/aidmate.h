@@ -73,6 +73,11 @@ QString AidmateHomePage();
 // false, changing nothing, when the file cannot be read.
 bool g_AidmateDLL_LoadLanguage(const QString& languageFile);
 
+// Loads the language last chosen on the About page, once the windows are
+// registered at start-up. Answers false, changing nothing, when none was
+// chosen or its file can no longer be read (the texts stay English).
+bool g_AidmateDLL_LoadRememberedLanguage();
+
 // The languages the About page offers: the built-in ones
 // (":/translations/en.lng", ":/translations/de.lng") and every *.lng in
 // ProgramFolder()/translations, in that order.

@@ -68,11 +68,13 @@ QComboBox* LanguageChooser(QWidget* parent) {
   }
   chooser->setCurrentIndex(0);
   aidmate::State().languageChooser = chooser;
-  QObject::connect(
-      chooser, &QComboBox::currentIndexChanged, chooser, [chooser](int index) {
-        if (index < 0) return;
-        g_AidmateDLL_LoadLanguage(chooser->itemData(index).toString());
-      });
+  QObject::connect(chooser, &QComboBox::currentIndexChanged, chooser,
+                   [chooser](int index) {
+                     if (index < 0) return;
+                     const QString file = chooser->itemData(index).toString();
+                     if (g_AidmateDLL_LoadLanguage(file))
+                       aidmate::RememberLanguage(file);
+                   });
   return chooser;
 }
 

@@ -1,6 +1,4 @@
 // The skin choice, remembered from one run to the next.
-#include <QSettings>
-
 #include "console/aidmate/aidmate_state.h"
 #include "interfaces/aidmate.h"
 
@@ -8,14 +6,6 @@ namespace {
 
 constexpr int kFirstSkinCode = 0;
 constexpr int kLastSkinCode = 4;
-
-// QSettings can be neither copied nor moved, so callers fill one in place.
-QString Organisation() {
-  return QString::fromLatin1(aidmate::kSettingsOrganisation);
-}
-QString Application() {
-  return QString::fromLatin1(aidmate::kSettingsApplication);
-}
 
 }  // namespace
 
@@ -26,8 +16,7 @@ void g_AidmateDLL_InitDLL(const QString& productName, const QString& version,
   state.version = version;
   state.mainWindow = mainWindow;
   if (skinState == nullptr) return;
-  const QVariant stored =
-      QSettings(Organisation(), Application()).value(aidmate::kSkinKey);
+  const QVariant stored = aidmate::OpenSettings()->value(aidmate::kSkinKey);
   if (!stored.isValid()) return;
   bool isNumber = false;
   const int skinCode = stored.toString().trimmed().toInt(&isNumber);
@@ -40,7 +29,7 @@ void g_AidmateDLL_InitDLL(const QString& productName, const QString& version,
 
 void g_AidmateDLL_SetSkin(int skinCode) {
   if (skinCode < kFirstSkinCode || skinCode > kLastSkinCode) return;
-  QSettings settings(Organisation(), Application());
-  settings.setValue(aidmate::kSkinKey, skinCode);
-  settings.sync();
+  const std::unique_ptr<QSettings> settings = aidmate::OpenSettings();
+  settings->setValue(aidmate::kSkinKey, skinCode);
+  settings->sync();
 }

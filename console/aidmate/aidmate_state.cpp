@@ -7,4 +7,9 @@ AidmateState& State() {
   return state;
 }
 
+std::unique_ptr<QSettings> OpenSettings() {
+  return std::make_unique<QSettings>(QString::fromLatin1(kSettingsOrganisation),
+                                     QString::fromLatin1(kSettingsApplication));
+}
+
 }  // namespace aidmate

@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QHash>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace aidmate {
 
@@ -29,6 +31,15 @@ AidmateState& State();
 inline constexpr char kSettingsOrganisation[] = "Corvane";
 inline constexpr char kSettingsApplication[] = "Undelex";
 inline constexpr char kSkinKey[] = "Skin";
+// The language file chosen on the About page.
+inline constexpr char kLanguageKey[] = "Language";
+
+// The settings where the choices above are kept (QSettings can be neither
+// copied nor moved, hence the pointer).
+std::unique_ptr<QSettings> OpenSettings();
+
+// Keeps `languageFile` as the language of the next start.
+void RememberLanguage(const QString& languageFile);
 
 }  // namespace aidmate
 
