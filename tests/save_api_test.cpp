@@ -420,6 +420,12 @@ TEST(SaveStopTest, StopEndsTheSave) {
   EXPECT_TRUE(counts.finished);
   EXPECT_LT(counts.filesSaved, 100u);
   EXPECT_EQ(NtfsSaveStop(), 1);  // no worker any more
+  // A file the stop cut short is not left behind.
+  uint64_t filesOnDisk = 0;
+  for (const auto& item : fs::recursive_directory_iterator(out.path())) {
+    if (item.is_regular_file()) ++filesOnDisk;
+  }
+  EXPECT_EQ(filesOnDisk, counts.filesSaved);
 }
 
 // Live files of many runs, saved one at a time: pieces of 64 KiB cross

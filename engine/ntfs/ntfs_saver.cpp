@@ -112,7 +112,11 @@ bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
     if (outcome != CopyOutcome::kCopied) break;
   }
   bool saved = outcome == CopyOutcome::kCopied;
-  if (outcome == CopyOutcome::kWriteFailed) {
+  // A file cut short by a failed write or by Stop goes: only whole files
+  // stay in the target (a truncated copy under the file's own name would
+  // pass for the real thing), and they are the ones counted as saved.
+  if (outcome == CopyOutcome::kWriteFailed ||
+      outcome == CopyOutcome::kStopped) {
     out.Discard();
   } else if (const int error = out.Close(); error != 0) {
     errors_.RecordSystemError(error);
