@@ -93,11 +93,11 @@ const RankwellListModel::Row* RankwellListModel::RowAt(int row) const {
   values->texts.resize(columns);
   values->numbers.resize(columns);
   for (size_t column = 0; column < columns; ++column) {
-    const RankwellListColumn& spec = layout_.columns[column];
-    if (spec.kind == RankwellListColumn::Kind::kText) {
-      values->texts[column] = TextField(row, spec.field);
+    const RankwellListColumn& columnLayout = layout_.columns[column];
+    if (columnLayout.kind == RankwellListColumn::Kind::kText) {
+      values->texts[column] = TextField(row, columnLayout.field);
     } else {
-      values->numbers[column] = IntegerField(row, spec.field);
+      values->numbers[column] = IntegerField(row, columnLayout.field);
     }
   }
   values->picture = IntegerField(row, layout_.pictureField);

@@ -24,6 +24,7 @@
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"
 #include "tests/console/console_harness.h"
+#include "tests/console/hand_tree.h"
 
 using undel::testing::PutU16;
 using undel::testing::PutU32;
@@ -107,30 +108,11 @@ class FatHandTree {
     node.isDeleted = deleted ? 1 : 0;
     node.isListed = listed ? 1 : 0;
     node.entry = &entry;
-    if (parent != nullptr) Attach(parent, &node);
+    if (parent != nullptr) undel::testing::AttachHandNode(parent, &node);
     return &node;
   }
 
  private:
-  static void Attach(ResultNode* parent, ResultNode* node) {
-    if (parent->hasChildren != 0) {
-      parent->lastChild->nextSibling = node;
-      node->prevSibling = parent->lastChild;
-    } else {
-      parent->hasChildren = 1;
-      parent->firstChild = node;
-    }
-    parent->lastChild = node;
-    node->parent = parent;
-    parent->childCount = parent->childCount + 1;
-    const bool raises = node->isListed != 0 &&
-                        (node->holdsDeleted != 0 ||
-                         (node->isDirectory == 0 && node->isDeleted != 0));
-    for (ResultNode* up = parent; raises && up != nullptr; up = up->parent) {
-      up->holdsDeleted = 1;
-    }
-  }
-
   std::deque<std::u16string> names_;
   std::deque<FatEntry> entries_;
   std::deque<Extent> extents_;

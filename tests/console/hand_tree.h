@@ -17,6 +17,27 @@
 
 namespace undel::testing {
 
+// Links `node` as the last child of `parent` and raises holdsDeleted on
+// every folder above a listed deleted file (or a folder that holds one).
+inline void AttachHandNode(ResultNode* parent, ResultNode* node) {
+  if (parent->hasChildren != 0) {
+    parent->lastChild->nextSibling = node;
+    node->prevSibling = parent->lastChild;
+  } else {
+    parent->hasChildren = 1;
+    parent->firstChild = node;
+  }
+  parent->lastChild = node;
+  node->parent = parent;
+  parent->childCount = parent->childCount + 1;
+  const bool raises =
+      node->isListed != 0 && (node->holdsDeleted != 0 ||
+                              (node->isDirectory == 0 && node->isDeleted != 0));
+  for (ResultNode* up = parent; raises && up != nullptr; up = up->parent) {
+    up->holdsDeleted = 1;
+  }
+}
+
 class HandTree {
  public:
   // The real-size field of the $FILE_NAME bytes.
@@ -42,7 +63,7 @@ class HandTree {
     node.isDeleted = deleted ? 1 : 0;
     node.isListed = 1;
     node.entry = &entry;
-    if (parent != nullptr) Attach(parent, &node);
+    if (parent != nullptr) AttachHandNode(parent, &node);
     return &node;
   }
   // A further top-level node after `previous`.
@@ -52,24 +73,6 @@ class HandTree {
   }
 
  private:
-  static void Attach(ResultNode* parent, ResultNode* node) {
-    if (parent->hasChildren != 0) {
-      parent->lastChild->nextSibling = node;
-      node->prevSibling = parent->lastChild;
-    } else {
-      parent->hasChildren = 1;
-      parent->firstChild = node;
-    }
-    parent->lastChild = node;
-    node->parent = parent;
-    parent->childCount = parent->childCount + 1;
-    const bool raises = node->holdsDeleted != 0 ||
-                        (node->isDirectory == 0 && node->isDeleted != 0);
-    for (ResultNode* up = parent; raises && up != nullptr; up = up->parent) {
-      up->holdsDeleted = 1;
-    }
-  }
-
   std::deque<std::u16string> names_;
   std::deque<NtfsEntry> entries_;
   std::deque<ResultNode> nodes_;
