@@ -1,6 +1,8 @@
 // The save exports: the three save requests, which start the active
-// scanner's save worker, the two space estimates and the rename setting.
+// scanner's save worker, the two space estimates, the rename and times
+// settings, and what the last save wrote.
 // No exception leaves an export.
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -178,5 +180,40 @@ uint8_t SetAutoRename(uint8_t autoRename) {
 }
 
 uint8_t GetAutoRename(void) { return TheEngine().Active().autoRename(); }
+
+uint8_t SetKeepTimes(uint8_t keepTimes) {
+  TheEngine().ntfsScanner().SetKeepTimes(keepTimes);
+  TheEngine().fatScanner().SetKeepTimes(keepTimes);
+  return 1;
+}
+
+uint8_t GetKeepTimes(void) { return TheEngine().Active().keepTimes(); }
+
+uint8_t GetTimesNotSet(uint64_t* count) {
+  Guarded([&] {
+    if (count) *count = TheEngine().Active().ReadSaveProgress().timesNotSet;
+    return true;
+  });
+  return 1;
+}
+
+uint32_t GetSavedPath(ResultNode* file, char16_t* buffer,
+                      uint32_t bufferUnits) {
+  uint32_t length = 0;
+  Guarded([&] {
+    const std::u16string path =
+        undel::FromUtf8(TheEngine().Active().SavedPath(file));
+    // The length always comes back, so that a caller whose buffer was too
+    // small knows what to pass the next time.
+    length =
+        static_cast<uint32_t>(std::min<size_t>(path.size(), UINT32_MAX - 1));
+    if (buffer != nullptr && path.size() < bufferUnits) {
+      std::copy(path.begin(), path.end(), buffer);
+      buffer[path.size()] = u'\0';
+    }
+    return true;
+  });
+  return length;
+}
 
 }  // extern "C"

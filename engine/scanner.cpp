@@ -162,6 +162,8 @@ void Scanner::ResetSaveProgress() {
   saveMax_ = 100;
   filesSaved_ = 0;
   foldersCreated_ = 0;
+  timesNotSet_ = 0;
+  savedPaths_.clear();
   saveItemName_.clear();
 }
 
@@ -189,6 +191,22 @@ void Scanner::CountFileSaved() {
 void Scanner::CountFolderCreated() {
   std::lock_guard lock(scannerLock_);
   foldersCreated_ = Narrow(foldersCreated_ + 1);
+}
+
+void Scanner::CountTimesNotSet() {
+  std::lock_guard lock(scannerLock_);
+  ++timesNotSet_;
+}
+
+void Scanner::NoteSavedPath(const ResultNode* file, std::string relativePath) {
+  std::lock_guard lock(scannerLock_);
+  savedPaths_[file] = std::move(relativePath);
+}
+
+std::string Scanner::SavedPath(const ResultNode* file) const {
+  std::lock_guard lock(scannerLock_);
+  const auto found = savedPaths_.find(file);
+  return found == savedPaths_.end() ? std::string() : found->second;
 }
 
 void Scanner::ResumeLocked(Worker& worker) {
@@ -265,6 +283,7 @@ SaveProgress Scanner::ReadSaveProgress() const {
     progress.end = saveMax_;
     progress.filesSaved = filesSaved_;
     progress.foldersCreated = foldersCreated_;
+    progress.timesNotSet = timesNotSet_;
     progress.itemName = saveItemName_;
     progress.finished = save_.finished == 1;
   }
@@ -282,6 +301,8 @@ void Scanner::Clear() {
     filesFound_ = 0;
     foldersFound_ = 0;
     lastFoundName_.clear();
+    // The notes name nodes that go with the results.
+    savedPaths_.clear();
   }
   ResetPassCounters();
   ResetVolumeState();
@@ -307,6 +328,16 @@ uint8_t Scanner::autoRename() const {
 void Scanner::SetAutoRename(uint8_t value) {
   std::lock_guard lock(scannerLock_);
   autoRename_ = value;
+}
+
+uint8_t Scanner::keepTimes() const {
+  std::lock_guard lock(scannerLock_);
+  return keepTimes_;
+}
+
+void Scanner::SetKeepTimes(uint8_t value) {
+  std::lock_guard lock(scannerLock_);
+  keepTimes_ = value;
 }
 
 std::u16string Scanner::volumePath() const {

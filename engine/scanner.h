@@ -11,14 +11,15 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/error_record.h"
 #include "engine/tree.h"
@@ -43,6 +44,9 @@ struct SaveProgress {
   uint64_t end = 0;
   uint64_t filesSaved = 0;
   uint64_t foldersCreated = 0;
+  // Items written whose recorded times could not be set on them (they keep
+  // the time of saving; the item still counts as saved).
+  uint64_t timesNotSet = 0;
   std::u16string itemName;
   bool finished = true;
 };
@@ -107,6 +111,14 @@ class Scanner {
   void SetSaveItemName(std::u16string_view name);
   void CountFileSaved();
   void CountFolderCreated();
+  void CountTimesNotSet();
+  // Notes the path (relative to the save's target folder, UTF-8) that
+  // `file` was written to. The notes of a save go at the start of the next
+  // one and with the results.
+  void NoteSavedPath(const ResultNode* file, std::string relativePath);
+  // The path noted for `file` by the last save; "" when it wrote none.
+  // Safe to call while the save runs.
+  std::string SavedPath(const ResultNode* file) const;
 
   // Discards the results: error record, system-file lists, tree, progress
   // counters, volume state.
@@ -117,6 +129,9 @@ class Scanner {
   bool scanSucceeded() const;
   uint8_t autoRename() const;
   void SetAutoRename(uint8_t value);
+  // 1: recovered items get the times their file system recorded.
+  uint8_t keepTimes() const;
+  void SetKeepTimes(uint8_t value);
 
   ResultTreeStore& results() { return results_; }
   const ResultTreeStore& results() const { return results_; }
@@ -199,6 +214,7 @@ class Scanner {
   Worker scan_;
   Worker save_;
   uint8_t autoRename_ = 1;
+  uint8_t keepTimes_ = 1;
   uint8_t scanSucceeded_ = 0;
   ScanRequest request_{u"ROOT", u"", 0, 0};
 
@@ -211,6 +227,8 @@ class Scanner {
 
   uint64_t filesSaved_ = 0;
   uint64_t foldersCreated_ = 0;
+  uint64_t timesNotSet_ = 0;
+  std::unordered_map<const ResultNode*, std::string> savedPaths_;
   std::u16string saveItemName_;
   uint64_t savePos_ = 0;
   uint64_t saveMax_ = 0;

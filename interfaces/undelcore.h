@@ -80,8 +80,8 @@ UNDEL_API uint8_t GetProgress(uint64_t* position, uint64_t* end,
 // item being written and 1 when no save worker is active. Always 1.
 UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
                                   uint64_t* filesSaved,
-                                  uint64_t* foldersCreated,
-                                  char16_t** itemName, uint8_t* finished);
+                                  uint64_t* foldersCreated, char16_t** itemName,
+                                  uint8_t* finished);
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1028 for NTFS and 2815..2820 for FAT) and its text. Always 1.
@@ -124,7 +124,8 @@ UNDEL_API uint8_t GetVolume(const char* path, char** buffer, uint32_t length);
 UNDEL_API uint8_t CheckCurrentDriver(const char16_t* path);
 UNDEL_API uint8_t CheckAdmin(void);
 
-// ---- Filters ------------------------------------------------------------------
+// ---- Filters
+// ------------------------------------------------------------------
 
 UNDEL_API uint8_t SetMinFilesize(uint32_t low, uint32_t high);
 UNDEL_API uint8_t SetMaxFilesize(uint32_t low, uint32_t high);
@@ -145,7 +146,8 @@ UNDEL_API uint8_t GetFilterList(void** cursor, char16_t* buffer);
 UNDEL_API uint8_t FilterNtfsTreeNode(ResultNode* node);
 UNDEL_API uint8_t isFilterOK(ResultNode* node);
 
-// ---- Save requests and space estimates ----------------------------------------
+// ---- Save requests and space estimates
+// ----------------------------------------
 
 UNDEL_API uint8_t SaveDeleteFile(const char16_t* targetFolder);
 UNDEL_API uint8_t SaveMenuFile(const char16_t* targetFolder, ResultNode* node,
@@ -164,6 +166,32 @@ UNDEL_API uint8_t GetSaveSize1(const char16_t* targetFolder, int32_t unused,
 UNDEL_API uint8_t SetAutoRename(uint8_t autoRename);
 // Returns the active scanner's rename rule itself (1 = rename, 0 = replace).
 UNDEL_API uint8_t GetAutoRename(void);
+// Whether saves give recovered files and folders the modification and access
+// times their volume recorded (1, the setting at start-up) or leave them the
+// time of saving (0). NTFS times are those of $STANDARD_INFORMATION (UTC);
+// FAT times are the entry's write date and time and its access date, read
+// as local time. An item whose volume recorded no time (0, or an impossible
+// FAT date) keeps the time of saving, and so do the folders a scanner makes
+// up ("$Unknow Folder", Dir<N>). Sets both scanners; 1.
+UNDEL_API uint8_t SetKeepTimes(uint8_t keepTimes);
+// Returns the active scanner's times setting (1 = keep, 0 = time of saving).
+UNDEL_API uint8_t GetKeepTimes(void);
+// The number of items of the active scanner's last save whose recorded times
+// could not be set on them. Such an item keeps the time of saving and still
+// counts as saved; nothing goes to the error record. Always 1.
+UNDEL_API uint8_t GetTimesNotSet(uint64_t* count);
+// Where the active scanner's last save wrote `file`: its path relative to
+// that save's target folder, levels joined with '/', as NUL-terminated
+// UTF-16. It differs from the listed name when the renaming of existing
+// names chose another one, or when a name too long for Linux (over 255 bytes
+// in UTF-8) was shortened. Returns the path's length in code units without
+// the NUL, 0 when that save did not write the file (or it failed); the path
+// is copied only when it fits `bufferUnits` with its NUL, so a caller can
+// ask again with a buffer of the returned length + 1. May be called while
+// the save runs (it answers what was written so far). The paths go when the
+// next save starts or the results are cleared.
+UNDEL_API uint32_t GetSavedPath(ResultNode* file, char16_t* buffer,
+                                uint32_t bufferUnits);
 
 #ifdef __cplusplus
 }  // extern "C"

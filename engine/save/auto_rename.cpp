@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/save/output_path.h"
+
 namespace undel {
 namespace {
 
@@ -13,21 +15,41 @@ bool Exists(const std::string& folder, const std::string& name) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// base + suffix within kNameMaxBytes: the base gives way, cut at a
+// character boundary; a suffix that leaves no room for any of it stands
+// alone, cut the same way.
+std::string Fitted(std::string_view base, std::string_view suffix) {
+  if (base.size() + suffix.size() <= kNameMaxBytes) {
+    return std::string(base).append(suffix);
+  }
+  if (suffix.size() >= kNameMaxBytes) {
+    return std::string(Utf8Prefix(suffix, kNameMaxBytes));
+  }
+  return std::string(Utf8Prefix(base, kNameMaxBytes - suffix.size()))
+      .append(suffix);
+}
+
 }  // namespace
 
 std::string ChooseOutputName(const std::string& folder, const std::string& name,
                              bool autoRename) {
   if (!autoRename || !Exists(folder, name)) return name;
   const size_t dot = name.rfind('.');
-  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string extension =
-      dot == std::string::npos ? std::string() : name.substr(dot);
-  // Each round makes the name one byte longer; a name grown past what the
-  // file system takes no longer exists, which ends the loop.
+  const std::string_view whole(name);
+  const std::string_view base =
+      dot == std::string::npos ? whole : whole.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string::npos ? std::string_view() : whole.substr(dot);
+  // Each round puts one more "1" before the extension; a name at the length
+  // limit loses the end of its base instead of growing. After as many rounds
+  // as a name has bytes the last candidate is used (and replaced).
+  std::string ones;
+  std::string candidate;
   do {
-    base += '1';
-  } while (Exists(folder, base + extension));
-  return base + extension;
+    ones += '1';
+    candidate = Fitted(base, ones + std::string(extension));
+  } while (ones.size() < kNameMaxBytes && Exists(folder, candidate));
+  return candidate;
 }
 
 }  // namespace undel

@@ -13,7 +13,8 @@ namespace undel {
 //   replaces the existing file);
 // - otherwise "1" is appended to the part before the last "." until the
 //   name is free: report.doc -> report1.doc -> report11.doc, README ->
-//   README1.
+//   README1. A name that would pass kNameMaxBytes (255) loses the end of
+//   the part before the "1"s instead, cut at a character boundary.
 std::string ChooseOutputName(const std::string& folder, const std::string& name,
                              bool autoRename);
 

@@ -4,10 +4,59 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "engine/text.h"
 
 namespace undel {
+namespace {
+
+// 32-bit FNV-1a: a small, stable hash of a name (not a guard against
+// crafted collisions, which the renaming of existing names still catches).
+uint32_t NameHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string_view Utf8Prefix(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t cut = bytes;
+  // Step back over continuation bytes (10xxxxxx) to a lead byte, which is
+  // where a character begins.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return text.substr(0, cut);
+}
+
+std::string ShortenedName(std::string_view name) {
+  if (name.size() <= kNameMaxBytes) return std::string(name);
+  std::string_view base = name;
+  std::string_view extension;
+  const size_t dot = name.rfind('.');
+  // A leading dot starts a hidden name rather than an extension.
+  if (dot != std::string_view::npos && dot > 0 &&
+      name.size() - dot <= kKeptExtensionBytes) {
+    base = name.substr(0, dot);
+    extension = name.substr(dot);
+  }
+  char tag[16] = {};
+  std::snprintf(tag, sizeof(tag), "~%08x",
+                static_cast<unsigned>(NameHash(name)));
+  const std::string_view tagText(tag);
+  std::string shortened(
+      Utf8Prefix(base, kNameMaxBytes - tagText.size() - extension.size()));
+  shortened += tagText;
+  shortened += extension;
+  return shortened;
+}
 
 std::string SafeName(std::u16string_view name) {
   std::string safe = ToUtf8(name);
@@ -17,7 +66,7 @@ std::string SafeName(std::u16string_view name) {
   // "." and ".." would name the folder itself or its parent.
   if (safe == ".") return "_";
   if (safe == "..") return "__";
-  return safe;
+  return ShortenedName(safe);
 }
 
 std::string OutputFolder::Path() const {

@@ -5,6 +5,10 @@
 // A name from a volume can hold anything. Whatever it holds, a recovered
 // item never lands outside the target folder: "/" and NUL become "_", and
 // "." and ".." become "_" and "__".
+//
+// Linux holds names of at most 255 bytes, while NTFS and FAT long names may
+// have 255 UTF-16 units, up to 765 bytes in UTF-8. A longer name is
+// shortened, never dropped.
 #ifndef UNDELEX_ENGINE_SAVE_OUTPUT_PATH_H_
 #define UNDELEX_ENGINE_SAVE_OUTPUT_PATH_H_
 
@@ -14,9 +18,28 @@
 
 namespace undel {
 
-// `name` (UTF-16 from the volume) as one UTF-8 path component; "" stays ""
-// (the caller decides what a nameless item does).
+// The most bytes a name may have on Linux (NAME_MAX).
+inline constexpr size_t kNameMaxBytes = 255;
+// The longest extension (with its dot) that a shortened name keeps.
+inline constexpr size_t kKeptExtensionBytes = 16;
+
+// `name` (UTF-16 from the volume) as one UTF-8 path component of at most
+// kNameMaxBytes (see ShortenedName); "" stays "" (the caller decides what a
+// nameless item does).
 std::string SafeName(std::u16string_view name);
+
+// `name` (UTF-8) itself when it has at most kNameMaxBytes; otherwise its
+// beginning, cut at a character boundary, then "~" and 8 hex digits of a
+// hash of the whole name, then its extension when that is at most
+// kKeptExtensionBytes: "<beginning>~1a2b3c4d.txt", exactly kNameMaxBytes
+// or a few less. The hash keeps two long names that begin alike apart (two
+// files need no renaming, two folders are not merged), and the same long
+// name always gives the same short one.
+std::string ShortenedName(std::string_view name);
+
+// The longest beginning of `text` (UTF-8) of at most `bytes` bytes that
+// does not end inside a character.
+std::string_view Utf8Prefix(std::string_view text, size_t bytes);
 
 // A folder below the target: the target as the user gave it (its symlinks
 // are the user's choice) and the levels below it, each a safe name.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/save/auto_rename.h"
+#include "engine/save/item_times.h"
 #include "engine/save/rankwell_loader.h"
 #include "engine/tree.h"
 
@@ -32,7 +33,18 @@ SaveSession::SaveSession(Scanner& scanner, FileSaver& saver,
       saver_(saver),
       errors_(errors),
       entryKind_(scanner.results().entryKind()),
-      autoRename_(scanner.autoRename() != 0) {}
+      autoRename_(scanner.autoRename() != 0),
+      keepTimes_(scanner.keepTimes() != 0) {}
+
+void SaveSession::RestoreTimes(const ResultNode& node,
+                               const std::string& path) {
+  if (!keepTimes_) return;
+  // A failure is no failed save: it is counted, and the error record, which
+  // tells of failed items, is left alone.
+  if (ApplyTimes(path, RecordedTimesOf(node, entryKind_)) != 0) {
+    scanner_.CountTimesNotSet();
+  }
+}
 
 bool SaveSession::FileQualifies(const ResultNode& file) const {
   if (startNode_ != nullptr) return liveFiles_ || file.isDeleted;
@@ -69,17 +81,17 @@ bool SaveSession::SaveSelection(const TreeSaveRequest& request) {
 
 bool SaveSession::EnterFolder(const ResultNode& node,
                               const OutputFolder& folder,
-                              OutputFolder& contents) {
-  const bool ownLevel =
-      node.tick >= kPartlyTicked ||
-      (startNode_ != nullptr && (liveFiles_ || node.holdsDeleted));
-  if (!ownLevel) {
+                              OutputFolder& contents, bool& ownLevel) {
+  ownLevel = false;
+  if (node.tick < kPartlyTicked &&
+      !(startNode_ != nullptr && (liveFiles_ || node.holdsDeleted))) {
     contents = folder;
     return true;
   }
   const std::string name = SafeName(SavedNameOf(node, entryKind_));
   contents = folder.Child(name);
   if (name.empty()) return true;
+  ownLevel = true;
   scanner_.CountFolderCreated();
   scanner_.SetSaveRange(100, 100);
   if (const int error = CreateFolderPath(contents); error != 0) {
@@ -103,20 +115,36 @@ bool SaveSession::SaveBranch(const ResultNode& node,
   struct Frame {
     const ResultNode* next;
     std::shared_ptr<const OutputFolder> contents;
+    const ResultNode* ownLevelOf;  // the folder node of a level made for it
+  };
+  // A folder level is done when its frame goes, or when a stop ends the
+  // walk: what was written inside stays, and so the folder gets its times.
+  const auto finish = [this](const Frame& frame) {
+    if (frame.ownLevelOf != nullptr) {
+      RestoreTimes(*frame.ownLevelOf, frame.contents->Path());
+    }
   };
   auto contents = std::make_shared<OutputFolder>();
-  if (!EnterFolder(node, folder, *contents)) return false;
+  bool ownLevel = false;
+  if (!EnterFolder(node, folder, *contents, ownLevel)) return false;
   std::vector<Frame> stack;
-  stack.push_back(Frame{node.firstChild, std::move(contents)});
+  stack.push_back(
+      Frame{node.firstChild, std::move(contents), ownLevel ? &node : nullptr});
   while (!stack.empty()) {
     Frame& top = stack.back();
     const ResultNode* child = top.next;
     if (child == nullptr) {
+      finish(top);
       stack.pop_back();
       continue;
     }
     top.next = child->nextSibling;
-    if (scanner_.SavePollPoint()) return false;
+    if (scanner_.SavePollPoint()) {
+      for (auto frame = stack.rbegin(); frame != stack.rend(); ++frame) {
+        finish(*frame);
+      }
+      return false;
+    }
     if (!child->isDirectory) {
       // A file that fails does not end the walk.
       if (FileQualifies(*child)) SaveFileTo(*top.contents, *child);
@@ -125,9 +153,10 @@ bool SaveSession::SaveBranch(const ResultNode& node,
     if (!FolderQualifies(*child) || !child->hasChildren) continue;
     auto inner = std::make_shared<OutputFolder>();
     // A folder that cannot be made ends its own branch only.
-    if (!EnterFolder(*child, *top.contents, *inner)) continue;
+    if (!EnterFolder(*child, *top.contents, *inner, ownLevel)) continue;
     const std::shared_ptr<const OutputFolder> shared = std::move(inner);
-    stack.push_back(Frame{child->firstChild, shared});
+    stack.push_back(
+        Frame{child->firstChild, shared, ownLevel ? child : nullptr});
   }
   return true;
 }
@@ -147,7 +176,16 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
   std::string outputPath = folderPath;
   if (outputPath.back() != '/') outputPath += '/';
   outputPath += outputName;
-  return saver_.CopyFileData(file, outputPath, shownName);
+  if (!saver_.CopyFileData(file, outputPath, shownName)) return false;
+  std::string relativePath;
+  for (const std::string& part : folder.parts) {
+    relativePath += part;
+    relativePath += '/';
+  }
+  relativePath += outputName;
+  scanner_.NoteSavedPath(&file, std::move(relativePath));
+  RestoreTimes(file, outputPath);
+  return true;
 }
 
 bool SaveSession::SaveListed(const ListSaveRequest& request) {

@@ -56,9 +56,15 @@ class SaveSession {
  private:
   bool SaveBranch(const ResultNode& node, const OutputFolder& folder);
   // The folder for the contents of folder node `node`: `folder` itself, or
-  // a new level named after the node. False when that level cannot be made.
+  // a new level named after the node (`ownLevel` then true). False when that
+  // level cannot be made.
   bool EnterFolder(const ResultNode& node, const OutputFolder& folder,
-                   OutputFolder& contents);
+                   OutputFolder& contents, bool& ownLevel);
+  // Gives the item written at `path` for `node` the times its volume
+  // recorded, when times are kept; one that cannot be set is counted, the
+  // item stays saved. A folder's times are set once everything inside it
+  // is written, since each write into it changes them.
+  void RestoreTimes(const ResultNode& node, const std::string& path);
   bool SaveFileTo(const OutputFolder& folder, const ResultNode& file);
   bool FileQualifies(const ResultNode& file) const;
   bool FolderQualifies(const ResultNode& folder) const;
@@ -68,6 +74,7 @@ class SaveSession {
   ErrorRecord& errors_;
   int32_t entryKind_;
   bool autoRename_ = true;
+  bool keepTimes_ = true;
   const ResultNode* startNode_ = nullptr;  // null: all ticked items
   bool liveFiles_ = false;
 };
