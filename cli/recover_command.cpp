@@ -90,32 +90,66 @@ void ForEachFile(ResultNode* start, Visit&& visit) {
   }
 }
 
-// The regular files below `folder` with their size and modification time,
-// by path relative to it.
-using FolderState = std::map<std::string, std::pair<uint64_t, timespec>>;
-
-FolderState ReadFolderState(const std::string& folder) {
-  FolderState state;
-  std::error_code error;
-  fs::recursive_directory_iterator it(folder, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    struct stat status {};
-    if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      continue;
-    }
-    state[fs::relative(it->path(), folder, error).string()] = {
-        static_cast<uint64_t>(status.st_size), status.st_mtim};
+// The path of `node` as the scan lists it: the names from the volume's root
+// down, joined with '/' (the root itself is not part of it).
+std::string ListedPath(const ResultNode* node, const ResultNode* root) {
+  std::vector<std::string> names;
+  for (const ResultNode* level = node; level != nullptr && level != root;
+       level = level->parent) {
+    names.push_back(NameOf(*level));
   }
-  return state;
+  std::string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (!path.empty()) path += '/';
+    path += *name;
+  }
+  return path;
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+// Where the last save wrote `file`, relative to the target; "" when it did
+// not write it.
+std::string SavedPathOf(ResultNode* file) {
+  std::u16string path(kUndelTextBuffer, u'\0');
+  uint32_t length =
+      GetSavedPath(file, path.data(), static_cast<uint32_t>(path.size()));
+  if (length >= path.size()) {
+    path.assign(length + 1, u'\0');
+    length = GetSavedPath(file, path.data(), length + 1);
+  }
+  path.resize(std::min<size_t>(length, path.size()));
+  return Utf16ToUtf8(path);
+}
+
+// A file the recovery wrote: its path as listed and where it went.
+struct WrittenFile {
+  std::string listedPath;
+  std::string writtenPath;  // relative to the target
+  uint64_t size = 0;
+};
+
+// The files below the starts that the last save wrote, in tree order.
+void CollectWritten(const std::vector<ResultNode*>& starts,
+                    const ResultNode* root, const std::string& target,
+                    std::vector<WrittenFile>& written) {
+  for (ResultNode* start : starts) {
+    ForEachFile(start, [&](ResultNode& file) {
+      std::string path = SavedPathOf(&file);
+      if (path.empty()) return;
+      struct stat status {};
+      const std::string full = target + "/" + path;
+      const uint64_t size = ::lstat(full.c_str(), &status) == 0
+                                ? static_cast<uint64_t>(status.st_size)
+                                : 0;
+      written.push_back(
+          WrittenFile{ListedPath(&file, root), std::move(path), size});
+    });
+  }
 }
 
 struct SaveReading {
   uint64_t filesSaved = 0;
   uint64_t foldersCreated = 0;
+  uint64_t timesNotSet = 0;
   std::string itemName;  // UTF-8, without control characters
   bool finished = false;
 };
@@ -128,6 +162,7 @@ SaveReading ReadSaveProgress() {
   uint8_t finished = 0;
   GetProgressSave(&position, &end, &reading.filesSaved, &reading.foldersCreated,
                   name.slot(), &finished);
+  GetTimesNotSet(&reading.timesNotSet);
   reading.finished = finished != 0;
   return reading;
 }
@@ -180,6 +215,7 @@ bool RunSave(Start&& start, FileSystem fileSystem, const StopSignal& stop,
   const SaveReading reading = ReadSaveProgress();
   total.filesSaved += reading.filesSaved;
   total.foldersCreated += reading.foldersCreated;
+  total.timesNotSet += reading.timesNotSet;
   return true;
 }
 
@@ -234,6 +270,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
   if (starts.empty()) starts.push_back(root);
 
   SetAutoRename(options.noRename ? 0 : 1);
+  SetKeepTimes(options.noTimes ? 0 : 1);
   const bool filtered = !options.mask.empty() || options.minSize.has_value();
   uint64_t expected = 0;
   uint64_t estimate = 0;
@@ -280,14 +317,16 @@ int RunRecoverCommand(const RecoverOptions& options) {
     return kExitUsage;
   }
 
-  const FolderState before = ReadFolderState(options.target);
   bool stopped = false;
   SaveReading total;
   bool started = true;
   const std::u16string& folder = target.folder;
+  // The engine notes where each file of a save went until the next save.
+  std::vector<WrittenFile> written;
   if (filtered) {
     started = RunSave([&] { return SaveDeleteFile(folder.c_str()); },
                       fileSystem, stop, stopped, total);
+    CollectWritten(starts, root, options.target, written);
   } else {
     for (ResultNode* start : starts) {
       if (stopped) break;
@@ -298,6 +337,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
               },
               fileSystem, stop, stopped, total) &&
           started;
+      CollectWritten({start}, root, options.target, written);
     }
   }
   int32_t errorCode = 0;
@@ -306,29 +346,29 @@ int RunRecoverCommand(const RecoverOptions& options) {
   const uint64_t failed =
       expected > total.filesSaved ? expected - total.filesSaved : 0;
 
-  // What was written: the files that are new or changed in the target.
-  const FolderState after = ReadFolderState(options.target);
-  for (const auto& [path, facts] : after) {
-    const auto old = before.find(path);
-    if (old != before.end() && old->second.first == facts.first &&
-        SameTime(old->second.second, facts.second)) {
-      continue;
-    }
+  for (const WrittenFile& file : written) {
     if (options.json) {
-      nlohmann::json object;
+      nlohmann::ordered_json object;
       object["type"] = "file";
-      object["path"] = path;
-      object["size"] = facts.first;
-      fmt::print("{}\n", object.dump(-1, ' ', false,
-                                     nlohmann::json::error_handler_t::replace));
+      object["path"] = file.listedPath;
+      object["written"] = file.writtenPath;
+      object["size"] = file.size;
+      fmt::print("{}\n",
+                 object.dump(-1, ' ', false,
+                             nlohmann::ordered_json::error_handler_t::replace));
+    } else if (file.writtenPath == file.listedPath) {
+      fmt::print("{}  {}\n", WithoutControlCharacters(file.listedPath),
+                 FormatSize(file.size, false));
     } else {
-      fmt::print("{}  {}\n", WithoutControlCharacters(path),
-                 FormatSize(facts.first, false));
+      fmt::print("{}  {}  written as {}\n",
+                 WithoutControlCharacters(file.listedPath),
+                 FormatSize(file.size, false),
+                 WithoutControlCharacters(file.writtenPath));
     }
   }
   const bool succeeded = started && !stopped && failed == 0;
   if (options.json) {
-    nlohmann::json object;
+    nlohmann::ordered_json object;
     object["type"] = "summary";
     object["source"] = options.source;
     object["target"] = options.target;
@@ -340,14 +380,22 @@ int RunRecoverCommand(const RecoverOptions& options) {
     object["errorText"] = errorText.utf8();
     object["filesSaved"] = total.filesSaved;
     object["foldersCreated"] = total.foldersCreated;
+    object["timesNotSet"] = total.timesNotSet;
     object["failed"] = failed;
-    fmt::print("{}\n", object.dump(-1, ' ', false,
-                                   nlohmann::json::error_handler_t::replace));
+    fmt::print("{}\n",
+               object.dump(-1, ' ', false,
+                           nlohmann::ordered_json::error_handler_t::replace));
   } else {
     fmt::print(
-        "{} files recovered into {} ({} folders created){}\n", total.filesSaved,
-        WithoutControlCharacters(options.target), total.foldersCreated,
-        failed != 0 ? fmt::format("; {} could not be written", failed) : "");
+        "{} files recovered into {} ({} folders created){}{}\n",
+        total.filesSaved, WithoutControlCharacters(options.target),
+        total.foldersCreated,
+        failed != 0 ? fmt::format("; {} could not be written", failed) : "",
+        total.timesNotSet != 0
+            ? fmt::format("; {} kept the time of recovery (their own times "
+                          "could not be set)",
+                          total.timesNotSet)
+            : "");
   }
   std::fflush(stdout);
   if (!started) {
@@ -360,10 +408,11 @@ int RunRecoverCommand(const RecoverOptions& options) {
   }
   if (failed != 0) {
     // The engine keeps only its last error; without one, say what is known.
-    PrintError(options.target,
-               errorText.utf8().empty()
-                   ? fmt::format("{} of the files found were not written", failed)
-                   : errorText.utf8());
+    PrintError(
+        options.target,
+        errorText.utf8().empty()
+            ? fmt::format("{} of the files found were not written", failed)
+            : errorText.utf8());
     return kExitFailed;
   }
   return kExitDone;
@@ -414,8 +463,12 @@ void AddRecoverCommand(CLI::App& app, int& exitStatus) {
   recover->add_flag("--no-rename", flags->options.noRename,
                     "Replace existing files instead of writing report1.doc "
                     "beside report.doc");
+  recover->add_flag("--no-times", flags->options.noTimes,
+                    "Leave recovered files and folders the time of recovery "
+                    "instead of the times the volume recorded");
   recover->add_flag("--json", flags->options.json,
-                    "Print JSON Lines: one object per file written, then a "
+                    "Print JSON Lines: one object per file written (its "
+                    "listed path and the path written below DIR), then a "
                     "summary");
   recover->callback([flags, minSize, &exitStatus] {
     RecoverOptions options = flags->options;

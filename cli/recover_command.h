@@ -1,6 +1,7 @@
 // `undelex-cli recover SOURCE --to DIR [--quick|--full|--unformat] [--all]
 //  [--path PATH]... [--mask MASKS] [--min-size BYTES] [--no-rename]
-//  [--json]`: scans a volume and copies what it found to a folder on
+//  [--no-times] [--json]`: scans a volume and copies what it found to a folder
+//  on
 // another drive.
 #ifndef UNDELEX_CLI_RECOVER_COMMAND_H_
 #define UNDELEX_CLI_RECOVER_COMMAND_H_
@@ -27,6 +28,7 @@ struct RecoverOptions {
   std::string mask;                // name masks ("*.doc|*.txt"); "" none
   std::optional<uint64_t> minSize;
   bool noRename = false;  // replace existing files instead of renaming
+  bool noTimes = false;   // leave the time of recovery on what is written
   bool json = false;
 };
 
