@@ -102,6 +102,7 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
     item.record = columns[5];
     item.path = columns[6];
     item.notes = columns[7];
+    if (columns.size() > 8) item.atime = columns[8];
     items.push_back(std::move(item));
   }
   return items;

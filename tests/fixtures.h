@@ -39,6 +39,7 @@ struct ManifestItem {
   std::string record;  // MFT record (NTFS) or first cluster (FAT), or "-"
   std::string path;    // from the volume root, "/"-separated
   std::string notes;   // comma-separated tags, or "-"
+  std::string atime;   // YYYY-MM-DDTHH:MM:SS; "" when the manifest has none
 
   bool HasNote(std::string_view tag) const;
 };

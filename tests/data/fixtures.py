@@ -10,8 +10,10 @@ manifest.
 
 Usage (as root, from make_fixtures.sh):
   fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample | reformat |
-                                                             reformat-cs
-  fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32
+                                                             reformat-cs | times
+  fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32 | times
+
+The manifest of a layout that gives its items access times has a ninth column, atime.
 """
 
 import datetime as dt
@@ -25,6 +27,7 @@ import sys
 import time
 
 MANIFEST_HEADER = "state\tkind\tsize\tsha256\tmtime\trecord\tpath\tnotes"
+ATIME_COLUMN = "atime"
 
 
 def log(msg):
@@ -120,6 +123,7 @@ class Item:
         self.record = record          # NTFS: MFT record number; FAT: first cluster
         self.notes = list(notes)
         self.expect = set()           # notes the image must confirm
+        self.atime = None             # datetime like mtime, when the layout sets one
 
     def note(self, tag):
         if tag not in self.notes:
@@ -128,8 +132,11 @@ class Item:
     def line(self):
         rec = "-" if self.record is None else str(self.record)
         notes = ",".join(self.notes) if self.notes else "-"
-        return "\t".join([self.state, self.kind, str(self.size), self.sha,
-                          self.mtime.strftime("%Y-%m-%dT%H:%M:%S"), rec, self.path, notes])
+        fields = [self.state, self.kind, str(self.size), self.sha,
+                  self.mtime.strftime("%Y-%m-%dT%H:%M:%S"), rec, self.path, notes]
+        if self.atime is not None:
+            fields.append(self.atime.strftime("%Y-%m-%dT%H:%M:%S"))
+        return "\t".join(fields)
 
 
 class Clock:
@@ -148,7 +155,12 @@ def is_unicode(path):
 
 
 def write_manifest(items, path):
-    lines = [MANIFEST_HEADER] + [it.line() for it in items]
+    header = MANIFEST_HEADER
+    if any(it.atime is not None for it in items):
+        if not all(it.atime is not None for it in items):
+            fail("either every item of a manifest has an access time or none")
+        header += "\t" + ATIME_COLUMN
+    lines = [header] + [it.line() for it in items]
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -286,7 +298,9 @@ class NtfsBuilder:
         for it in (items if items is not None else self.items):
             if it.state == "live":
                 ts = it.mtime.replace(tzinfo=dt.timezone.utc).timestamp()
-                os.utime(self.host(it.path), (ts, ts))
+                ats = ts if it.atime is None else \
+                    it.atime.replace(tzinfo=dt.timezone.utc).timestamp()
+                os.utime(self.host(it.path), (ats, ts))
 
     def children(self, path):
         prefix = path + "/"
@@ -578,12 +592,13 @@ def ntfs_listing(image):
     return rows
 
 
-def ntfs_body_mtimes(image):
-    """fls -m: modification time of $STANDARD_INFORMATION per (record, path)."""
+def ntfs_body_mtimes(image, field=8):
+    """fls -m: modification time (field 8; 7 is the access time) of
+    $STANDARD_INFORMATION per (record, path)."""
     times = {}
     for ln in tsk_lines(["fls", "-r", "-m", "", image]):
         f = ln.split("|")
-        name, inode, mtime = f[1], f[2], int(f[8])
+        name, inode, mtime = f[1], f[2], int(f[field])
         if name.endswith(" ($FILE_NAME)"):
             continue
         deleted = name.endswith(" (deleted)")
@@ -592,6 +607,14 @@ def ntfs_body_mtimes(image):
         rec = int(inode.split("-")[0])
         times[(rec, name.lstrip("/"))] = dt.datetime.fromtimestamp(mtime, dt.timezone.utc)
     return times
+
+
+def tsk_same_path(listed, path):
+    """Whether fls's `listed` path is `path`: The Sleuth Kit cuts long names short, so a
+    long part of `path` may show as its beginning."""
+    listed_parts, parts = listed.split("/"), path.split("/")
+    return len(listed_parts) == len(parts) and all(
+        a == b or (len(a) >= 64 and b.startswith(a)) for a, b in zip(listed_parts, parts))
 
 
 def istat_info(image, record):
@@ -638,12 +661,14 @@ def check_ntfs(b, image):
         if deleted and not realloc:
             deleted_rows.setdefault(rec, []).append(path)
     mtimes = ntfs_body_mtimes(image)
+    atimes = ntfs_body_mtimes(image, field=7)
     for it in b.items:
         filler = "filler" in it.notes
         if it.state == "live":
             if (it.record, it.path) not in live:
                 fail(f"live {it.path} not at record {it.record}")
-            seen = mtimes.get((it.record, it.path))
+            key = (it.record, it.path)
+            seen = mtimes.get(key)
         elif "record-reused" in it.notes:
             info = istat_info(image, it.record)
             if not info["allocated"] or it.path.rsplit("/", 1)[-1] in info["names"]:
@@ -663,12 +688,17 @@ def check_ntfs(b, image):
                 if "record-reused" in other.notes and other.kind == "dir" and \
                         it.path.startswith(other.path + "/"):
                     expected = "$OrphanFiles/" + it.path[len(other.path) + 1:]
-            want = [p for p in paths if p == expected]
+            want = [p for p in paths if tsk_same_path(p, expected)]
             if not want:
                 fail(f"deleted {it.path} (record {it.record}) not listed by fls -d: {paths}")
-            seen = mtimes.get((it.record, want[0]))
+            key = (it.record, want[0])
+            seen = mtimes.get(key)
         if seen is None or seen.replace(tzinfo=None) != it.mtime:
             fail(f"{it.path}: fls shows mtime {seen}, expected {it.mtime}")
+        if it.atime is not None:
+            seen_atime = atimes.get(key)
+            if seen_atime is None or seen_atime.replace(tzinfo=None) != it.atime:
+                fail(f"{it.path}: fls shows atime {seen_atime}, expected {it.atime}")
         if it.kind != "file" or (filler and it.state == "live"):
             continue
         info = istat_info(image, it.record)
@@ -712,11 +742,69 @@ def check_ntfs(b, image):
                     fail(f"{it.path}: record {parent} does not hold a new file")
 
 
+# -- recorded times and names longer than Linux holds ----------------------------------
+
+# Linux takes names of at most 255 bytes; NTFS and FAT long names hold 255 UTF-16 units.
+# Two long names that differ only near their end, and a long folder name.
+LONG_NAME_A = "ü" * 200 + " a.txt"      # 406 bytes in UTF-8
+LONG_NAME_B = "ü" * 200 + " b.txt"
+LONG_FOLDER = "é" * 140                 # 280 bytes
+
+# mtools cuts long names at about 255 bytes of UTF-8. On FAT the long names are written
+# with a stand-in ASCII letter for each of their non-ASCII characters (as many UTF-16
+# units), which widen_long_names then turns into the real ones.
+FAT_STAND_INS = {"ü": "Q", "é": "X"}
+
+
+def give_access_times(items):
+    """An access time for each item, some days after its modification time and distinct
+    from every other time of the image."""
+    for n, it in enumerate(items):
+        it.atime = it.mtime + dt.timedelta(days=3 + n, hours=5, minutes=17, seconds=22)
+
+
+def times_tree(b, fs):
+    """The tree of the times layouts; returns what is deleted last (files, then folders
+    with everything below them)."""
+    def name(text):
+        return text.translate(str.maketrans(FAT_STAND_INS)) if fs == "fat" else text
+
+    b.mkdir("Letters")
+    b.mkfile("Letters/kept.txt", 300, "text")
+    b.mkfile("Letters/old letter.txt", 5_000, "text")
+    b.mkdir("Gone")
+    b.mkfile("Gone/inside.txt", 700, "text")
+    b.mkdir("Gone/Deeper")
+    b.mkfile("Gone/Deeper/deep.txt", 6_000, "text")
+    b.mkfile("root deleted.bin", 9_000, "random")
+    b.mkdir("Long")
+    b.mkfile("Long/" + name(LONG_NAME_A), 1_200, "text", notes=("long-name",))
+    b.mkfile("Long/" + name(LONG_NAME_B), 1_300, "text", notes=("long-name",))
+    b.mkdir("Long/" + name(LONG_FOLDER), notes=("long-name",))
+    b.mkfile("Long/" + name(LONG_FOLDER) + "/in a long folder.txt", 800, "text")
+    return ["Letters/old letter.txt", "root deleted.bin"], ["Gone", "Long"]
+
+
+def layout_ntfs_times(b):
+    """$STANDARD_INFORMATION times (set with utime, recorded in the manifest) that differ
+    from the $FILE_NAME times (ntfs-3g's clock when each item was made), deleted files and
+    folders, and names longer than Linux holds."""
+    b.mount()
+    files, folders = times_tree(b, "ntfs")
+    give_access_times(b.items)
+    b.set_times()
+    for path in files + folders:
+        b.delete(path)
+    # Deleting changed the times of the folders that held what went.
+    b.set_times()
+    b.unmount()
+
+
 def main_ntfs(image, workdir, manifest, layout):
     b = NtfsBuilder(image, workdir)
     try:
         {"ntfs": layout_ntfs, "sample": layout_sample, "reformat": layout_reformat,
-         "reformat-cs": layout_reformat}[layout](b)
+         "reformat-cs": layout_reformat, "times": layout_ntfs_times}[layout](b)
     finally:
         if b.proc is not None:
             subprocess.run(["umount", b.mnt])
@@ -829,7 +917,8 @@ class FatVolume:
                 cl |= struct.unpack_from("<H", e, 20)[0] << 16
             yield {"deleted": deleted, "dir": bool(attr & 0x10), "short": short,
                    "long": longname, "cluster": cl, "size": struct.unpack_from("<I", e, 28)[0],
-                   "mtime": self.decode_time(*struct.unpack_from("<HH", e, 22))}
+                   "mtime": self.decode_time(*struct.unpack_from("<HH", e, 22)),
+                   "adate": self.decode_time(0, struct.unpack_from("<H", e, 18)[0])}
 
     def walk(self, dir_clusters=None):
         """Every entry under the root: path (long name, else short name; a deleted short
@@ -907,6 +996,37 @@ class FatBuilder:
         self.mt(["mcopy", "-m", src, "::/" + path], it.mtime)
         os.unlink(src)
         return it
+
+    def widen_long_names(self, stand_ins):
+        """Turns the stand-in letters of every long-name piece of the image (live or
+        deleted) into the characters they stand for, and the paths of the record with
+        them. The pieces' checksum covers the short name only, so it still holds."""
+        wide = {ord(v): ord(k) for k, v in stand_ins.items()}
+        units = [*range(1, 11, 2), *range(14, 26, 2), *range(28, 32, 2)]
+        with open(self.image, "r+b") as f:
+            raw = bytearray(f.read())
+            changed = 0
+            for off in range(0, len(raw), 32):
+                if raw[off + 11] != 0x0F or raw[off] == 0:
+                    continue
+                for u in units:
+                    unit = struct.unpack_from("<H", raw, off + u)[0]
+                    if unit in wide:
+                        struct.pack_into("<H", raw, off + u, wide[unit])
+                        changed += 1
+            f.seek(0)
+            f.write(raw)
+        table = str.maketrans({v: k for k, v in stand_ins.items()})
+        expected = sum(ch in stand_ins.values() for it in self.items
+                       for ch in it.path.rpartition("/")[2])
+        if changed != expected:
+            fail(f"{changed} stand-in letters in long names, {expected} expected")
+        for it in self.items:
+            it.path = it.path.translate(table)
+            if is_unicode(it.path):
+                it.note("unicode")
+        self.by_path = {it.path: it for it in self.items}
+        self.seen = {path.translate(table): e for path, e in self.seen.items()}
 
     def delete(self, path):
         """mdel for a file, mdeltree for a folder and everything below it."""
@@ -1156,14 +1276,35 @@ def reformat_fat(b, image):
                 it.note("reused")
 
 
+def layout_fat_times(b):
+    """Write times that mcopy -m and mmd set, the access dates mtools writes, deleted
+    files and folders, and names longer than Linux holds."""
+    files, folders = times_tree(b, "fat")
+    for path in files + folders:
+        b.delete(path)
+    b.snapshot()
+    b.widen_long_names(FAT_STAND_INS)
+
+
+def record_fat_access_dates(b):
+    """mtools chooses the access date itself: the manifest records the one on disk (a
+    date; its time of day is midnight)."""
+    for it in b.items:
+        it.atime = b.seen[it.path]["adate"]
+
+
 def main_fat(image, workdir, manifest, layout):
     b = FatBuilder(image, workdir)
     if layout == "reformat":
         layout_fat_reformat(b)
+    elif layout == "times":
+        layout_fat_times(b)
     else:
         layout_fat(b, layout)
     log(f"{layout}: {len(b.items)} items made, FAT{b.vol.bits}, checking the image")
     check_fat(b)
+    if layout == "times":
+        record_fat_access_dates(b)
     if layout == "reformat":
         reformat_fat(b, image)
     write_manifest(b.items, manifest)

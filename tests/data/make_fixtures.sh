@@ -5,7 +5,8 @@
 #   sudo tests/data/make_fixtures.sh            # all images
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
 #                                               # ntfs-reformat ntfs-reformat-cs
-#                                               # fat16-reformat fat32-reformat)
+#                                               # fat16-reformat fat32-reformat
+#                                               # ntfs-times fat-times)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -15,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
-            fat32-reformat)
+            fat32-reformat ntfs-times fat-times)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -129,6 +130,9 @@ for name in "${images[@]}"; do
     # directory empty, the old folder clusters still in the data area.
     fat16-reformat) build_fat fat16-reformat 16 16384 reformat ;;
     fat32-reformat) build_fat fat32-reformat 32 40960 reformat -s 1 ;;
+    # Recorded times that the recovery gives back, and names longer than Linux holds.
+    ntfs-times) build_ntfs ntfs-times 8 TIMES 4096 times ;;
+    fat-times)  build_fat fat-times 16 16384 times ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
