@@ -8,11 +8,15 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -59,13 +63,15 @@ std::string Name(const ResultNode* node) {
   return utf8;
 }
 
-// Scans `image` with the NTFS or the FAT scanner and waits for the end.
-ResultNode* Scan(const fs::path& image, bool ntfs) {
+// Scans `image` with the NTFS or the FAT scanner (`deep`: with the pass
+// over free clusters) and waits for the end.
+ResultNode* Scan(const fs::path& image, bool ntfs, bool deep = false) {
   const std::string path = image.string();
   const std::u16string wide(path.begin(), path.end());
   SetNtfs(ntfs ? 1 : 0);
-  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), 0, 0)
-                               : ProcFat(u"ROOT", wide.c_str(), 0);
+  const uint8_t deepScan = deep ? 1 : 0;
+  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), deepScan, 0)
+                               : ProcFat(u"ROOT", wide.c_str(), deepScan);
   if (!started) return nullptr;
   const auto deadline = std::chrono::steady_clock::now() + 2min;
   uint8_t finished = 0;
@@ -568,6 +574,302 @@ TEST_F(SampleSaveTest, FullTargetFailsOneFileAndGoesOn) {
   // What is there was written in full.
   EXPECT_EQ(written.size(), counts.filesSaved);
   EXPECT_FALSE(written.contains("Photos/IMG_0042.jpg"));
+}
+
+// ---- Recorded times and long names -----------------------------------------
+
+// The name of a node in UTF-8, every character kept.
+std::string Utf8Name(const ResultNode* node) {
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetDictionaryName(node->entry, &text);
+  std::string utf8;
+  for (const char16_t* p = buffer; *p != 0; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// Where the last save wrote `file`, relative to its target ("" for none).
+std::string SavedPath(ResultNode* file) {
+  const uint32_t length = GetSavedPath(file, nullptr, 0);
+  std::u16string path(length + 1, u'\0');
+  if (length == 0 || GetSavedPath(file, path.data(), length + 1) != length) {
+    return "";
+  }
+  path.resize(length);
+  std::string utf8;
+  // Test paths are BMP text: UTF-16 unit by unit.
+  for (const char16_t c : path) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// Seconds since 1970 of a manifest time read as UTC.
+int64_t UtcSeconds(const std::string& text) {
+  std::tm fields{};
+  EXPECT_NE(::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &fields), nullptr)
+      << text;
+  return ::timegm(&fields);
+}
+
+// A zone without daylight saving, 5 h 30 min ahead of UTC, for the process
+// (the engine reads FAT times in it) while the object lives.
+class LocalZone {
+ public:
+  static constexpr int64_t kAheadOfUtc = 5 * 3600 + 30 * 60;
+  LocalZone() {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    ::setenv("TZ", "UNDEL-05:30", 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Whether the node at `listed` stands for the manifest item: the same path,
+// or, for a deleted FAT name without a long name, the same path but for the
+// lost first letter of its last part.
+bool SamePath(const std::string& listed, const ManifestItem& item) {
+  if (listed == item.path) return true;
+  if (!item.HasNote("first-char-lost") || listed.size() != item.path.size()) {
+    return false;
+  }
+  const size_t last = item.path.rfind('/') + 1;  // npos + 1 = 0
+  return listed.compare(0, last, item.path, 0, last) == 0 &&
+         listed.compare(last + 1, std::string::npos, item.path, last + 1) == 0;
+}
+
+struct ListedNode {
+  ResultNode* node;
+  std::string path;
+};
+
+// Every listed node below `root` with its path from the root.
+std::vector<ListedNode> ListedNodes(ResultNode* root) {
+  std::vector<ListedNode> nodes;
+  std::vector<ListedNode> pending{{root, ""}};
+  while (!pending.empty()) {
+    const ListedNode at = pending.back();
+    pending.pop_back();
+    for (ResultNode* child = at.node->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      if (!child->isListed) continue;
+      const std::string path =
+          at.path.empty() ? Utf8Name(child) : at.path + "/" + Utf8Name(child);
+      nodes.push_back({child, path});
+      pending.push_back({child, path});
+    }
+  }
+  return nodes;
+}
+
+struct TimesCase {
+  const char* name;
+  const char* label;  // the case's name in the test list
+  bool ntfs;
+};
+
+class RecordedTimesTest : public ::testing::TestWithParam<TimesCase> {
+ protected:
+  void TearDown() override {
+    SetKeepTimes(1);
+    SetAutoRename(1);
+  }
+
+  // The expected time of a manifest time: NTFS times are UTC, FAT times
+  // local wall-clock time.
+  int64_t Expected(const std::string& text) const {
+    return UtcSeconds(text) - (GetParam().ntfs ? 0 : LocalZone::kAheadOfUtc);
+  }
+
+  LocalZone zone_;
+};
+
+// Every file and folder that a save writes gets the modification and access
+// times of the volume ($STANDARD_INFORMATION on NTFS, which the fixture
+// makes differ from $FILE_NAME; the entry's write and access dates on FAT),
+// folders after their contents; names too long for Linux are shortened and
+// nothing is lost for its name.
+TEST_P(RecordedTimesTest, FilesAndFoldersGetTheirRecordedTimes) {
+  const TimesCase fixture = GetParam();
+  // A FAT quick scan does not read deleted folders: the full one does.
+  ResultNode* root =
+      Scan(FixtureImage(fixture.name), fixture.ntfs, !fixture.ntfs);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(GetKeepTimes(), 1);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
+  const SaveCounts counts = WaitForSave();
+  ASSERT_TRUE(counts.finished);
+  uint64_t timesNotSet = 99;
+  GetTimesNotSet(&timesNotSet);
+  EXPECT_EQ(timesNotSet, 0u);
+
+  const std::vector<ManifestItem> manifest = LoadManifest(fixture.name);
+  const std::vector<ListedNode> nodes = ListedNodes(root);
+  std::set<std::string> writtenPaths;
+  size_t checkedFiles = 0;
+  size_t checkedFolders = 0;
+  for (const ManifestItem& item : manifest) {
+    ASSERT_FALSE(item.atime.empty()) << item.path;
+    const auto node = std::find_if(
+        nodes.begin(), nodes.end(),
+        [&](const ListedNode& listed) { return SamePath(listed.path, item); });
+    ASSERT_NE(node, nodes.end()) << item.path;
+    // A folder is checked through a file written directly inside it.
+    ResultNode* file = node->node;
+    if (item.isDirectory) {
+      file = nullptr;
+      for (ResultNode* child = node->node->firstChild; child != nullptr;
+           child = child->nextSibling) {
+        if (!child->isDirectory && child->isListed) file = child;
+      }
+      ASSERT_NE(file, nullptr) << item.path;
+    }
+    const std::string saved = SavedPath(file);
+    ASSERT_FALSE(saved.empty()) << item.path;
+    fs::path written = out.path() / saved;
+    if (item.isDirectory) written = written.parent_path();
+    for (const fs::path& part : fs::relative(written, out.path())) {
+      EXPECT_LE(part.string().size(), 255u) << item.path;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(written.c_str(), &status), 0) << written;
+    EXPECT_EQ(status.st_mtim.tv_sec, Expected(item.mtime)) << item.path;
+    EXPECT_EQ(status.st_atim.tv_sec, Expected(item.atime)) << item.path;
+    // Read after the times: reading sets the access time.
+    if (!item.isDirectory) {
+      writtenPaths.insert(saved);
+      EXPECT_EQ(FileSha(written), item.sha256) << item.path;
+    }
+    ++(item.isDirectory ? checkedFolders : checkedFiles);
+  }
+  EXPECT_EQ(checkedFolders, 5u);
+  EXPECT_EQ(checkedFiles, 8u);
+  // The two long names that begin alike are two files.
+  EXPECT_EQ(writtenPaths.size(), checkedFiles);
+  EXPECT_EQ(counts.filesSaved, checkedFiles);
+
+  // Without the setting, what is written keeps the time of saving.
+  const int64_t before = ::time(nullptr);
+  SetKeepTimes(0);
+  EXPECT_EQ(GetKeepTimes(), 0);
+  TempDir plain;
+  ASSERT_EQ(SaveMenuFile(Wide(plain.path()).c_str(), root, 1), 1);
+  ASSERT_TRUE(WaitForSave().finished);
+  size_t recent = 0;
+  for (const auto& item : fs::recursive_directory_iterator(plain.path())) {
+    // The NTFS system folder $Extend is made, though nothing in it is saved.
+    if (item.path().filename().string().starts_with("$")) continue;
+    struct stat status {};
+    ASSERT_EQ(::stat(item.path().c_str(), &status), 0);
+    EXPECT_GE(status.st_mtim.tv_sec, before) << item.path();
+    ++recent;
+  }
+  EXPECT_EQ(recent, checkedFiles + checkedFolders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RecordedTimesTest,
+    ::testing::Values(TimesCase{"ntfs-times", "Ntfs", true},
+                      TimesCase{"fat-times", "Fat", false}),
+    [](const auto& info) { return info.param.label; });
+
+// The same long name saved twice into one folder: the renaming numbers the
+// shortened name and keeps it within what Linux holds.
+TEST(LongNameSaveTest, ShortenedNamesAreRenamedWithinTheLimit) {
+  ResultNode* root = Scan(FixtureImage("ntfs-times"), true);
+  ASSERT_NE(root, nullptr);
+  ResultNode* longFolder = Find(root, "Long");
+  ASSERT_NE(longFolder, nullptr);
+  TempDir out;
+  SetAutoRename(1);
+  std::set<std::string> names;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), longFolder, 0), 1);
+    ASSERT_TRUE(WaitForSave().finished);
+    for (ResultNode* child = longFolder->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      if (child->isDirectory) continue;
+      const std::string saved = SavedPath(child);
+      ASSERT_FALSE(saved.empty());
+      const std::string name = fs::path(saved).filename().string();
+      EXPECT_LE(name.size(), 255u);
+      EXPECT_TRUE(name.ends_with(".txt")) << name;
+      EXPECT_TRUE(names.insert(saved).second) << saved;
+    }
+  }
+  EXPECT_EQ(names.size(), 6u);
+}
+
+// The placeholder folders that a scan makes up for orphans keep the time of
+// saving; the files in them get their own times.
+TEST(RecordedTimesPlaceholderTest, MadeUpFoldersKeepTheTimeOfSaving) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  ResultNode* unknown = Find(root, "$Unknow Folder");
+  ASSERT_NE(unknown, nullptr);
+  ResultNode* budget = Find(root, "$Unknow Folder/Dir64/budget.xls");
+  ASSERT_NE(budget, nullptr);
+  const int64_t before = ::time(nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), unknown, 0), 1);
+  ASSERT_TRUE(WaitForSave().finished);
+  struct stat status {};
+  ASSERT_EQ(::stat((out.path() / "$Unknow Folder").c_str(), &status), 0);
+  EXPECT_GE(status.st_mtim.tv_sec, before);
+  ASSERT_EQ(::stat((out.path() / "$Unknow Folder/Dir64").c_str(), &status), 0);
+  EXPECT_GE(status.st_mtim.tv_sec, before);
+  EXPECT_EQ(SavedPath(budget), "$Unknow Folder/Dir64/budget.xls");
+  ASSERT_EQ(
+      ::stat((out.path() / "$Unknow Folder/Dir64/budget.xls").c_str(), &status),
+      0);
+  for (const ManifestItem& item : LoadManifest("ntfs")) {
+    if (item.path == "Archive/budget.xls") {
+      EXPECT_EQ(status.st_mtim.tv_sec, UtcSeconds(item.mtime));
+    }
+  }
 }
 
 }  // namespace
