@@ -1,18 +1,25 @@
-// The pieces of a save that need no volume: safe names, the folders of
-// list rows, folder creation that a planted symlink cannot redirect, the
-// automatic renaming and the padding of the space estimate.
+// The pieces of a save that need no volume: safe names and the shortening
+// of names too long for Linux, the folders of list rows, folder creation
+// that a planted symlink cannot redirect, the automatic renaming, the times
+// an entry recorded and the padding of the space estimate.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/save/auto_rename.h"
+#include "engine/save/item_times.h"
 #include "engine/save/output_file.h"
 #include "engine/save/output_path.h"
 #include "engine/save/space_estimate.h"
@@ -176,6 +183,242 @@ TEST(TargetVolumeTest, AFatMountCannotHoldLargeFiles) {
   ::umount(mountPoint.c_str());
   ASSERT_TRUE(volume.has_value());
   EXPECT_FALSE(volume->holdsLargeFiles);
+}
+
+// ---- Names longer than Linux holds -----------------------------------------
+
+std::string Repeat(std::string_view text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Whether `text` is well-formed UTF-8 (no sequence cut short).
+bool IsWholeUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80    ? 1
+                          : lead >= 0xF0 ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+        return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+struct ShortenCase {
+  const char* label;
+  std::string name;
+  std::string keptEnd;  // what the shortened name ends with
+};
+
+TEST(ShortenedNameTest, LongNamesFitAndKeepTheirExtension) {
+  const std::string umlauts = Repeat("\xC3\xBC", 200);  // 400 bytes
+  const std::string cjk = Repeat("\xE6\x96\x87", 250);  // 750 bytes
+  const std::vector<ShortenCase> cases = {
+      {"TwoByteCharacters", umlauts + " a.txt", ".txt"},
+      {"ThreeByteCharacters", cjk + ".docx", ".docx"},
+      {"NoExtension", cjk, ""},
+      // An extension longer than 16 bytes is part of the name, not kept.
+      {"LongExtensionIsCut", umlauts + ".averyveryverylongext", ""},
+      // A leading dot begins a hidden name.
+      {"HiddenName", "." + umlauts, ""},
+      {"NameOfExactlyTheLimit", Repeat("a", 251) + ".txt",
+       Repeat("a", 251) + ".txt"},
+  };
+  for (const ShortenCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string shortened = ShortenedName(c.name);
+    EXPECT_LE(shortened.size(), kNameMaxBytes);
+    EXPECT_TRUE(IsWholeUtf8(shortened));
+    EXPECT_TRUE(shortened.ends_with(c.keptEnd));
+    if (c.name.size() <= kNameMaxBytes) {
+      EXPECT_EQ(shortened, c.name);
+      continue;
+    }
+    // The beginning is kept, cut at most one character short of the limit.
+    const size_t tag = shortened.rfind('~');
+    ASSERT_NE(tag, std::string::npos);
+    EXPECT_EQ(c.name.compare(0, tag, shortened, 0, tag), 0);
+    EXPECT_GE(shortened.size(), kNameMaxBytes - 3);
+  }
+}
+
+TEST(ShortenedNameTest, NamesThatBeginAlikeStayApart) {
+  const std::string base = Repeat("\xC3\xBC", 200);
+  const std::string a = ShortenedName(base + " a.txt");
+  const std::string b = ShortenedName(base + " b.txt");
+  EXPECT_NE(a, b);
+  // The same name always gives the same short one.
+  EXPECT_EQ(a, ShortenedName(base + " a.txt"));
+  // A name from the volume goes through the same rule.
+  std::u16string wide(200, u'\u00FC');
+  wide += u" a.txt";
+  EXPECT_EQ(SafeName(wide), a);
+}
+
+TEST(AutoRenameTest, ShortenedNamesAreNumberedWithinTheLimit) {
+  TempDir work;
+  const std::string folder = work.path().string();
+  const std::string name = ShortenedName(Repeat("\xE6\x96\x87", 250) + ".txt");
+  ASSERT_GE(name.size(), kNameMaxBytes - 2);
+  std::ofstream(work.path() / name) << "x";
+  std::set<std::string> taken{name};
+  for (int round = 0; round < 4; ++round) {
+    const std::string next = ChooseOutputName(folder, name, true);
+    SCOPED_TRACE(next);
+    EXPECT_LE(next.size(), kNameMaxBytes);
+    EXPECT_TRUE(IsWholeUtf8(next));
+    EXPECT_TRUE(next.ends_with(Repeat("1", round + 1) + ".txt"));
+    EXPECT_TRUE(taken.insert(next).second);
+    std::ofstream(work.path() / next) << "x";
+    EXPECT_TRUE(fs::exists(work.path() / next));
+  }
+}
+
+// ---- Recorded times
+// -----------------------------------------------------------
+
+void PutU16(uint8_t* bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU64(uint8_t* bytes, size_t offset, uint64_t value) {
+  for (size_t i = 0; i < 8; ++i) {
+    bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+// FAT directory entry fields and the $FILE_NAME bytes' time offsets.
+constexpr size_t kFatAttributes = 0x0B;
+constexpr size_t kFatAccessDate = 0x12;
+constexpr size_t kFatWriteTime = 0x16;
+constexpr size_t kFatWriteDate = 0x18;
+constexpr size_t kNtfsModified = 16;
+constexpr size_t kNtfsAccessed = 32;
+
+constexpr uint16_t FatDate(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr uint16_t FatTime(int hour, int minute, int second) {
+  return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+struct FatTimesCase {
+  const char* label;
+  uint16_t writeDate;
+  uint16_t writeTime;
+  uint16_t accessDate;
+  uint8_t attributes;
+  uint8_t isGenuine;
+  bool isDirectory;
+  std::optional<int64_t> modified;  // seconds, in a zone 2 h ahead of UTC
+  std::optional<int64_t> accessed;
+};
+
+TEST(RecordedTimesTest, FatTimesAreLocalAndInvalidOnesAbsent) {
+  // 2023-07-04 13:14:16 local = 11:14:16 UTC; 2023-07-05 00:00 = 2023-07-04
+  // 22:00 UTC.
+  constexpr int64_t kWritten = 1688469256;
+  constexpr int64_t kAccessed = 1688508000;
+  const uint16_t date = FatDate(2023, 7, 4);
+  const uint16_t time = FatTime(13, 14, 16);
+  const uint16_t access = FatDate(2023, 7, 5);
+  const std::vector<FatTimesCase> cases = {
+      {"FileWithAllTimes", date, time, access, 0x20, 1, false, kWritten,
+       kAccessed},
+      {"DateZeroIsNoTime", 0, time, access, 0x20, 1, false, std::nullopt,
+       kAccessed},
+      {"ImpossibleTime", date, FatTime(24, 0, 0), 0, 0x20, 1, false,
+       std::nullopt, std::nullopt},
+      {"ThirtiethOfFebruary", FatDate(2023, 2, 30), time, access, 0x20, 1,
+       false, std::nullopt, kAccessed},
+      {"GenuineFolder", date, time, access, 0x10, 1, true, kWritten, kAccessed},
+      // The walk's "$Unknow Folder" carries the scan's time and no folder
+      // attribute; the deep pass's Dir<N> placeholders are not genuine.
+      {"MadeUpUnknownFolder", date, time, access, 0x00, 1, true, std::nullopt,
+       std::nullopt},
+      {"PlaceholderFolder", date, time, access, 0x10, 0, true, std::nullopt,
+       std::nullopt},
+  };
+  std::optional<std::string> savedZone;
+  if (const char* zone = std::getenv("TZ")) savedZone = zone;
+  ::setenv("TZ", "UNDEL-02", 1);
+  ::tzset();
+  for (const FatTimesCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FatEntry entry{};
+    entry.isGenuine = c.isGenuine;
+    PutU16(entry.dirEntry, kFatWriteDate, c.writeDate);
+    PutU16(entry.dirEntry, kFatWriteTime, c.writeTime);
+    PutU16(entry.dirEntry, kFatAccessDate, c.accessDate);
+    entry.dirEntry[kFatAttributes] = c.attributes;
+    ResultNode node{};
+    node.isDirectory = c.isDirectory ? 1 : 0;
+    node.entry = &entry;
+    const ItemTimes times = RecordedTimesOf(node, kFatEntryKind);
+    EXPECT_EQ(times.modified.has_value(), c.modified.has_value());
+    if (times.modified && c.modified) {
+      EXPECT_EQ(times.modified->tv_sec, *c.modified);
+    }
+    EXPECT_EQ(times.accessed.has_value(), c.accessed.has_value());
+    if (times.accessed && c.accessed) {
+      EXPECT_EQ(times.accessed->tv_sec, *c.accessed);
+    }
+  }
+  if (savedZone) {
+    ::setenv("TZ", savedZone->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+TEST(RecordedTimesTest, NtfsTimesAreUtcTicksAndZeroIsNone) {
+  // 2022-03-14 09:26:52.1234567 UTC.
+  constexpr uint64_t kTicks =
+      (1647250012ull + 11644473600ull) * 10000000 + 1234567;
+  NtfsEntry entry{};
+  entry.isGenuine = 1;
+  PutU64(entry.fileNameInfo, kNtfsModified, kTicks);
+  PutU64(entry.fileNameInfo, kNtfsAccessed, 0);
+  ResultNode node{};
+  node.entry = &entry;
+  ItemTimes times = RecordedTimesOf(node, kNtfsEntryKind);
+  ASSERT_TRUE(times.modified);
+  EXPECT_EQ(times.modified->tv_sec, 1647250012);
+  EXPECT_EQ(times.modified->tv_nsec, 123456700);
+  EXPECT_FALSE(times.accessed);
+  // A made-up folder's time slots hold the scan's time or a record number.
+  entry.isGenuine = 0;
+  times = RecordedTimesOf(node, kNtfsEntryKind);
+  EXPECT_FALSE(times.modified);
+  EXPECT_FALSE(times.accessed);
+}
+
+TEST(RecordedTimesTest, AbsentTimesLeaveTheItemAlone) {
+  TempDir work;
+  const fs::path file = work.path() / "f";
+  std::ofstream(file) << "x";
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ItemTimes times;
+  times.modified = timespec{1000000000, 5};
+  ASSERT_EQ(ApplyTimes(file.string(), times), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 5);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(ApplyTimes((work.path() / "missing").string(), times), ENOENT);
 }
 
 }  // namespace
