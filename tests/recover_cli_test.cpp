@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/command_run.h"
 #include "tests/fixtures.h"
@@ -26,13 +29,16 @@ struct CliRun {
   std::string err;
 };
 
-CliRun Recover(const std::string& arguments) {
+// Runs `undelex-cli recover` with `arguments`; `environment` ("NAME=value ")
+// goes before the command.
+CliRun Recover(const std::string& arguments,
+               const std::string& environment = "") {
   TempDir logs;
   const fs::path out = logs.path() / "out";
   const fs::path err = logs.path() / "err";
-  const std::string command = ShellQuote(UNDEL_CLI_PATH) + " recover " +
-                              arguments + " >" + ShellQuote(out.string()) +
-                              " 2>" + ShellQuote(err.string());
+  const std::string command =
+      environment + ShellQuote(UNDEL_CLI_PATH) + " recover " + arguments +
+      " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
   CliRun run;
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -119,6 +125,108 @@ TEST(RecoverCliTest, TargetWithoutRoomIsRefused) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("no room"), std::string::npos) << run.err;
   EXPECT_TRUE(empty);
+}
+
+// The JSON objects of a run's output by their "type".
+std::vector<nlohmann::json> JsonObjects(const std::string& out,
+                                        std::string_view type) {
+  std::vector<nlohmann::json> objects;
+  std::stringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (!object.is_discarded() && object.value("type", "") == type) {
+      objects.push_back(std::move(object));
+    }
+  }
+  return objects;
+}
+
+int64_t UtcSeconds(const std::string& text) {
+  std::tm fields{};
+  EXPECT_NE(::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &fields), nullptr);
+  return ::timegm(&fields);
+}
+
+struct CliTimesCase {
+  const char* fixture;
+  const char* options;
+  int64_t zoneAhead;  // seconds the run's zone is ahead of UTC (FAT times)
+  size_t files;       // deleted files found under their own path
+};
+
+// Every file that `recover` writes carries the modification time of its
+// manifest item (NTFS in UTC, FAT as local time of the run's zone), and the
+// JSON names the path written beside the listed one, also for the long
+// names that had to be shortened. --no-times leaves the time of recovery.
+TEST(RecoverCliTest, RecoveredFilesKeepTheirTimesUnlessAskedNot) {
+  const std::vector<CliTimesCase> cases = {
+      {"ntfs-times", "", 0, 7},
+      // The two deleted short names lost their first letter.
+      {"fat-times", " --full", 5 * 3600 + 30 * 60, 5},
+  };
+  for (const CliTimesCase& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir out;
+    const std::string zone = "TZ=UNDEL-05:30 ";
+    const std::string arguments = ShellQuote(FixtureImage(c.fixture).string()) +
+                                  c.options + " --to " +
+                                  ShellQuote(out.path().string());
+    // The zone reaches the command through the shell's environment.
+    const CliRun run = Recover(arguments + " --json", zone);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> written;
+    for (const nlohmann::json& file : JsonObjects(run.out, "file")) {
+      written[file.at("path").get<std::string>()] =
+          file.at("written").get<std::string>();
+    }
+    size_t checked = 0;
+    size_t shortened = 0;
+    for (const ManifestItem& item : LoadManifest(c.fixture)) {
+      if (item.isDirectory || !item.deleted ||
+          item.HasNote("first-char-lost")) {
+        continue;
+      }
+      const auto found = written.find(item.path);
+      ASSERT_NE(found, written.end()) << item.path;
+      if (found->second != item.path) ++shortened;
+      struct stat status {};
+      ASSERT_EQ(::stat((out.path() / found->second).c_str(), &status), 0);
+      EXPECT_EQ(status.st_mtim.tv_sec, UtcSeconds(item.mtime) - c.zoneAhead)
+          << item.path;
+      ++checked;
+    }
+    EXPECT_EQ(checked, c.files);
+    // Both long names and the file in the long folder.
+    EXPECT_EQ(shortened, 3u);
+
+    TempDir plain;
+    const int64_t before = ::time(nullptr);
+    const CliRun untimed =
+        Recover(ShellQuote(FixtureImage(c.fixture).string()) + c.options +
+                    " --no-times --to " + ShellQuote(plain.path().string()),
+                zone);
+    ASSERT_EQ(untimed.status, 0) << untimed.err;
+    struct stat status {};
+    ASSERT_EQ(::stat((plain.path() / "root deleted.bin").c_str(), &status), 0);
+    EXPECT_GE(status.st_mtim.tv_sec, before);
+  }
+}
+
+// A file written under another name than its own says so in the text
+// output.
+TEST(RecoverCliTest, RenamedFilesAreNamedInTheOutput) {
+  TempDir out;
+  const std::string arguments =
+      ShellQuote(FixtureImage("ntfs-times").string()) + " --to " +
+      ShellQuote(out.path().string()) + " --path Letters";
+  ASSERT_EQ(Recover(arguments).status, 0);
+  const CliRun again = Recover(arguments);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("Letters/old letter.txt  4.88 KB  written as "
+                           "Letters/old letter1.txt"),
+            std::string::npos)
+      << again.out;
 }
 
 }  // namespace
