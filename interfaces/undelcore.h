@@ -172,7 +172,9 @@ UNDEL_API uint8_t GetAutoRename(void);
 // FAT times are the entry's write date and time and its access date, read
 // as local time. An item whose volume recorded no time (0, or an impossible
 // FAT date) keeps the time of saving, and so do the folders a scanner makes
-// up ("$Unknow Folder", Dir<N>). Sets both scanners; 1.
+// up ("$Unknow Folder", Dir<N>) and the folders made for the rows of a list
+// save (SaveDeleteFile1), which stand for no one folder. A folder gets its
+// times once everything inside it is written. Sets both scanners; 1.
 UNDEL_API uint8_t SetKeepTimes(uint8_t keepTimes);
 // Returns the active scanner's times setting (1 = keep, 0 = time of saving).
 UNDEL_API uint8_t GetKeepTimes(void);
