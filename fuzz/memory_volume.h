@@ -27,13 +27,14 @@ class MemoryVolume {
 
   // Makes the volume exactly these bytes.
   void Fill(const uint8_t* data, size_t size) {
-    if (ftruncate(fd_, 0) != 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (ftruncate(fd_, 0) != 0 ||
+        ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       std::abort();
     }
     size_t done = 0;
     while (done < size) {
-      const ssize_t n = pwrite(fd_, data + done, size - done,
-                               static_cast<off_t>(done));
+      const ssize_t n =
+          pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
       if (n <= 0) std::abort();
       done += static_cast<size_t>(n);
     }

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   undel::ntfs::MftMap mft(geometry);
   Extent* extent = undel::AppendExtent(mft.arena(), mft.extents());
   extent->startCluster = 0;
-  extent->clusterCount =
-      std::max<uint64_t>(1, size / geometry.clusterBytes());
+  extent->clusterCount = std::max<uint64_t>(1, size / geometry.clusterBytes());
   mft.SetRecordCount(mft.RecordsIn(extent->clusterCount));
 
   undel::ntfs::RecordDecoder decoder(geometry, volume, errors, mft, arena,
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   foundEntry.isResident = 1;
   ResultNode foundNode{};
   uint64_t fileNameModified = 0;
-  decoder.DecodeFoundRecord(0, foundEntry, foundNode, found,
-                            &fileNameModified);
+  decoder.DecodeFoundRecord(0, foundEntry, foundNode, found, &fileNameModified);
   NtfsEntry names{};
   decoder.DecodeCandidateRecord(names, follower);
   decoder.SetClusterScale(1);

@@ -52,8 +52,9 @@ void AddAttributeFields(ImageLayout& layout, const std::vector<uint8_t>& image,
 
 const std::vector<uint64_t>& BoundaryValues() {
   static const std::vector<uint64_t> values = {
-      0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF,
-      0xFFFFFFFFFFFFFFFF};
+      0,          1,          0x7F,
+      0x80,       0xFF,       0xFFFF,
+      0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF};
   return values;
 }
 
@@ -71,9 +72,9 @@ ImageLayout NtfsLayout(const std::vector<uint8_t>& image) {
   const uint64_t bytesPerSector = ReadLe(image, 0x0B, 2);
   const uint64_t clusterBytes = bytesPerSector * ReadLe(image, 0x0D, 1);
   const auto clustersPerRecord = static_cast<int8_t>(ReadLe(image, 0x40, 1));
-  const uint64_t recordBytes =
-      clustersPerRecord > 0 ? clusterBytes * clustersPerRecord
-                            : uint64_t{1} << -clustersPerRecord;
+  const uint64_t recordBytes = clustersPerRecord > 0
+                                   ? clusterBytes * clustersPerRecord
+                                   : uint64_t{1} << -clustersPerRecord;
   const uint64_t mft = ReadLe(image, 0x30, 8) * clusterBytes;
   constexpr uint64_t kRecordsLaidOut = 64;
   if (clusterBytes == 0 || recordBytes < 256 || recordBytes > 65536 ||
@@ -139,8 +140,8 @@ ImageLayout FatLayout(const std::vector<uint8_t>& image) {
   const uint64_t fatBytes = fatSectors * bytesPerSector;
   const uint64_t rootStart = fatStart + fats * fatBytes;
   const uint64_t dataStart =
-      rootStart + (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector *
-                      bytesPerSector;
+      rootStart +
+      (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector * bytesPerSector;
   if (fatStart + fatBytes > image.size() || dataStart > image.size()) {
     return layout;
   }
@@ -201,8 +202,9 @@ DamagedCopy MakeDamagedCopy(const std::vector<uint8_t>& image,
                             uint64_t number) {
   std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + number);
   auto below = [&](uint64_t bound) {
-    return bound == 0 ? 0 : std::uniform_int_distribution<uint64_t>(
-                                0, bound - 1)(random);
+    return bound == 0
+               ? 0
+               : std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
   };
   DamagedCopy copy{image, {}};
   std::vector<ImageRegion> regions = layout.regions;
@@ -214,8 +216,7 @@ DamagedCopy MakeDamagedCopy(const std::vector<uint8_t>& image,
     if (kind < 4 && !layout.fields.empty()) {
       // A boundary value in a field that holds a length, offset or count.
       const ImageField& field = layout.fields[below(layout.fields.size())];
-      const uint64_t value =
-          BoundaryValues()[below(BoundaryValues().size())];
+      const uint64_t value = BoundaryValues()[below(BoundaryValues().size())];
       for (uint32_t i = 0; i < field.width; ++i) {
         if (field.offset + i < copy.bytes.size()) {
           copy.bytes[field.offset + i] = uint8_t(value >> (8 * i));
@@ -238,7 +239,8 @@ DamagedCopy MakeDamagedCopy(const std::vector<uint8_t>& image,
       const ImageRegion& region = regions[below(regions.size())];
       const uint64_t start = region.offset + below(region.length);
       const uint64_t length = 1 + below(65536);
-      const uint64_t end = std::min<uint64_t>(start + length, copy.bytes.size());
+      const uint64_t end =
+          std::min<uint64_t>(start + length, copy.bytes.size());
       if (start < end) {
         std::fill(copy.bytes.begin() + start, copy.bytes.begin() + end, 0);
       }
@@ -249,8 +251,7 @@ DamagedCopy MakeDamagedCopy(const std::vector<uint8_t>& image,
       // The image cut short, as by a rescue that stopped.
       const uint64_t size = below(copy.bytes.size());
       copy.bytes.resize(size);
-      copy.changes.push_back("truncated to " + std::to_string(size) +
-                             " bytes");
+      copy.changes.push_back("truncated to " + std::to_string(size) + " bytes");
     }
   }
   return copy;

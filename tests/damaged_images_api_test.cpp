@@ -92,14 +92,14 @@ ChildEnd RunChild(const fs::path& copy, const fs::path& target, bool ntfs,
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      return {Ending::kHung, "no end after " +
-                                 std::to_string(timeout.count()) + " s"};
+      return {Ending::kHung,
+              "no end after " + std::to_string(timeout.count()) + " s"};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFSIGNALED(status)) {
-    return {Ending::kFailed, "killed by signal " +
-                                 std::to_string(WTERMSIG(status))};
+    return {Ending::kFailed,
+            "killed by signal " + std::to_string(WTERMSIG(status))};
   }
   if (WEXITSTATUS(status) != 0) {
     return {Ending::kFailed, "exit status " +
@@ -179,9 +179,8 @@ TEST_P(DamagedImages, EveryCopyEndsCleanly) {
     for (const std::string& change : copy.changes) report += "\n  " + change;
     for (const std::string& fault : faults) report += "\n  -> " + fault;
     if (keep != nullptr) {
-      const fs::path kept = fs::path(keep) / (std::string(param.fixture) +
-                                              "-" + std::to_string(number) +
-                                              ".img");
+      const fs::path kept = fs::path(keep) / (std::string(param.fixture) + "-" +
+                                              std::to_string(number) + ".img");
       fs::create_directories(kept.parent_path());
       WriteAll(kept, copy.bytes);
       report += "\n  kept as " + kept.string();

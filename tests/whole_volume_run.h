@@ -48,8 +48,7 @@ inline void WaitForWorkerEnd(bool save) {
 // the NTFS or the FAT scanner and waits for the end. The FAT scanner has
 // no unformat mode: kUnformat runs its full scan, as the clients do.
 // Returns the first top-level node, or null when the tree is empty.
-inline ResultNode* ScanWhole(std::string_view image, bool ntfs,
-                             ScanKind kind) {
+inline ResultNode* ScanWhole(std::string_view image, bool ntfs, ScanKind kind) {
   const std::u16string path = WidePath(image);
   const uint8_t deep = kind == ScanKind::kQuick ? 0 : 1;
   SetNtfs(ntfs ? 1 : 0);
