@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,16 @@ uint64_t LargestFile(const fs::path& folder) {
   return largest;
 }
 
+// Each image gets copies of its own from the same seed: without the salt,
+// copy N of every NTFS image would carry the same changes.
+uint64_t FixtureSalt(std::string_view fixture) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+  for (const char c : fixture) {
+    hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
 struct DamagedImage {
   const char* fixture;
   bool ntfs;
@@ -148,7 +159,8 @@ TEST_P(DamagedImages, EveryCopyEndsCleanly) {
   const fs::path target = work.path() / "target";
   uint64_t clean = 0;
   for (uint64_t number = first; number < first + copies; ++number) {
-    const DamagedCopy copy = MakeDamagedCopy(image, layout, seed, number);
+    const DamagedCopy copy = MakeDamagedCopy(
+        image, layout, seed ^ FixtureSalt(param.fixture), number);
     fs::remove_all(target);
     fs::create_directory(target);
     WriteAll(copyPath, copy.bytes);
