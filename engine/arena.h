@@ -2,7 +2,9 @@
 //
 // A scan of a large volume makes hundreds of thousands of nodes, entries,
 // extents and names; taking them from large blocks keeps the scan fast and
-// makes a clear a single release. Memory is returned only by Release().
+// makes a clear a single release. Memory is returned only by Release();
+// Reset() hands the first block out again without returning it, for callers
+// that build and drop many small trees in a row (the fuzz targets).
 // Not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_ARENA_H_
 #define UNDELEX_ENGINE_ARENA_H_
@@ -45,13 +47,23 @@ class Arena {
 
   // Frees every block.
   void Release();
+  // Forgets every record but keeps the first standard block for the next
+  // ones; records handed out before are invalid afterwards.
+  void Reset();
 
   size_t bytesReserved() const { return bytesReserved_; }
 
  private:
   static constexpr size_t kBlockSize = 1 << 20;
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    size_t size = 0;
+  };
+  // Starts a new standard block and makes it the current one.
+  void StartBlock(std::unique_ptr<std::byte[]> bytes);
+
+  std::vector<Block> blocks_;
   std::byte* cursor_ = nullptr;
   size_t remaining_ = 0;
   size_t bytesReserved_ = 0;

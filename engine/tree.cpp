@@ -87,8 +87,8 @@ void ResultTreeStore::Attach(ResultNode* node, ResultNode* parent) {
       tree_.firstRoot = node;
       tree_.lastRoot = node;
     } else {
-      ResultNode* last = tree_.lastRoot != nullptr ? tree_.lastRoot
-                                                   : tree_.firstRoot;
+      ResultNode* last =
+          tree_.lastRoot != nullptr ? tree_.lastRoot : tree_.firstRoot;
       last->nextSibling = node;
       node->prevSibling = last;
       tree_.lastRoot = node;
@@ -160,8 +160,8 @@ void ResultTreeStore::Move(ResultNode* node, ResultNode* parent) {
 }
 
 void ResultTreeStore::RemoveNode(ResultNode* node) {
-  ResultNode* const nextRoot = node->parent == nullptr ? node->nextSibling
-                                                       : nullptr;
+  ResultNode* const nextRoot =
+      node->parent == nullptr ? node->nextSibling : nullptr;
   Detach(node);
   if (node->prevCreated != nullptr) {
     node->prevCreated->nextCreated = node->nextCreated;
@@ -181,7 +181,9 @@ void ResultTreeStore::RemoveNode(ResultNode* node) {
 
 void ResultTreeStore::Clear() {
   const int32_t kind = tree_.entryKind;
-  arena_.Release();
+  // One block stays for the next tree: a caller that scans again (or a
+  // fuzz target, thousands of times a second) does not take it anew.
+  arena_.Reset();
   tree_ = ResultTree{};
   tree_.entryKind = kind;
 }

@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClusterTables tables;
   if (!LoadFat(*geometry, source, tables, [] { return false; })) return 0;
 
-  undel::ResultTreeStore results(kFatEntryKind);
+  // Reused between inputs: a clear keeps one arena block for the next tree.
+  static undel::ResultTreeStore results(kFatEntryKind);
+  results.Clear();
   QuietReporter reporter;
   DirectoryWalk walk(*geometry, tables, results, source, reporter);
   const bool firstPass =

@@ -1,7 +1,14 @@
-// Feeds one file record through acceptance, fix-ups, the attribute walk,
-// names, data runs and a resident attribute list (whose further records
-// cannot be read: the fuzzer has no volume), with the quick pass's decoder
-// and the deep scans' two.
+// Feeds file records through acceptance, fix-ups, the attribute walk,
+// names, data runs and attribute lists, with the quick pass's decoder, the
+// deep scans' two and the system-file decoder.
+//
+// The input is also the volume: its first record-sized block is the record
+// under test, and the $MFT is taken to start at the volume's first cluster
+// and to cover the whole input, so the extension records and non-resident
+// attribute lists a record names are read from the input too. The last byte
+// chooses the cluster scale of the found-record decoder (as for an older
+// file system of larger clusters): 1, 2, 4, 8 or 16.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,34 +21,49 @@
 #include "engine/ntfs/record_decoder.h"
 #include "engine/tree.h"
 #include "engine/volume_reader.h"
+#include "fuzz/memory_volume.h"
 
 namespace {
 
-undel::ntfs::NtfsGeometry FuzzGeometry() {
+constexpr uint32_t kBytesPerSector = 512;
+constexpr uint32_t kSectorsPerCluster = 2;
+
+undel::ntfs::NtfsGeometry FuzzGeometry(size_t size) {
   undel::ntfs::NtfsGeometry geometry;
-  geometry.bytesPerSector = 512;
-  geometry.sectorsPerCluster = 8;
-  geometry.totalSectors = 1 << 20;
-  geometry.mftCluster = 4;
+  geometry.bytesPerSector = kBytesPerSector;
+  geometry.sectorsPerCluster = kSectorsPerCluster;
+  // At least 1 MiB of volume, so that runs may point past the input's end
+  // (those reads fail, as on a truncated image).
+  geometry.totalSectors = std::max<uint64_t>(size / kBytesPerSector, 2048);
+  geometry.mftCluster = 0;
   geometry.sectorsPerRecord = 2;
-  geometry.recordsPerCluster = 4;
+  geometry.recordsPerCluster = 1;
   return geometry;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const undel::ntfs::NtfsGeometry geometry = FuzzGeometry();
+  static undel::fuzzing::MemoryVolume memory;
+  // Reused between inputs: a reset, not a new zeroed block each time.
+  static undel::Arena arena;
+  arena.Reset();
+  memory.Fill(data, size);
+
+  const undel::ntfs::NtfsGeometry geometry = FuzzGeometry(size);
   std::vector<std::byte> record(geometry.recordBytes());
   std::memcpy(record.data(), data, std::min(size, record.size()));
 
   undel::ErrorRecord errors;
-  undel::VolumeReader volume(errors);  // never opened: reads fail cleanly
+  undel::VolumeReader volume(errors);
+  const std::string& path = memory.path();
+  volume.Open(std::u16string(path.begin(), path.end()));
+  volume.SetBytesPerSector(kBytesPerSector);
   undel::ntfs::MftMap mft(geometry);
-  undel::Arena arena;
   Extent* extent = undel::AppendExtent(mft.arena(), mft.extents());
-  extent->startCluster = 4;
-  extent->clusterCount = 64;
+  extent->startCluster = 0;
+  extent->clusterCount = std::max<uint64_t>(1, size / geometry.clusterBytes());
+  mft.SetRecordCount(mft.RecordsIn(extent->clusterCount));
 
   undel::ntfs::RecordDecoder decoder(geometry, volume, errors, mft, arena,
                                      [] { return false; });
@@ -53,21 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // decoders get fresh copies of the same bytes.
   std::vector<std::byte> found = record;
   std::vector<std::byte> follower = record;
-  decoder.DecodeFileRecord(64, entry, node, record);
+  decoder.DecodeFileRecord(0, entry, node, record);
 
-  // A block found in free space, with its runs scaled as for an older file
-  // system of larger clusters; then the light decoder of the records that
-  // follow an $MFT candidate.
-  decoder.SetClusterScale(size > 0 ? 1u << (data[0] % 5) : 1);
+  const unsigned scaleShift = size > 0 ? data[size - 1] % 5 : 0;
+  decoder.SetClusterScale(1u << scaleShift);
   NtfsEntry foundEntry{};
   foundEntry.isGenuine = 1;
   foundEntry.isResident = 1;
   ResultNode foundNode{};
   uint64_t fileNameModified = 0;
-  decoder.DecodeFoundRecord(64, foundEntry, foundNode, found,
-                            &fileNameModified);
+  decoder.DecodeFoundRecord(0, foundEntry, foundNode, found, &fileNameModified);
   NtfsEntry names{};
   decoder.DecodeCandidateRecord(names, follower);
+  decoder.SetClusterScale(1);
+
+  // The same record read as a system file ($MFT, $Bitmap) is read from the
+  // volume by the decoder itself.
+  ExtentList systemList{};
+  decoder.DecodeSystemRecord(0, systemList);
 
   // The same bytes read as an attribute list's contents.
   undel::ntfs::ParseAttributeList(

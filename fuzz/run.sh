@@ -1,36 +1,117 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a while on seeds cut
-# from the fixture images. Usage: fuzz/run.sh [seconds per target]
+# Builds the fuzz targets with clang and runs each on seeds cut from the
+# fixture images.
+#
+#   fuzz/run.sh [SECONDS]     every target for SECONDS (default 30) on a
+#                             fresh corpus: the short run of the tests
+#   fuzz/run.sh --long HOURS  every target in turn, HOURS shared evenly
+#                             among them, on the corpus kept in
+#                             build-fuzz/corpus/<target> (it grows from run
+#                             to run); findings go to
+#                             build-fuzz/findings/<target>/. Prints each
+#                             target's executions, executions per second,
+#                             coverage and findings.
+#   fuzz/run.sh ... --only TARGET   one target alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-30}
+
+long_hours=""
+seconds=30
+only=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --long) long_hours="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    *) seconds="$1"; shift ;;
+  esac
+done
+
 build=build-fuzz
 CXX=clang++ CC=clang cmake -S . -B "$build" -G Ninja -DUNDEL_FUZZ=ON \
-  -DUNDEL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=$(sed -n 's/^undel_add_fuzzer(\([a-z0-9_]*\) .*/\1/p' fuzz/CMakeLists.txt)
+  -DUNDEL_TESTS=OFF -DUNDEL_CONSOLE=OFF -DUNDEL_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=$(sed -n 's/^undel_add_\(scan_\)\{0,1\}fuzzer(\([a-z0-9_]*\) .*/\2/p' \
+          fuzz/CMakeLists.txt)
+if [[ -n $only ]]; then targets=$only; fi
 cmake --build "$build" --target $targets
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Seeds: every boot sector, and the first records of the sample's $MFT
-# (cluster 4 of 4 KiB clusters).
-mkdir -p "$work/seeds"
+# Seeds: every boot sector, the first records of the sample's $MFT (cluster
+# 4 of 4 KiB clusters), and for the whole-scan targets the first MiB of each
+# image (a truncated image still scans: the rest reads as unreadable).
+mkdir -p "$work/seeds" "$work/volumes-ntfs" "$work/volumes-fat"
 for image in tests/data/*.img.zst; do
   name=$(basename "$image" .img.zst)
   zstd -dqc "$image" | head -c 4194304 > "$work/$name.img" || true
   head -c 512 "$work/$name.img" > "$work/seeds/boot-$name"
+  if [[ $name == ntfs* || $name == sample ]]; then
+    head -c 1048576 "$work/$name.img" > "$work/volumes-ntfs/$name"
+  else
+    head -c 1048576 "$work/$name.img" > "$work/volumes-fat/$name"
+  fi
 done
 for record in $(seq 0 40); do
   dd if="$work/sample.img" of="$work/seeds/record-$record" bs=1024 \
      skip=$((16 + record)) count=1 status=none
 done
 if [[ -f fuzz/fat_seeds.sh ]]; then source fuzz/fat_seeds.sh "$work"; fi
+cp "$work"/seeds/fat* "$work/volumes-fat/" 2>/dev/null || true
 
+# The seeds, dictionary and input size of a target.
+seeds_of() {
+  case "$1" in
+    ntfs_scan_fuzzer) echo "$work/volumes-ntfs" ;;
+    fat_scan_fuzzer) echo "$work/volumes-fat" ;;
+    *) echo "$work/seeds" ;;
+  esac
+}
+options_of() {
+  case "$1" in
+    ntfs_scan_fuzzer) echo "-dict=fuzz/ntfs.dict -max_len=1048576" ;;
+    fat_scan_fuzzer) echo "-dict=fuzz/fat.dict -max_len=1048576" ;;
+    ntfs_*) echo "-dict=fuzz/ntfs.dict" ;;
+    fat_*) echo "-dict=fuzz/fat.dict" ;;
+  esac
+}
+
+count=$(wc -w <<<"$targets")
+if [[ -n $long_hours ]]; then
+  seconds=$(awk -v h="$long_hours" -v n="$count" \
+            'BEGIN { s = int(h * 3600 / n); print (s < 1 ? 1 : s) }')
+fi
+
+summary=()
 for target in $targets; do
-  corpus="$work/corpus-$target"
-  mkdir -p "$corpus"
-  cp "$work"/seeds/* "$corpus"/
+  if [[ -n $long_hours ]]; then
+    corpus="$build/corpus/$target"
+    findings="$build/findings/$target"
+  else
+    corpus="$work/corpus-$target"
+    findings="$work/findings-$target"
+  fi
+  mkdir -p "$corpus" "$findings"
+  cp -n "$(seeds_of "$target")"/* "$corpus"/ 2>/dev/null || true
   echo "== $target, ${seconds}s ==" >&2
+  log="$work/$target.log"
+  # shellcheck disable=SC2046
   "$build/bin/$target" -max_total_time="$seconds" -print_final_stats=1 \
-      -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
+      -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$findings/" \
+      $(options_of "$target") "$corpus" >"$log" 2>&1 || status=$?
+  status=${status:-0}
+  tail -n 3 "$log" >&2
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  found=$(find "$findings" -type f | wc -l)
+  rate=$(( ${executions:-0} / (seconds > 0 ? seconds : 1) ))
+  summary+=("$target: ${executions:-0} executions (${rate}/s), coverage ${coverage:-?} edges, ${found} findings")
+  if [[ $status -ne 0 ]]; then
+    echo "$target stopped with a finding (status $status):" >&2
+    grep -m 20 -E 'ERROR|SUMMARY|Test unit written' "$log" >&2 || true
+    printf '%s\n' "${summary[@]}"
+    exit 1
+  fi
+  unset status
 done
+printf '%s\n' "${summary[@]}"

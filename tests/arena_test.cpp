@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 
@@ -33,6 +34,21 @@ TEST(Arena, OversizedRequestGetsItsOwnBlock) {
 TEST(Arena, ArrayCountThatWouldOverflowIsRefused) {
   Arena arena;
   EXPECT_THROW(arena.NewArray<uint64_t>(SIZE_MAX / 4), std::bad_alloc);
+}
+
+TEST(Arena, ResetHandsOutZeroedMemoryAgainAndKeepsOneBlock) {
+  Arena arena;
+  for (int i = 0; i < 1000; ++i) {
+    auto* block = static_cast<uint8_t*>(arena.Allocate(4096));
+    std::fill(block, block + 4096, uint8_t{0xAB});
+  }
+  arena.Allocate(8 << 20);
+  arena.Reset();
+  EXPECT_EQ(arena.bytesReserved(), size_t{1} << 20);
+  for (int i = 0; i < 1000; ++i) {
+    auto* block = static_cast<uint8_t*>(arena.Allocate(4096));
+    for (int j = 0; j < 4096; j += 97) ASSERT_EQ(block[j], 0) << i << " " << j;
+  }
 }
 
 }  // namespace

@@ -125,6 +125,29 @@ TEST(NtfsDeepScan, FullScanOfACutImageCompletesItsPass) {
   EXPECT_GT(scan.filesFound, 100u);
 }
 
+TEST(NtfsDeepScan, SweepOfABootSectorClaimingMoreThanTheSourceEnds) {
+  // A bit flip in the top byte of the total sectors (0x28) made the volume
+  // claim 2^56 sectors; the unformat sweep then read past the image's end
+  // for ever. The sweep stops where the source ends and the scan still
+  // finds the files.
+  const fs::path whole = FixtureImage("sample");
+  TempDir dir;
+  const fs::path claimed = dir.path() / "claimed.img";
+  fs::copy_file(whole, claimed);
+  {
+    std::fstream image(claimed,
+                       std::ios::in | std::ios::out | std::ios::binary);
+    image.seekp(0x28 + 7);
+    image.put(char{0x01});
+  }
+  for (const NtfsScanKind kind :
+       {NtfsScanKind::kFull, NtfsScanKind::kUnformat}) {
+    const ScanOutcome scan = ScanNtfs(claimed, u"ROOT", kind);
+    ASSERT_TRUE(scan.ended);
+    EXPECT_GT(scan.filesFound, 0u);
+  }
+}
+
 struct PausedPass {
   NtfsScanKind kind;
   int32_t phase;  // the deep pass the scan is paused in

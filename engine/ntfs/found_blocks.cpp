@@ -8,6 +8,15 @@
 
 namespace undel::ntfs {
 
+uint64_t NtfsScanner::SourceClusters() {
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  const uint64_t sourceBytes = volume().SizeInBytes();
+  if (sourceBytes == 0) return geometry_.volumeClusters();  // size unknown
+  return std::min(
+      geometry_.volumeClusters(),
+      sourceBytes / clusterBytes + (sourceBytes % clusterBytes != 0));
+}
+
 std::vector<std::byte> NtfsScanner::MakeChunkBuffer() const {
   const uint64_t clusterBytes = geometry_.clusterBytes();
   const uint64_t clusters = std::min(
@@ -18,6 +27,11 @@ std::vector<std::byte> NtfsScanner::MakeChunkBuffer() const {
 bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
                                  std::vector<std::byte>& chunk,
                                  const BlockDecoder& decode) {
+  // Clusters past the end of the source (an image cut short, a damaged
+  // boot sector claiming more than the device holds) cannot be read: the
+  // run stops there instead of spending the scan on reads that all fail.
+  end = std::min(end, SourceClusters());
+  if (start >= end) return true;
   const uint64_t sectorsPerCluster = geometry_.sectorsPerCluster;
   const uint64_t sectorsPerRecord = geometry_.sectorsPerRecord;
   const uint32_t recordBytes = geometry_.recordBytes();

@@ -105,6 +105,9 @@ class NtfsScanner final : public Scanner {
                       const BlockDecoder& decode);
   // A chunk buffer for ScanClusterRun.
   std::vector<std::byte> MakeChunkBuffer() const;
+  // The volume's clusters that the source holds: all of them, or fewer
+  // when the source (an image cut short) ends before the volume does.
+  uint64_t SourceClusters();
   // A zeroed entry as the tree's arena would give it.
   static NtfsEntry ScratchEntry();
   // The free clusters of a found file (resident data counts whole); false
