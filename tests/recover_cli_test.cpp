@@ -229,5 +229,71 @@ TEST(RecoverCliTest, RenamedFilesAreNamedInTheOutput) {
       << again.out;
 }
 
+// Each file object says what became of the file: on an image cut short
+// inside a live file, that file is "unreadable" with the bytes it lacks,
+// the summary counts each outcome, and the text output lists the files
+// that are not complete in a table at the end.
+TEST(RecoverCliTest, EachFileReportsItsOutcome) {
+  const fs::path whole = FixtureImage("fat16");
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint64_t>(static_cast<uint8_t>(bytes[offset]) |
+                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
+  };
+  const uint64_t bytesPerSector = u16(0x0B);
+  const uint64_t clusterBytes = bytesPerSector * uint8_t(bytes[0x0D]);
+  const uint64_t dataStart =
+      (u16(0x0E) + uint8_t(bytes[0x10]) * u16(0x16)) * bytesPerSector +
+      u16(0x11) * 32;
+  ManifestItem photo;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
+  }
+  ASSERT_EQ(photo.size, 40000u);
+  const uint64_t cut =
+      dataStart + (std::stoull(photo.record) - 2) * clusterBytes + 4000;
+  TempDir work;
+  const fs::path image = work.path() / "cut.img";
+  std::ofstream(image, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(cut));
+
+  const fs::path out = work.path() / "out";
+  const CliRun run =
+      Recover(ShellQuote(image.string()) + " --to " + ShellQuote(out.string()) +
+              " --all --json --path Pictures");
+  nlohmann::json photoObject;
+  nlohmann::json summary;
+  std::map<std::string, uint64_t> outcomes;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    if (object["type"] == "summary") summary = object;
+    if (object["type"] == "file") ++outcomes[object["outcome"]];
+    if (object.value("path", "") == "Pictures/Holiday photo.jpg") {
+      photoObject = object;
+    }
+  }
+  ASSERT_FALSE(photoObject.is_null()) << run.out;
+  EXPECT_EQ(photoObject["outcome"], "unreadable");
+  EXPECT_EQ(photoObject["unreadableBytes"], photo.size - 4000);
+  EXPECT_EQ(photoObject["size"], 4000u);
+  ASSERT_FALSE(summary.is_null()) << run.out;
+  for (const char* outcome : {"complete", "reused", "unreadable"}) {
+    EXPECT_EQ(summary[outcome], outcomes[outcome]) << outcome;
+  }
+  EXPECT_GE(outcomes["unreadable"], 1u);
+
+  const fs::path again = work.path() / "again";
+  const CliRun text =
+      Recover(ShellQuote(image.string()) + " --to " +
+              ShellQuote(again.string()) + " --all --path Pictures");
+  const size_t table = text.out.find("Not complete:");
+  ASSERT_NE(table, std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("unreadable  Pictures/Holiday photo.jpg", table),
+            std::string::npos)
+      << text.out;
+}
+
 }  // namespace
 }  // namespace undel::testing

@@ -872,5 +872,134 @@ TEST(RecordedTimesPlaceholderTest, MadeUpFoldersKeepTheTimeOfSaving) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// What the save reports for each file.
+
+struct Outcome {
+  int32_t outcome = kSaveNotTried;
+  uint64_t unreadableBytes = 0;
+  std::string errorText;
+};
+
+Outcome OutcomeOf(ResultNode* file) {
+  Outcome result;
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  EXPECT_EQ(
+      GetSaveOutcome(file, &result.outcome, &result.unreadableBytes, &text), 1);
+  for (const char16_t* p = buffer; *p != 0; ++p) {
+    result.errorText += static_cast<char>(*p < 0x80 ? *p : '?');
+  }
+  return result;
+}
+
+// Deleted files whose clusters were taken by files written later come back
+// "reused"; the others "complete"; files the save was not asked for stay
+// "not tried".
+TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
+  ResultNode* root = Scan(FixtureImage("fat16"), false);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
+  ASSERT_TRUE(WaitForSave().finished);
+  std::map<uint64_t, ManifestItem> deletedByCluster;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.deleted && !item.isDirectory && item.size != 0) {
+      deletedByCluster[std::stoull(item.record)] = item;
+    }
+  }
+  size_t reused = 0;
+  size_t complete = 0;
+  std::vector<ResultNode*> pending{root};
+  while (!pending.empty()) {
+    ResultNode* node = pending.back();
+    pending.pop_back();
+    for (ResultNode* child = node->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      pending.push_back(child);
+    }
+    if (node->isDirectory) continue;
+    const Outcome got = OutcomeOf(node);
+    if (!node->isDeleted) {
+      EXPECT_EQ(got.outcome, kSaveNotTried) << Name(node);
+      continue;
+    }
+    uint64_t firstCluster = 0;
+    GetpFileAttr(node->entry, nullptr, nullptr, nullptr, nullptr,
+                 &firstCluster);
+    const auto item = deletedByCluster.find(firstCluster);
+    if (item == deletedByCluster.end()) continue;
+    if (item->second.HasNote("overwritten")) {
+      EXPECT_EQ(got.outcome, kSaveReused) << item->second.path;
+      ++reused;
+    } else {
+      EXPECT_EQ(got.outcome, kSaveComplete) << item->second.path;
+      ++complete;
+    }
+  }
+  EXPECT_GT(reused, 0u);
+  EXPECT_GT(complete, 0u);
+}
+
+// An image cut short inside a file: the file keeps the bytes the image
+// holds, nothing past its end is written, and the rest is reported as
+// unreadable with its byte count.
+TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
+  const fs::path whole = FixtureImage("fat16");
+  std::vector<uint8_t> bytes = ReadAll(whole);
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint64_t>(bytes[offset] | bytes[offset + 1] << 8);
+  };
+  const uint64_t bytesPerSector = u16(kBytesPerSectorOffset);
+  const uint64_t clusterBytes = bytesPerSector * bytes[13];
+  const uint64_t rootEntries = u16(17);
+  const uint64_t dataStart =
+      (u16(kReservedSectorsOffset) +
+       bytes[kFatCountOffset] * u16(kSectorsPerFatOffset)) *
+          bytesPerSector +
+      rootEntries * 32;
+  ManifestItem photo;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
+  }
+  ASSERT_EQ(photo.size, 40000u);
+  const uint64_t fileStart =
+      dataStart + (std::stoull(photo.record) - 2) * clusterBytes;
+  constexpr uint64_t kKept = 10000;
+  TempDir work;
+  const fs::path image = work.path() / "cut.img";
+  bytes.resize(fileStart + kKept);
+  WriteFile(image, bytes);
+
+  ResultNode* root = Scan(image, false);
+  ASSERT_NE(root, nullptr);
+  ResultNode* file = Find(root, "Pictures/Holiday photo.jpg");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  const Outcome got = OutcomeOf(file);
+  EXPECT_EQ(got.outcome, kSaveUnreadable);
+  EXPECT_EQ(got.unreadableBytes, photo.size - kKept);
+  const fs::path written = work.path() / "out" / "Holiday photo.jpg";
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_EQ(fs::file_size(written), kKept);
+  const std::vector<uint8_t> data = ReadAll(written);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(),
+                         bytes.begin() + static_cast<ptrdiff_t>(fileStart)));
+}
+
+// A file that cannot be written is reported failed, with the reason.
+TEST_F(SampleSaveTest, AFailedFileIsReportedWithItsReason) {
+  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ASSERT_NE(file, nullptr);
+  const fs::path blocked = out_.path() / "blocked";
+  WriteFile(blocked, {1});  // a file where the target folder should be
+  ASSERT_EQ(SaveMenuFile(Wide(blocked / "inside").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 0u);
+  const Outcome got = OutcomeOf(file);
+  EXPECT_EQ(got.outcome, kSaveFailed);
+  EXPECT_FALSE(got.errorText.empty());
+}
+
 }  // namespace
 }  // namespace undel::testing

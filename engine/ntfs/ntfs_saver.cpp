@@ -25,6 +25,7 @@ bool NtfsSaver::CopyFileData(const ResultNode& file,
                              std::u16string_view shownName) {
   if (file.entry == nullptr) return false;
   const auto& entry = *static_cast<const NtfsEntry*>(file.entry);
+  copier_.ResetUnreadable();
   if (entry.isResident) return WriteResident(entry, outputPath, shownName);
   return WriteNonResident(entry, outputPath, shownName);
 }
@@ -110,6 +111,12 @@ bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
         addressable ? std::optional<uint64_t>(start) : std::nullopt, limit, out,
         written);
     if (outcome != CopyOutcome::kCopied) break;
+  }
+  // Data that runs past the source's end keeps what the source holds; the
+  // rest is counted as unreadable, never written as zeros.
+  if (outcome == CopyOutcome::kSourceEnded) {
+    copier_.CountUnreadable(size - written);
+    outcome = CopyOutcome::kCopied;
   }
   bool saved = outcome == CopyOutcome::kCopied;
   // A file cut short by a failed write or by Stop goes: only whole files

@@ -21,6 +21,9 @@ class NtfsSaver final : public FileSaver {
   uint64_t FileSize(const ResultNode& file) const override;
   bool CopyFileData(const ResultNode& file, const std::string& outputPath,
                     std::u16string_view shownName) override;
+  uint64_t UnreadableBytes() const override {
+    return copier_.unreadableBytes();
+  }
 
  private:
   // Data kept in the file record: the entry's one extent holds the
