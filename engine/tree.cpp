@@ -39,6 +39,7 @@ NtfsEntry* ResultTreeStore::NewNtfsEntry() {
   NtfsEntry* entry = arena_.New<NtfsEntry>();
   entry->isGenuine = 1;
   entry->isResident = 1;
+  entry->initializedSize = UINT64_MAX;  // not known until $DATA is read
   return entry;
 }
 
@@ -87,8 +88,8 @@ void ResultTreeStore::Attach(ResultNode* node, ResultNode* parent) {
       tree_.firstRoot = node;
       tree_.lastRoot = node;
     } else {
-      ResultNode* last = tree_.lastRoot != nullptr ? tree_.lastRoot
-                                                   : tree_.firstRoot;
+      ResultNode* last =
+          tree_.lastRoot != nullptr ? tree_.lastRoot : tree_.firstRoot;
       last->nextSibling = node;
       node->prevSibling = last;
       tree_.lastRoot = node;
@@ -160,8 +161,8 @@ void ResultTreeStore::Move(ResultNode* node, ResultNode* parent) {
 }
 
 void ResultTreeStore::RemoveNode(ResultNode* node) {
-  ResultNode* const nextRoot = node->parent == nullptr ? node->nextSibling
-                                                       : nullptr;
+  ResultNode* const nextRoot =
+      node->parent == nullptr ? node->nextSibling : nullptr;
   Detach(node);
   if (node->prevCreated != nullptr) {
     node->prevCreated->nextCreated = node->nextCreated;

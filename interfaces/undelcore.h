@@ -80,11 +80,12 @@ UNDEL_API uint8_t GetProgress(uint64_t* position, uint64_t* end,
 // item being written and 1 when no save worker is active. Always 1.
 UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
                                   uint64_t* filesSaved,
-                                  uint64_t* foldersCreated,
-                                  char16_t** itemName, uint8_t* finished);
+                                  uint64_t* foldersCreated, char16_t** itemName,
+                                  uint8_t* finished);
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
-// 1023..1028 for NTFS and 2815..2820 for FAT) and its text. Always 1.
+// 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
+// decompressed, and 2815..2820 for FAT) and its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
 
 // A diagnostic that has no window to show on this platform. Always 1.
@@ -124,7 +125,8 @@ UNDEL_API uint8_t GetVolume(const char* path, char** buffer, uint32_t length);
 UNDEL_API uint8_t CheckCurrentDriver(const char16_t* path);
 UNDEL_API uint8_t CheckAdmin(void);
 
-// ---- Filters ------------------------------------------------------------------
+// ---- Filters
+// ------------------------------------------------------------------
 
 UNDEL_API uint8_t SetMinFilesize(uint32_t low, uint32_t high);
 UNDEL_API uint8_t SetMaxFilesize(uint32_t low, uint32_t high);
@@ -145,7 +147,8 @@ UNDEL_API uint8_t GetFilterList(void** cursor, char16_t* buffer);
 UNDEL_API uint8_t FilterNtfsTreeNode(ResultNode* node);
 UNDEL_API uint8_t isFilterOK(ResultNode* node);
 
-// ---- Save requests and space estimates ----------------------------------------
+// ---- Save requests and space estimates
+// ----------------------------------------
 
 UNDEL_API uint8_t SaveDeleteFile(const char16_t* targetFolder);
 UNDEL_API uint8_t SaveMenuFile(const char16_t* targetFolder, ResultNode* node,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/error_record.h"
@@ -32,6 +33,16 @@ class PieceCopier {
   // each piece and becomes the save position. A failed write is recorded.
   CopyOutcome Copy(std::optional<uint64_t> start, uint64_t length,
                    OutputFile& out, uint64_t& written);
+
+  // Writes `length` zero bytes to `out` (a hole of a sparse file, or what
+  // lies past the data's valid length), in the same pieces and with the
+  // same polling, progress and failure handling as Copy.
+  CopyOutcome WriteZeros(uint64_t length, OutputFile& out, uint64_t& written);
+
+  // Writes `bytes` (data the caller has put together, such as a
+  // decompressed unit) with the same progress and failure handling.
+  CopyOutcome WriteBytes(std::span<const std::byte> bytes, OutputFile& out,
+                         uint64_t& written);
 
  private:
   Scanner& scanner_;
