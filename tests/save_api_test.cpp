@@ -207,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RecoverFixtureTest,
                                            FixtureCase{"fat32", false}),
                          [](const auto& info) { return info.param.name; });
 
+// Every file of the compressed and sparse fixture, live and deleted, comes
+// back byte for byte through the exports: holes as zeros, LZNT1 units
+// decompressed, and the all-hole file whose valid data length is 0.
+TEST(NtfsSaveTest, CompressedAndSparseFilesAreByteExact) {
+  ResultNode* root = Scan(FixtureImage("ntfs-sparse-compressed"), true);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
+  const SaveCounts counts = WaitForSave();
+  ASSERT_TRUE(counts.finished);
+  const std::map<std::string, std::string> written = OutputFiles(out.path());
+  for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
+    if (item.isDirectory) continue;
+    const auto found = written.find(item.path);
+    ASSERT_NE(found, written.end()) << item.path;
+    EXPECT_EQ(found->second, item.sha256) << item.path;
+  }
+}
+
 class SampleSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
