@@ -25,6 +25,14 @@ for record in $(seq 0 40); do
      skip=$((16 + record)) count=1 status=none
 done
 if [[ -f fuzz/fat_seeds.sh ]]; then source fuzz/fat_seeds.sh "$work"; fi
+# LZNT1 seeds: the stored clusters of a compressed unit of the compressed
+# fixture (its first compressed file lies in the clusters after the $MFT's
+# first ones), behind the byte that picks 16 chunks.
+zstd -dqc tests/data/ntfs-sparse-compressed.img.zst > "$work/compressed.img" || true
+for cluster in $(seq 2600 2700 | awk 'NR % 10 == 1'); do
+  { printf '\x0f'; dd if="$work/compressed.img" bs=4096 skip="$cluster" count=2 \
+      status=none; } > "$work/seeds/lznt1-$cluster"
+done
 
 for target in $targets; do
   corpus="$work/corpus-$target"
