@@ -245,10 +245,6 @@ TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
 }
 
 }  // namespace
-}  // namespace undel::testing
-
-namespace {
-
 // A $Bitmap whose data is resident: its one extent holds the record's
 // sector and the value's offset, which were once read as a run of clusters
 // into a buffer sized for one cluster (a heap overflow).
@@ -282,4 +278,4 @@ TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
   EXPECT_NE(scan.errorCode, 1025) << scan.errorText;
 }
 
-}  // namespace
+}  // namespace undel::testing

@@ -122,10 +122,6 @@ TEST(RecoverCliTest, TargetWithoutRoomIsRefused) {
 }
 
 }  // namespace
-}  // namespace undel::testing
-
-namespace {
-
 // Compressed (LZNT1) and sparse files come back byte for byte: every file
 // of the fixture in a Quick Scan, the deleted ones in a Full Scan too.
 TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
@@ -146,4 +142,4 @@ TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
   }
 }
 
-}  // namespace
+}  // namespace undel::testing

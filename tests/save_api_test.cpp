@@ -323,7 +323,8 @@ TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
   ASSERT_EQ(entry->isResident, 1);
   Extent* place = entry->extents.firstExtent->extent;
   const uint64_t sector = place->startCluster;
-  place->startCluster = uint64_t{1} << 40;  // far past the image's end
+  // A record far past the image's end.
+  place->startCluster = kResidentExtentFlag | uint64_t{1} << 40;
   ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 0u);
   place->startCluster = sector;
