@@ -363,6 +363,28 @@ TEST_F(RecordDecoding, DataSizeFillsOnlyAZeroFileNameSize) {
   EXPECT_EQ(InfoU64(48), 4096u);
 }
 
+// The valid data length and the compression unit come from the $DATA
+// header that maps the data from its start; compression is told by the
+// attribute's flags.
+TEST_F(RecordDecoding, NonResidentDataKeepsValidLengthAndCompressionUnit) {
+  NtfsRecordBuilder builder(30);
+  builder.FileName(5, u"packed.txt", 1, 0)
+      .NonResident(0x80, {0x11, 0x10, 0x40, 0x00}, 0, 15, 60'000);
+  std::vector<uint8_t> bytes = builder.Build();
+  const size_t data = 0x38 + bytes[0x38 + 4];   // after the $FILE_NAME
+  bytes[data + 0x0C] = 0x01;                    // flags: compressed
+  bytes[data + 0x22] = 4;                       // units of 16 clusters
+  testing::PutU64(bytes, data + 0x38, 40'000);  // initialized size
+  ASSERT_TRUE(Decode(bytes));
+  EXPECT_EQ(Copy(entry_.initializedSize), 40'000u);
+  EXPECT_EQ(entry_.compressionUnitShift, 4);
+  EXPECT_EQ(InfoU64(48), 60'000u);  // the real size, not the valid length
+
+  bytes[data + 0x0C] = 0x00;  // not compressed: the unit field means nothing
+  ASSERT_TRUE(Decode(bytes));
+  EXPECT_EQ(entry_.compressionUnitShift, 0);
+}
+
 TEST_F(RecordDecoding, ResidentDataIsOneExtentPointingIntoTheRecord) {
   NtfsRecordBuilder builder(30);
   builder.FileName(5, u"small.txt", 1, 11)

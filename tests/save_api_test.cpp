@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -470,6 +471,29 @@ TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
     const std::string name = fs::path(path).filename().string();
     EXPECT_EQ(FileSha(out.path() / name), expected.at(path));
   }
+}
+
+// Past the valid data length the file reads as zeros, whatever its
+// clusters hold; the file keeps its size.
+TEST(NtfsSaveTest, BytesPastTheValidDataLengthAreZeros) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  ResultNode* node = Find(root, "Data/fifty.bin");
+  ASSERT_NE(node, nullptr);
+  auto* entry = static_cast<NtfsEntry*>(node->entry);
+  ASSERT_EQ(entry->isResident, 0);
+  EXPECT_EQ(uint64_t{entry->initializedSize}, 51'200u);  // as $DATA says
+  entry->initializedSize = 5'000;
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  const std::vector<uint8_t> saved = ReadAll(out.path() / "fifty.bin");
+  ASSERT_EQ(saved.size(), 51'200u);
+  // The valid part is the file's text; the rest is zeros.
+  EXPECT_EQ(saved[0], uint8_t{'D'});
+  EXPECT_NE(saved[4'999], 0);
+  EXPECT_TRUE(std::all_of(saved.begin() + 5'000, saved.end(),
+                          [](uint8_t b) { return b == 0; }));
 }
 
 // A live file whose chain ends after its first cluster is read on from
