@@ -134,7 +134,8 @@ NtfsSaver::DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry,
                                            uint64_t size, OutputFile& out,
                                            uint64_t& written) {
   const uint64_t clusterBytes = scanner_.geometry().clusterBytes();
-  const uint64_t validLength = std::min(size, entry.initializedSize);
+  const uint64_t initializedSize = entry.initializedSize;  // packed field
+  const uint64_t validLength = std::min(size, initializedSize);
   for (const ExtentItem* item = entry.extents.firstExtent;
        item != nullptr && written < size; item = item->next) {
     if (item->extent == nullptr) continue;
@@ -202,7 +203,8 @@ NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
   const size_t unitBytes = static_cast<size_t>(clusterBytes << shift);
   stored_.resize(unitBytes);
   unit_.resize(unitBytes);
-  const uint64_t validLength = std::min(size, entry.initializedSize);
+  const uint64_t initializedSize = entry.initializedSize;  // packed field
+  const uint64_t validLength = std::min(size, initializedSize);
   VcnCursor cursor(entry.extents);
   while (written < size) {
     const std::vector<Extent> pieces = cursor.Take(unitClusters);
