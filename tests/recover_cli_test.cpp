@@ -296,4 +296,24 @@ TEST(RecoverCliTest, EachFileReportsItsOutcome) {
 }
 
 }  // namespace
+// Compressed (LZNT1) and sparse files come back byte for byte: every file
+// of the fixture in a Quick Scan, the deleted ones in a Full Scan too.
+TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
+  const std::string image =
+      ShellQuote(FixtureImage("ntfs-sparse-compressed").string());
+  for (const char* scan : {"--quick --all", "--full"}) {
+    SCOPED_TRACE(scan);
+    TempDir out;
+    const CliRun run = Recover(image + " " + scan + " --to " +
+                               ShellQuote(out.path().string()));
+    const auto files = OutputFiles(out.path());
+    const bool everyFile = std::string(scan).find("--all") != std::string::npos;
+    for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
+      if (item.isDirectory || (!everyFile && !item.deleted)) continue;
+      ASSERT_TRUE(files.contains(item.path)) << item.path << run.err;
+      EXPECT_EQ(files.at(item.path), item.sha256) << item.path;
+    }
+  }
+}
+
 }  // namespace undel::testing

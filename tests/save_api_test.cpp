@@ -213,6 +213,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RecoverFixtureTest,
                                            FixtureCase{"fat32", false}),
                          [](const auto& info) { return info.param.name; });
 
+// Every file of the compressed and sparse fixture, live and deleted, comes
+// back byte for byte through the exports: holes as zeros, LZNT1 units
+// decompressed, and the all-hole file whose valid data length is 0.
+TEST(NtfsSaveTest, CompressedAndSparseFilesAreByteExact) {
+  ResultNode* root = Scan(FixtureImage("ntfs-sparse-compressed"), true);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
+  const SaveCounts counts = WaitForSave();
+  ASSERT_TRUE(counts.finished);
+  const std::map<std::string, std::string> written = OutputFiles(out.path());
+  for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
+    if (item.isDirectory) continue;
+    const auto found = written.find(item.path);
+    ASSERT_NE(found, written.end()) << item.path;
+    EXPECT_EQ(found->second, item.sha256) << item.path;
+  }
+}
+
 class SampleSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -310,7 +329,8 @@ TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
   ASSERT_EQ(entry->isResident, 1);
   Extent* place = entry->extents.firstExtent->extent;
   const uint64_t sector = place->startCluster;
-  place->startCluster = uint64_t{1} << 40;  // far past the image's end
+  // A record far past the image's end.
+  place->startCluster = kResidentExtentFlag | uint64_t{1} << 40;
   ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 0u);
   place->startCluster = sector;
@@ -456,6 +476,29 @@ TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
     const std::string name = fs::path(path).filename().string();
     EXPECT_EQ(FileSha(out.path() / name), expected.at(path));
   }
+}
+
+// Past the valid data length the file reads as zeros, whatever its
+// clusters hold; the file keeps its size.
+TEST(NtfsSaveTest, BytesPastTheValidDataLengthAreZeros) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  ResultNode* node = Find(root, "Data/fifty.bin");
+  ASSERT_NE(node, nullptr);
+  auto* entry = static_cast<NtfsEntry*>(node->entry);
+  ASSERT_EQ(entry->isResident, 0);
+  EXPECT_EQ(uint64_t{entry->initializedSize}, 51'200u);  // as $DATA says
+  entry->initializedSize = 5'000;
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  const std::vector<uint8_t> saved = ReadAll(out.path() / "fifty.bin");
+  ASSERT_EQ(saved.size(), 51'200u);
+  // The valid part is the file's text; the rest is zeros.
+  EXPECT_EQ(saved[0], uint8_t{'D'});
+  EXPECT_NE(saved[4'999], 0);
+  EXPECT_TRUE(std::all_of(saved.begin() + 5'000, saved.end(),
+                          [](uint8_t b) { return b == 0; }));
 }
 
 // A live file whose chain ends after its first cluster is read on from

@@ -75,6 +75,36 @@ void PieceCopier::ReadSectorBySector(uint64_t position,
     }
     unreadableBytes_ += inFile;
   }
+
+CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
+                                    uint64_t& written) {
+  std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
+  for (uint64_t offset = 0; offset < length;) {
+    if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+    const size_t piece = static_cast<size_t>(
+        std::min<uint64_t>(length - offset, kCopyPieceBytes));
+    if (const int error = out.Write(std::span(buffer_).first(piece));
+        error != 0) {
+      errors_.RecordSystemError(error);
+      return CopyOutcome::kWriteFailed;
+    }
+    offset += piece;
+    written += piece;
+    scanner_.SetSavePosition(written);
+  }
+  return CopyOutcome::kCopied;
+}
+
+CopyOutcome PieceCopier::WriteBytes(std::span<const std::byte> bytes,
+                                    OutputFile& out, uint64_t& written) {
+  if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+  if (const int error = out.Write(bytes); error != 0) {
+    errors_.RecordSystemError(error);
+    return CopyOutcome::kWriteFailed;
+  }
+  written += bytes.size();
+  scanner_.SetSavePosition(written);
+  return CopyOutcome::kCopied;
 }
 
 }  // namespace undel

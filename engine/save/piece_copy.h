@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/error_record.h"
@@ -43,6 +44,16 @@ class PieceCopier {
   uint64_t unreadableBytes() const { return unreadableBytes_; }
   void CountUnreadable(uint64_t bytes) { unreadableBytes_ += bytes; }
   void ResetUnreadable() { unreadableBytes_ = 0; }
+
+  // Writes `length` zero bytes to `out` (a hole of a sparse file, or what
+  // lies past the data's valid length), in the same pieces and with the
+  // same polling, progress and failure handling as Copy.
+  CopyOutcome WriteZeros(uint64_t length, OutputFile& out, uint64_t& written);
+
+  // Writes `bytes` (data the caller has put together, such as a
+  // decompressed unit) with the same progress and failure handling.
+  CopyOutcome WriteBytes(std::span<const std::byte> bytes, OutputFile& out,
+                         uint64_t& written);
 
  private:
   Scanner& scanner_;

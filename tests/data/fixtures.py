@@ -10,7 +10,7 @@ manifest.
 
 Usage (as root, from make_fixtures.sh):
   fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample | reformat |
-                                                             reformat-cs | times
+                                                             reformat-cs | times | sparse-compressed
   fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32 | times
 
 The manifest of a layout that gives its items access times has a ninth column, atime.
@@ -294,6 +294,19 @@ class NtfsBuilder:
         data = head + bytes(gap) + tail
         return self._file_item(path, data, notes)
 
+    def pieces(self, path, size, pieces, notes=()):
+        """Writes each (offset, bytes) piece at its offset and sets the size: what lies
+        between the pieces and after the last one is never written, so ntfs-3g leaves
+        holes there."""
+        data = bytearray(size)
+        with open(self.host(path), "wb") as f:
+            for offset, piece in pieces:
+                f.seek(offset)
+                f.write(piece)
+                data[offset:offset + len(piece)] = piece
+            f.truncate(size)
+        return self._file_item(path, bytes(data), notes)
+
     def set_times(self, items=None):
         for it in (items if items is not None else self.items):
             if it.state == "live":
@@ -463,6 +476,61 @@ def layout_ntfs(b):
                  "Pictures/Holiday 2022/sunset.jpg", frag_del.path]:
         b.delete(path)
     b.delete("Old Project")
+    b.set_times()
+    b.unmount()
+
+
+def layout_sparse_compressed(b):
+    """Compressed files (LZNT1 in units of 16 clusters) and sparse files, some deleted."""
+    b.mount()
+    b.mkdir("Compressed")
+    run(["setfattr", "-n", "system.ntfs_attrib_be", "-v", "0x00000810",
+         b.host("Compressed")])
+    packed = ("compressed",)
+    for name, size in (("small.txt", 5_000), ("medium.txt", 70_000),
+                       ("large.txt", 300_000), ("one unit.txt", 65_536),
+                       ("one unit and a byte.txt", 65_537)):
+        b.mkfile(f"Compressed/{name}", size, "text", notes=packed)
+    b.mkfile("Compressed/random.bin", 100_000, "random", notes=packed)
+    b.mkfile("Compressed/one unit random.bin", 65_536, "random", notes=packed)
+    b.mkfile("Compressed/bitmap.bmp", 200_000, "bmp", notes=packed)
+    # Units never written inside a compressed file are holes of whole units.
+    b.pieces("Compressed/holes inside.txt", 400_000,
+             [(0, content("holes inside/a", 40_000, "text")),
+              (262_144, content("holes inside/b", 30_000, "text"))],
+             notes=packed + ("holes",))
+    b.mkfile("Compressed/deleted small.txt", 9_000, "text", notes=packed)
+    b.mkfile("Compressed/deleted large.txt", 200_001, "text", notes=packed)
+    b.mkfile("Compressed/deleted random.bin", 80_000, "random", notes=packed)
+    b.pieces("Compressed/deleted holes inside.txt", 300_000,
+             [(70_000, content("deleted holes inside", 20_000, "text"))],
+             notes=packed + ("holes",))
+
+    b.mkdir("Sparse")
+    hole = ("sparse",)
+    b.pieces("Sparse/hole first.bin", 70_000,
+             [(65_536, content("hole first", 4_464, "random"))], notes=hole)
+    b.pieces("Sparse/hole in the middle.bin", 208_333,
+             [(0, content("middle/a", 5_000, "random")),
+              (205_000, content("middle/b", 3_333, "random"))], notes=hole)
+    b.pieces("Sparse/hole at the end.bin", 300_000,
+             [(0, content("hole at the end", 10_000, "random"))], notes=hole)
+    b.pieces("Sparse/all hole.bin", 200_000, [], notes=hole)
+    b.pieces("Sparse/several holes.bin", 500_001,
+             [(i * 100_000 + 7, content(f"several/{i}", 9_999, "random"))
+              for i in range(5)], notes=hole)
+    b.pieces("Sparse/deleted hole first.bin", 150_000,
+             [(131_072, content("deleted hole first", 18_928, "text"))], notes=hole)
+    b.pieces("Sparse/deleted several holes.bin", 333_333,
+             [(i * 81_920 + 100, content(f"deleted several/{i}", 4_000, "random"))
+              for i in range(4)], notes=hole)
+    b.pieces("Sparse/deleted all hole.bin", 123_457, [], notes=hole)
+    b.set_times()
+    for path in ["Compressed/deleted small.txt", "Compressed/deleted large.txt",
+                 "Compressed/deleted random.bin", "Compressed/deleted holes inside.txt",
+                 "Sparse/deleted hole first.bin", "Sparse/deleted several holes.bin",
+                 "Sparse/deleted all hole.bin"]:
+        b.delete(path)
     b.set_times()
     b.unmount()
 
@@ -804,7 +872,8 @@ def main_ntfs(image, workdir, manifest, layout):
     b = NtfsBuilder(image, workdir)
     try:
         {"ntfs": layout_ntfs, "sample": layout_sample, "reformat": layout_reformat,
-         "reformat-cs": layout_reformat, "times": layout_ntfs_times}[layout](b)
+         "reformat-cs": layout_reformat, "times": layout_ntfs_times,
+         "sparse-compressed": layout_sparse_compressed}[layout](b)
     finally:
         if b.proc is not None:
             subprocess.run(["umount", b.mnt])

@@ -6,7 +6,7 @@
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
 #                                               # ntfs-reformat ntfs-reformat-cs
 #                                               # fat16-reformat fat32-reformat
-#                                               # ntfs-times fat-times)
+#                                               # ntfs-times fat-times ntfs-sparse-compressed)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -16,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
-            fat32-reformat ntfs-times fat-times)
+            fat32-reformat ntfs-times fat-times ntfs-sparse-compressed)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -123,6 +123,9 @@ for name in "${images[@]}"; do
     # clusters first and 4 KiB after.
     ntfs-reformat)    build_ntfs ntfs-reformat 8 OLDVOLUME 4096 reformat ;;
     ntfs-reformat-cs) build_ntfs ntfs-reformat-cs 16 OLDVOLUME 65536 reformat-cs ;;
+    # Compressed and sparse files, live and deleted.
+    ntfs-sparse-compressed)
+      build_ntfs ntfs-sparse-compressed 16 SPARSE 4096 sparse-compressed ;;
     fat12)  build_fat fat12 12 1440 fat12 ;;
     fat16)  build_fat fat16 16 16384 fat16 ;;
     fat32)  build_fat fat32 32 40960 fat32 -s 1 ;;
