@@ -5,7 +5,8 @@
 #   sudo tests/data/make_fixtures.sh            # all images
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
 #                                               # ntfs-reformat ntfs-reformat-cs
-#                                               # fat16-reformat fat32-reformat)
+#                                               # fat16-reformat fat32-reformat
+#                                               # fat16-fragments fat32-deleted-folders)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -15,7 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
-            fat32-reformat)
+            fat32-reformat fat16-fragments fat32-deleted-folders)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -129,6 +130,11 @@ for name in "${images[@]}"; do
     # directory empty, the old folder clusters still in the data area.
     fat16-reformat) build_fat fat16-reformat 16 16384 reformat ;;
     fat32-reformat) build_fat fat32-reformat 32 40960 reformat -s 1 ;;
+    # Deleted files whose fragments lie between live spacer files.
+    fat16-fragments) build_fat fat16-fragments 16 8192 fragments -s 2 ;;
+    # Deleted folder trees, the root directory at cluster 9, and the creation time's 10 ms
+    # units and the access dates filled in as Windows and the Linux kernel write them.
+    fat32-deleted-folders) build_fat fat32-deleted-folders 32 40960 deleted-folders -s 1 ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
