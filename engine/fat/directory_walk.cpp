@@ -392,12 +392,13 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
 
 bool DirectoryWalk::BeginsDeletedFolder(uint64_t cluster,
                                         const ResultNode* parent) {
+  // The two dot entries are all it takes; the walk reads the whole cluster
+  // when it comes to the folder.
   const std::optional<uint64_t> offset = geometry_.ClusterToByte(cluster);
-  const uint32_t bytes = geometry_.clusterBytes();
-  if (!offset || !source_.MayHold(*offset, bytes)) return false;
-  probe_.assign(bytes, std::byte{0});
-  if (!source_.ReadAt(*offset, probe_) || !HasDotEntries(probe_)) return false;
-  const std::span<const std::byte> probe(probe_);
+  std::array<std::byte, 2 * kDirEntrySize> dots{};
+  if (!offset || !source_.MayHold(*offset, dots.size())) return false;
+  if (!source_.ReadAt(*offset, dots) || !HasDotEntries(dots)) return false;
+  const std::span<const std::byte> probe(dots);
   const uint64_t self =
       DecodeDirectoryEntry(probe.first<kDirEntrySize>()).firstCluster;
   const uint64_t above =

@@ -154,7 +154,6 @@ class DirectoryWalk {
   ResultNode* unknownFolder_ = nullptr;
   FatEntry* spareEntry_ = nullptr;
   std::vector<std::byte> buffer_;  // directory data being walked
-  std::vector<std::byte> probe_;   // a deleted folder's first cluster
   // Deleted folders whose first cluster passed BeginsDeletedFolder and is
   // still to be walked, with that cluster.
   std::unordered_map<const ResultNode*, uint64_t> deletedFoldersToWalk_;
