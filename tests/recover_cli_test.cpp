@@ -85,6 +85,49 @@ TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
       << run.out;
 }
 
+struct RecoverCase {
+  const char* fixture;
+  const char* mode;
+};
+void PrintTo(const RecoverCase& c, std::ostream* os) {
+  *os << c.fixture << " " << c.mode;
+}
+
+class RecoverFatFixtureTest : public ::testing::TestWithParam<RecoverCase> {};
+
+// Deleted files fragmented around live files, and the files of deleted
+// folder trees: each comes back at its path with the manifest's bytes
+// (a name that lost its first letter shows it as "x").
+TEST_P(RecoverFatFixtureTest, DeletedFilesComeBackByteExact) {
+  const RecoverCase c = GetParam();
+  TempDir out;
+  const CliRun run =
+      Recover(ShellQuote(FixtureImage(c.fixture).string()) + " --to " +
+              ShellQuote(out.path().string()) + " " + c.mode);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto files = OutputFiles(out.path());
+  size_t expected = 0;
+  for (const ManifestItem& item : LoadManifest(c.fixture)) {
+    if (!item.deleted || item.isDirectory || item.HasNote("filler") ||
+        item.HasNote("reused-fragments")) {
+      continue;
+    }
+    SCOPED_TRACE(item.path);
+    ++expected;
+    std::string path = item.path;
+    if (item.HasNote("first-char-lost")) path[path.rfind('/') + 1] = 'x';
+    ASSERT_TRUE(files.contains(path));
+    EXPECT_EQ(files.at(path), item.sha256);
+  }
+  EXPECT_GT(expected, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecoverCliTest, RecoverFatFixtureTest,
+    ::testing::Values(RecoverCase{"fat16-fragments", "--quick"},
+                      RecoverCase{"fat32-deleted-folders", "--quick"},
+                      RecoverCase{"fat32-deleted-folders", "--full"}));
+
 TEST(RecoverCliTest, MaskAndPathChooseTheFiles) {
   const std::string image = ShellQuote(FixtureImage("ntfs").string());
   TempDir masked;

@@ -182,9 +182,10 @@ TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
     if (item.isDirectory && item.HasNote("orphan")) {
       movedFolders.push_back(item.path + "/");
     }
+    // A file whose fragments lay around files deleted since cannot be told
+    // from them: no guess from the FAT finds it.
     if (!item.deleted || item.isDirectory || item.HasNote("overwritten") ||
-        item.HasNote("record-reused") ||
-        (!fixture.ntfs && item.HasNote("deleted-tree"))) {
+        item.HasNote("record-reused") || item.HasNote("reused-fragments")) {
       continue;
     }
     ++expected;
@@ -205,13 +206,19 @@ TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
   EXPECT_EQ(counts.filesSaved, written.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RecoverFixtureTest,
-                         ::testing::Values(FixtureCase{"sample", true},
-                                           FixtureCase{"ntfs", true},
-                                           FixtureCase{"fat12", false},
-                                           FixtureCase{"fat16", false},
-                                           FixtureCase{"fat32", false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RecoverFixtureTest,
+    ::testing::Values(FixtureCase{"sample", true}, FixtureCase{"ntfs", true},
+                      FixtureCase{"fat12", false}, FixtureCase{"fat16", false},
+                      FixtureCase{"fat32", false},
+                      FixtureCase{"fat16-fragments", false},
+                      FixtureCase{"fat32-deleted-folders", false}),
+    [](const auto& info) {
+      // Test names take no hyphens.
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 // Every file of the compressed and sparse fixture, live and deleted, comes
 // back byte for byte through the exports: holes as zeros, LZNT1 units

@@ -6,7 +6,8 @@
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
 #                                               # ntfs-reformat ntfs-reformat-cs
 #                                               # fat16-reformat fat32-reformat
-#                                               # ntfs-times fat-times ntfs-sparse-compressed)
+#                                               # ntfs-times fat-times ntfs-sparse-compressed
+#                                               # fat16-fragments fat32-deleted-folders)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -16,7 +17,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
-            fat32-reformat ntfs-times fat-times ntfs-sparse-compressed)
+            fat32-reformat ntfs-times fat-times ntfs-sparse-compressed fat16-fragments
+            fat32-deleted-folders)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -136,6 +138,11 @@ for name in "${images[@]}"; do
     # Recorded times that the recovery gives back, and names longer than Linux holds.
     ntfs-times) build_ntfs ntfs-times 8 TIMES 4096 times ;;
     fat-times)  build_fat fat-times 16 16384 times ;;
+    # Deleted files whose fragments lie between live spacer files.
+    fat16-fragments) build_fat fat16-fragments 16 8192 fragments -s 2 ;;
+    # Deleted folder trees, the root directory at cluster 9, and the creation time's 10 ms
+    # units and the access dates filled in as Windows and the Linux kernel write them.
+    fat32-deleted-folders) build_fat fat32-deleted-folders 32 40960 deleted-folders -s 1 ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
