@@ -75,6 +75,7 @@ void PieceCopier::ReadSectorBySector(uint64_t position,
     }
     unreadableBytes_ += inFile;
   }
+}
 
 CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
                                     uint64_t& written) {
