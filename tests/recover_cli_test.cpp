@@ -338,7 +338,6 @@ TEST(RecoverCliTest, EachFileReportsItsOutcome) {
       << text.out;
 }
 
-}  // namespace
 // Compressed (LZNT1) and sparse files come back byte for byte: every file
 // of the fixture in a Quick Scan, the deleted ones in a Full Scan too.
 TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
@@ -359,4 +358,20 @@ TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
   }
 }
 
+// Every file an NTFS scan lists comes back with --all, the ones without a
+// data stream ($Extend's index files) as the empty files the list shows.
+TEST(RecoverCliTest, AllFilesOfAnNtfsImageAreWritten) {
+  TempDir out;
+  const CliRun run =
+      Recover(ShellQuote(FixtureImage("sample").string()) + " --to " +
+              ShellQuote(out.path().string()) + " --all --json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("\"outcome\":\"failed\""), std::string::npos)
+      << run.out;
+  const fs::path quota = out.path() / "$Extend" / "$Quota";
+  ASSERT_TRUE(fs::exists(quota));
+  EXPECT_EQ(fs::file_size(quota), 0u);
+}
+
+}  // namespace
 }  // namespace undel::testing

@@ -839,7 +839,9 @@ TEST_P(RecordedTimesTest, FilesAndFoldersGetTheirRecordedTimes) {
   EXPECT_EQ(checkedFiles, 8u);
   // The two long names that begin alike are two files.
   EXPECT_EQ(writtenPaths.size(), checkedFiles);
-  EXPECT_EQ(counts.filesSaved, checkedFiles);
+  // And on NTFS $Extend's three index files, which hold no data: written
+  // empty, as listed.
+  EXPECT_EQ(counts.filesSaved, checkedFiles + (fixture.ntfs ? 3u : 0u));
 
   // Without the setting, what is written keeps the time of saving.
   const int64_t before = ::time(nullptr);

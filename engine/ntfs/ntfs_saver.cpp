@@ -53,6 +53,11 @@ bool NtfsSaver::WriteResident(const NtfsEntry& entry,
                               const std::string& outputPath,
                               std::u16string_view shownName) {
   const ExtentItem* item = entry.extents.firstExtent;
+  // A record with no unnamed data stream at all ($Extend's index files,
+  // for one) holds no bytes: it is listed with size 0 and written empty.
+  if (item == nullptr && DataSizeOf(entry) == 0) {
+    return WriteEmpty(outputPath, shownName);
+  }
   if (item == nullptr || item->extent == nullptr || record_.empty()) {
     return false;
   }
@@ -96,6 +101,24 @@ bool NtfsSaver::WriteResident(const NtfsEntry& entry,
     scanner_.SetSaveItemName(shownName);
   }
   return saved;
+}
+
+bool NtfsSaver::WriteEmpty(const std::string& outputPath,
+                           std::u16string_view shownName) {
+  OutputFile out;
+  int error = out.Create(outputPath);
+  if (error == 0) {
+    error = out.Close();
+    if (error != 0) out.Discard();
+  }
+  scanner_.SetSaveRange(100, 100);
+  if (error != 0) {
+    errors_.RecordSystemError(error);
+    return false;
+  }
+  scanner_.CountFileSaved();
+  scanner_.SetSaveItemName(shownName);
+  return true;
 }
 
 bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,

@@ -34,6 +34,8 @@ class NtfsSaver final : public FileSaver {
   // cannot be read or fixed up is a failed save.
   bool WriteResident(const NtfsEntry& entry, const std::string& outputPath,
                      std::u16string_view shownName);
+  // A file with no data: an empty file.
+  bool WriteEmpty(const std::string& outputPath, std::u16string_view shownName);
   // Data in runs of clusters, copied up to the data size.
   bool WriteNonResident(const NtfsEntry& entry, const std::string& outputPath,
                         std::u16string_view shownName);
