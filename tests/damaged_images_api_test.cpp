@@ -5,7 +5,9 @@
 //
 // The copies come from a fixed seed, so a failure names the copy and its
 // changes and is made again by number. Environment:
-//   UNDEL_DAMAGED_COPIES  copies per image (default 40)
+//   UNDEL_DAMAGED_COPIES  copies per image (default: a few hundred in all,
+//                         more of the small images than of the large ones,
+//                         to keep the sanitizer run within minutes)
 //   UNDEL_DAMAGED_FIRST   number of the first copy (default 0)
 //   UNDEL_DAMAGED_SEED    the seed (default 20261213)
 //   UNDEL_DAMAGED_TIMEOUT seconds a copy may take before it counts as hung
@@ -137,6 +139,7 @@ uint64_t FixtureSalt(std::string_view fixture) {
 struct DamagedImage {
   const char* fixture;
   bool ntfs;
+  uint64_t copies;  // unless UNDEL_DAMAGED_COPIES says otherwise
 };
 
 class DamagedImages : public ::testing::TestWithParam<DamagedImage> {};
@@ -148,7 +151,7 @@ TEST_P(DamagedImages, EveryCopyEndsCleanly) {
   const ImageLayout layout = param.ntfs ? NtfsLayout(image) : FatLayout(image);
   ASSERT_FALSE(layout.fields.empty());
 
-  const uint64_t copies = Setting("UNDEL_DAMAGED_COPIES", 40);
+  const uint64_t copies = Setting("UNDEL_DAMAGED_COPIES", param.copies);
   const uint64_t first = Setting("UNDEL_DAMAGED_FIRST", 0);
   const uint64_t seed = Setting("UNDEL_DAMAGED_SEED", 20261213);
   const std::chrono::seconds timeout(Setting("UNDEL_DAMAGED_TIMEOUT", 60));
@@ -206,12 +209,13 @@ TEST_P(DamagedImages, EveryCopyEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DamagedImages,
-    ::testing::Values(DamagedImage{"sample", true}, DamagedImage{"ntfs", true},
-                      DamagedImage{"ntfs-reformat", true},
-                      DamagedImage{"fat12", false},
-                      DamagedImage{"fat16", false},
-                      DamagedImage{"fat32", false},
-                      DamagedImage{"fat16-reformat", false}),
+    ::testing::Values(DamagedImage{"sample", true, 60},
+                      DamagedImage{"ntfs", true, 15},
+                      DamagedImage{"ntfs-reformat", true, 40},
+                      DamagedImage{"fat12", false, 80},
+                      DamagedImage{"fat16", false, 30},
+                      DamagedImage{"fat32", false, 12},
+                      DamagedImage{"fat16-reformat", false, 30}),
     [](const ::testing::TestParamInfo<DamagedImage>& info) {
       std::string name = info.param.fixture;
       for (char& c : name) {
