@@ -89,18 +89,7 @@ bool FatSaver::CopyFileData(const ResultNode& file,
   if (outcome == CopyOutcome::kCopied && written < size) {
     copier_.CountUnreadable(size - written);
   }
-  bool saved = outcome == CopyOutcome::kCopied;
-  // A file cut short by a failed write or by Stop goes: only whole files
-  // stay in the target (a truncated copy under the file's own name would
-  // pass for the real thing), and they are the ones counted as saved.
-  if (outcome == CopyOutcome::kWriteFailed ||
-      outcome == CopyOutcome::kStopped) {
-    out.Discard();
-  } else if (const int error = out.Close(); error != 0) {
-    errors_.RecordSystemError(error);
-    out.Discard();
-    saved = false;
-  }
+  const bool saved = KeepIfWhole(out, outcome == CopyOutcome::kCopied, errors_);
   scanner_.SetSaveRange(size, size);
   if (saved) scanner_.CountFileSaved();
   return saved;

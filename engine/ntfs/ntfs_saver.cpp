@@ -106,19 +106,15 @@ bool NtfsSaver::WriteResident(const NtfsEntry& entry,
 bool NtfsSaver::WriteEmpty(const std::string& outputPath,
                            std::u16string_view shownName) {
   OutputFile out;
-  int error = out.Create(outputPath);
-  if (error == 0) {
-    error = out.Close();
-    if (error != 0) out.Discard();
-  }
+  const int error = out.Create(outputPath);
+  if (error != 0) errors_.RecordSystemError(error);
+  const bool saved = error == 0 && KeepIfWhole(out, true, errors_);
   scanner_.SetSaveRange(100, 100);
-  if (error != 0) {
-    errors_.RecordSystemError(error);
-    return false;
+  if (saved) {
+    scanner_.CountFileSaved();
+    scanner_.SetSaveItemName(shownName);
   }
-  scanner_.CountFileSaved();
-  scanner_.SetSaveItemName(shownName);
-  return true;
+  return saved;
 }
 
 bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
@@ -137,18 +133,7 @@ bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
   const DataEnd end = entry.compressionUnitShift != 0
                           ? WriteCompressedUnits(entry, size, out, written)
                           : WriteExtents(entry, size, out, written);
-  bool saved = end == DataEnd::kWritten;
-  // A file cut short by a failed write, by Stop or by damaged data goes:
-  // only whole files stay in the target (a truncated copy under the file's
-  // own name would pass for the real thing), and they are the ones counted
-  // as saved.
-  if (!saved) {
-    out.Discard();
-  } else if (const int error = out.Close(); error != 0) {
-    errors_.RecordSystemError(error);
-    out.Discard();
-    saved = false;
-  }
+  const bool saved = KeepIfWhole(out, end == DataEnd::kWritten, errors_);
   scanner_.SetSaveRange(size, size);
   if (saved) scanner_.CountFileSaved();
   return saved;

@@ -47,4 +47,17 @@ void OutputFile::Discard() {
   path_.clear();
 }
 
+bool KeepIfWhole(OutputFile& out, bool whole, ErrorRecord& errors) {
+  if (!whole) {
+    out.Discard();
+    return false;
+  }
+  if (const int error = out.Close(); error != 0) {
+    errors.RecordSystemError(error);
+    out.Discard();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace undel

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "engine/error_record.h"
+
 namespace undel {
 
 class OutputFile {
@@ -34,6 +36,13 @@ class OutputFile {
   int fd_ = -1;
   std::string path_;
 };
+
+// Ends a recovered file. One cut short (`whole` false: a failed write, a
+// stop, damaged data) is removed: only whole files stay in the target, as a
+// truncated copy under the file's own name would pass for the real thing.
+// A whole one is closed; a failed close (a delayed write error) is recorded
+// and removes it too. True when the file stays.
+bool KeepIfWhole(OutputFile& out, bool whole, ErrorRecord& errors);
 
 }  // namespace undel
 

@@ -46,16 +46,23 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
     if (!volume_.ReadAt(position, read)) {
       ReadSectorBySector(position, read, piece);
     }
-    if (const int error = out.Write(std::span(buffer_).first(piece));
-        error != 0) {
-      errors_.RecordSystemError(error);
+    if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
       return CopyOutcome::kWriteFailed;
     }
     offset += piece;
-    written += piece;
-    scanner_.SetSavePosition(written);
   }
   return CopyOutcome::kCopied;
+}
+
+bool PieceCopier::WritePiece(std::span<const std::byte> piece, OutputFile& out,
+                             uint64_t& written) {
+  if (const int error = out.Write(piece); error != 0) {
+    errors_.RecordSystemError(error);
+    return false;
+  }
+  written += piece.size();
+  scanner_.SetSavePosition(written);
+  return true;
 }
 
 void PieceCopier::ReadSectorBySector(uint64_t position,
@@ -84,14 +91,10 @@ CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
     if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
     const size_t piece = static_cast<size_t>(
         std::min<uint64_t>(length - offset, kCopyPieceBytes));
-    if (const int error = out.Write(std::span(buffer_).first(piece));
-        error != 0) {
-      errors_.RecordSystemError(error);
+    if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
       return CopyOutcome::kWriteFailed;
     }
     offset += piece;
-    written += piece;
-    scanner_.SetSavePosition(written);
   }
   return CopyOutcome::kCopied;
 }
@@ -99,13 +102,8 @@ CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
 CopyOutcome PieceCopier::WriteBytes(std::span<const std::byte> bytes,
                                     OutputFile& out, uint64_t& written) {
   if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
-  if (const int error = out.Write(bytes); error != 0) {
-    errors_.RecordSystemError(error);
-    return CopyOutcome::kWriteFailed;
-  }
-  written += bytes.size();
-  scanner_.SetSavePosition(written);
-  return CopyOutcome::kCopied;
+  return WritePiece(bytes, out, written) ? CopyOutcome::kCopied
+                                         : CopyOutcome::kWriteFailed;
 }
 
 }  // namespace undel

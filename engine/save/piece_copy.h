@@ -63,6 +63,10 @@ class PieceCopier {
   std::vector<std::byte> buffer_;
   uint64_t unreadableBytes_ = 0;
 
+  // Writes one piece and moves the save position on; a failed write is
+  // recorded and answers false.
+  bool WritePiece(std::span<const std::byte> piece, OutputFile& out,
+                  uint64_t& written);
   // Reads `piece` (whole sectors) at `position` again sector by sector
   // after the whole read failed; counts the bytes of `wanted` that still
   // cannot be read.
