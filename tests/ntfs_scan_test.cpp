@@ -220,9 +220,9 @@ TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
   EXPECT_GT(scan.filesFound, 100u);
 }
 
-TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
-  // A volume of 512-byte clusters and 1 KiB records whose $MFT claims three
-  // clusters: one and a half records.
+// A 64-sector volume of 512-byte clusters and 1 KiB records whose $MFT
+// starts at cluster 4 and has one run of `mftClusters` clusters.
+std::vector<uint8_t> SmallVolume(uint8_t mftClusters) {
   std::vector<uint8_t> volume(64 * 512, 0);
   std::vector<uint8_t> boot = NtfsBootSector(512, 1, -10);
   PutU64(boot, 0x28, 64);  // total sectors
@@ -231,9 +231,16 @@ TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
   const std::vector<uint8_t> mft =
       NtfsRecordBuilder(0)
           .FileName(5, u"$MFT")
-          .NonResident(0x80, {0x11, 0x03, 0x04, 0x00}, 0, 2, 1536)
+          .NonResident(0x80, {0x11, mftClusters, 0x04, 0x00}, 0,
+                       mftClusters - 1, mftClusters * 512u)
           .Build();
   std::copy(mft.begin(), mft.end(), volume.begin() + 4 * 512);
+  return volume;
+}
+
+TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
+  // The $MFT claims three clusters: one and a half records.
+  const std::vector<uint8_t> volume = SmallVolume(3);
   TempDir dir;
   WriteFile(dir.path() / "odd.img", volume);
   const ScanOutcome scan = ScanNtfs(dir.path() / "odd.img");
@@ -244,24 +251,13 @@ TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
   EXPECT_TRUE(scan.items.empty());
 }
 
-}  // namespace
 // A $Bitmap whose data is resident: its one extent holds the record's
 // sector and the value's offset, which were once read as a run of clusters
 // into a buffer sized for one cluster (a heap overflow).
 TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
-  // 512-byte clusters and 1 KiB records; the $MFT is 16 clusters (8
-  // records) from cluster 4, so record 6 lies at sector 16.
-  std::vector<uint8_t> volume(64 * 512, 0);
-  std::vector<uint8_t> boot = NtfsBootSector(512, 1, -10);
-  PutU64(boot, 0x28, 64);  // total sectors
-  PutU64(boot, 0x30, 4);   // $MFT cluster
-  std::copy(boot.begin(), boot.end(), volume.begin());
-  const std::vector<uint8_t> mft =
-      NtfsRecordBuilder(0)
-          .FileName(5, u"$MFT")
-          .NonResident(0x80, {0x11, 0x10, 0x04, 0x00}, 0, 15, 8192)
-          .Build();
-  std::copy(mft.begin(), mft.end(), volume.begin() + 4 * 512);
+  // The $MFT is 16 clusters (8 records) from cluster 4, so record 6 lies at
+  // sector 16.
+  std::vector<uint8_t> volume = SmallVolume(16);
   const std::vector<uint8_t> bitmap =
       NtfsRecordBuilder(6)
           .FileName(5, u"$Bitmap")
@@ -278,4 +274,5 @@ TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
   EXPECT_NE(scan.errorCode, 1025) << scan.errorText;
 }
 
+}  // namespace
 }  // namespace undel::testing
