@@ -366,9 +366,11 @@ bool Scanner::RefuseWholeDisk(std::span<const std::byte, 512> bootSector) {
       fat::ParseFatBootSector(bootSector)) {
     return false;
   }
+  // An empty table tells nothing a user could act on; such a source fails
+  // as any other that holds no boot sector.
   const std::optional<drives::PartitionTable> table =
       drives::ReadPartitionTable(ToUtf8(request().volumePath));
-  if (!table) return false;
+  if (!table || table->entries.empty()) return false;
   errors_.RecordEngineError(EngineError::kWholeDisk,
                             drives::DescribePartitionTable(*table));
   return true;
