@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -295,6 +296,95 @@ TEST(PartitionTable, AnEntryPastTheEndIsReportedNotOffered) {
   EXPECT_EQ(scan.status, 2);
   EXPECT_NE(scan.err.find("1 past the end of the disk"), std::string::npos)
       << scan.err;
+}
+
+// CRC-32 (IEEE 802.3, reflected), as the GPT header and entry array carry.
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& image, uint64_t offset,
+                               size_t count) {
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<uint8_t> bytes(count);
+  in.read(reinterpret_cast<char*>(bytes.data()),
+          static_cast<std::streamsize>(count));
+  return bytes;
+}
+
+// A GPT entry past the end of the disk in a table that checks out, CRCs
+// and all (libblkid would leave it out without a word): it is reported,
+// not offered, and the other entries stay.
+TEST(PartitionTable, AGptEntryPastTheEndIsReportedNotOffered) {
+  TempDir folder;
+  const fs::path disk = CopyOf("gpt-disk", folder);
+  // Header fields: CRC at 16, backup LBA at 32, entries LBA at 72, entry
+  // count at 80, entry size at 84, entries CRC at 88; an entry's first LBA
+  // at 32 and last LBA at 40.
+  const auto patch = [&](uint64_t headerLba) {
+    std::vector<uint8_t> header = ReadBytes(disk, headerLba * 512, 92);
+    uint64_t entriesLba = 0, backupLba = 0;
+    uint32_t count = 0, size = 0;
+    std::memcpy(&backupLba, &header[32], 8);
+    std::memcpy(&entriesLba, &header[72], 8);
+    std::memcpy(&count, &header[80], 4);
+    std::memcpy(&size, &header[84], 4);
+    std::vector<uint8_t> entries =
+        ReadBytes(disk, entriesLba * 512, size_t{count} * size);
+    const uint64_t first = uint64_t{1} << 24, last = first + 100;
+    std::memcpy(&entries[size + 32], &first, 8);
+    std::memcpy(&entries[size + 40], &last, 8);
+    PatchBytes(disk, entriesLba * 512, entries);
+    const std::vector<uint8_t> entriesCrc = Le32(Crc32(entries));
+    std::copy(entriesCrc.begin(), entriesCrc.end(), header.begin() + 88);
+    std::fill(header.begin() + 16, header.begin() + 20, 0);
+    const std::vector<uint8_t> headerCrc = Le32(Crc32(header));
+    std::copy(headerCrc.begin(), headerCrc.end(), header.begin() + 16);
+    PatchBytes(disk, headerLba * 512, header);
+    return backupLba;
+  };
+  patch(patch(1));
+  const std::vector<Entry> entries = Entries(disk.string());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].number, 1u);
+  EXPECT_EQ(entries[0].fileSystem, "NTFS");
+  EXPECT_EQ(entries[1].number, 2u);
+  EXPECT_EQ(entries[1].state, kUndelPartitionPastEnd);
+  EXPECT_EQ(entries[1].start, uint64_t{1} << 33);
+  EXPECT_EQ(DriverInfo(disk.string() + "/partition-2").result, 0);
+  const CliRun scan =
+      Cli("scan " + ShellQuote(disk.string()) + " --partition 2");
+  EXPECT_EQ(scan.status, 2);
+  EXPECT_NE(scan.err.find("2 past the end of the disk"), std::string::npos)
+      << scan.err;
+}
+
+// An image that ends before the disk did (ddrescue stopped early): the
+// backup GPT header is gone and the table's usable area reaches past the
+// image's end. The primary table still tells where the partitions are.
+TEST(PartitionTable, AGptImageCutShortKeepsItsPartitions) {
+  TempDir folder;
+  const fs::path disk = CopyOf("gpt-disk", folder);
+  // Partition 2 covers 9 MiB to 9 MiB + 1440 KiB.
+  fs::resize_file(disk, 10u << 20);
+  const std::vector<Entry> entries = Entries(disk.string());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].tableKind, "GPT");
+  EXPECT_EQ(entries[0].state, kUndelPartitionInside);
+  EXPECT_EQ(entries[1].state, kUndelPartitionTruncated);
+  EXPECT_EQ(entries[1].length, (10u << 20) - 18432u * 512);
+  const CliRun scan =
+      Cli("scan " + ShellQuote(disk.string()) + " --partition 1 --all --json");
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_FALSE(ScannedItems(scan.out).empty());
 }
 
 TEST(PartitionTable, APartitionCutShortByTheImageEndIsOfferedAsFarAsItGoes) {

@@ -3,9 +3,15 @@
 #include <blkid/blkid.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/drives/file_system_probe.h"
+#include "engine/drives/gpt_table.h"
+#include "engine/error_record.h"
+#include "engine/text.h"
+#include "engine/volume_reader.h"
 
 namespace undel::drives {
 namespace {
@@ -26,20 +32,22 @@ std::string TableKind(const char* blkidType) {
   return type;
 }
 
-// Places the entry against the source's size. Every sum is checked: a
-// table is data from the disk and may hold any number.
-PartitionEntry PlaceEntry(uint32_t number, blkid_loff_t start,
-                          blkid_loff_t size, uint64_t sourceBytes) {
+// Places an entry of `sectorCount` 512-byte sectors from `startSector`
+// against the source's size. Every product is checked: a table is data
+// from the disk and may hold any number.
+PartitionEntry PlaceEntry(uint32_t number, uint64_t startSector,
+                          uint64_t sectorCount, uint64_t sourceBytes) {
   PartitionEntry entry;
   entry.number = number;
-  if (start < 0 || size < 0 ||
-      __builtin_mul_overflow(static_cast<uint64_t>(start), kBlkidSectorBytes,
+  if (__builtin_mul_overflow(startSector, kBlkidSectorBytes,
                              &entry.startBytes) ||
-      __builtin_mul_overflow(static_cast<uint64_t>(size), kBlkidSectorBytes,
-                             &entry.tableBytes) ||
       entry.startBytes >= sourceBytes) {
     entry.state = PartitionState::kPastEnd;
     return entry;
+  }
+  if (__builtin_mul_overflow(sectorCount, kBlkidSectorBytes,
+                             &entry.tableBytes)) {
+    entry.tableBytes = UINT64_MAX;
   }
   const uint64_t room = sourceBytes - entry.startBytes;
   entry.lengthBytes = std::min(entry.tableBytes, room);
@@ -48,18 +56,44 @@ PartitionEntry PlaceEntry(uint32_t number, blkid_loff_t start,
   return entry;
 }
 
-}  // namespace
-
-const PartitionEntry* PartitionTable::Find(uint32_t number) const {
-  for (const PartitionEntry& entry : entries) {
-    if (entry.number == number) return &entry;
+// The GPT from its primary header and entries, read by the engine itself
+// (see gpt_table.h); nullopt when the source has no protective MBR or the
+// primary header or entries do not check out, which leaves the table to
+// libblkid (it also reads the backup header).
+std::optional<PartitionTable> ReadPrimaryGpt(const std::string& sourcePath) {
+  ErrorRecord errors;  // failures here are answered, not recorded
+  VolumeReader source(errors);
+  if (!source.Open(FromUtf8(sourcePath))) return std::nullopt;
+  std::vector<std::byte> block(kGptBlockBytes);
+  if (!source.ReadAt(0, block) || !IsProtectiveMbr(block)) return std::nullopt;
+  if (!source.ReadAt(kGptBlockBytes, block)) return std::nullopt;
+  const std::optional<GptHeader> header = ParseGptHeader(block);
+  uint64_t entriesOffset = 0;
+  if (!header || __builtin_mul_overflow(header->entriesLba, kGptBlockBytes,
+                                        &entriesOffset)) {
+    return std::nullopt;
   }
-  return nullptr;
+  std::vector<std::byte> entryArray(header->entryArrayBytes());
+  if (!source.ReadAt(entriesOffset, entryArray)) return std::nullopt;
+  const std::optional<std::vector<GptEntry>> entries =
+      ParseGptEntries(entryArray, *header);
+  if (!entries) return std::nullopt;
+  PartitionTable table;
+  table.kind = "GPT";
+  table.sourceBytes = source.SizeInBytes();
+  for (const GptEntry& entry : *entries) {
+    // lastLba >= firstLba, so the count is at least 1; only the whole range
+    // of 2^64 blocks would wrap to 0.
+    uint64_t count = entry.lastLba - entry.firstLba + 1;
+    if (count == 0) count = UINT64_MAX;
+    table.entries.push_back(
+        PlaceEntry(entry.number, entry.firstLba, count, table.sourceBytes));
+  }
+  return table;
 }
 
-std::optional<PartitionTable> ReadPartitionTable(
+std::optional<PartitionTable> ReadTableWithBlkid(
     const std::string& sourcePath) {
-  if (ProbeFileSystem(sourcePath)) return std::nullopt;
   std::unique_ptr<blkid_struct_probe, ProbeDeleter> probe(
       blkid_new_probe_from_filename(sourcePath.c_str()));
   if (!probe) return std::nullopt;
@@ -80,23 +114,44 @@ std::optional<PartitionTable> ReadPartitionTable(
     const blkid_partition partition = blkid_partlist_get_partition(list, index);
     if (partition == nullptr) continue;
     const int number = blkid_partition_get_partno(partition);
-    if (number <= 0) continue;
-    PartitionEntry entry = PlaceEntry(
-        static_cast<uint32_t>(number), blkid_partition_get_start(partition),
-        blkid_partition_get_size(partition), table.sourceBytes);
+    const blkid_loff_t start = blkid_partition_get_start(partition);
+    const blkid_loff_t sectors = blkid_partition_get_size(partition);
+    if (number <= 0 || start < 0 || sectors < 0) continue;
+    PartitionEntry entry =
+        PlaceEntry(static_cast<uint32_t>(number), static_cast<uint64_t>(start),
+                   static_cast<uint64_t>(sectors), table.sourceBytes);
     if (blkid_partition_is_extended(partition) &&
         entry.state != PartitionState::kPastEnd) {
       entry.state = PartitionState::kContainer;
     }
-    if (entry.offered()) {
-      if (const std::optional<ProbedFileSystem> probed = ProbeFileSystemAt(
-              sourcePath, entry.startBytes, entry.lengthBytes)) {
-        entry.fileSystem = FileSystemName(*probed);
-      }
-    }
     table.entries.push_back(std::move(entry));
   }
-  std::sort(table.entries.begin(), table.entries.end(),
+  return table;
+}
+
+}  // namespace
+
+const PartitionEntry* PartitionTable::Find(uint32_t number) const {
+  for (const PartitionEntry& entry : entries) {
+    if (entry.number == number) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<PartitionTable> ReadPartitionTable(
+    const std::string& sourcePath) {
+  if (ProbeFileSystem(sourcePath)) return std::nullopt;
+  std::optional<PartitionTable> table = ReadPrimaryGpt(sourcePath);
+  if (!table) table = ReadTableWithBlkid(sourcePath);
+  if (!table) return std::nullopt;
+  for (PartitionEntry& entry : table->entries) {
+    if (!entry.offered()) continue;
+    if (const std::optional<ProbedFileSystem> probed = ProbeFileSystemAt(
+            sourcePath, entry.startBytes, entry.lengthBytes)) {
+      entry.fileSystem = FileSystemName(*probed);
+    }
+  }
+  std::sort(table->entries.begin(), table->entries.end(),
             [](const PartitionEntry& a, const PartitionEntry& b) {
               return a.number < b.number;
             });

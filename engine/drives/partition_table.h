@@ -55,8 +55,11 @@ struct PartitionTable {
 // file, opened read-only). nullopt when it cannot be read, when a file
 // system starts at its first sector (the source is a volume, not a disk:
 // a FAT boot sector carries the same 0x55AA mark as an MBR), or when no
-// table is found. A damaged primary GPT header is read from its backup at
-// the end of the disk, as libblkid does.
+// table is found. A GPT whose primary header and entries check out is read
+// by the engine (gpt_table.h: libblkid leaves out entries past the usable
+// area and refuses a disk cut short); every other table, and a GPT whose
+// primary header is damaged (read from its backup at the end of the disk),
+// is read by libblkid.
 std::optional<PartitionTable> ReadPartitionTable(const std::string& sourcePath);
 
 // One line for a user: "GPT disk: 2 partitions, none NTFS or FAT",
