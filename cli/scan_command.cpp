@@ -55,7 +55,7 @@ int RunScanCommand(const ScanOptions& options) {
     output = std::make_unique<TextListOutput>(stdout);
   }
   ScanSummary summary;
-  summary.source = options.source;
+  summary.source = SourceCaption(options.source, options.selection);
   summary.fileSystem = outcome.fileSystem;
   summary.kind = options.kind;
   summary.succeeded = outcome.succeeded();

@@ -150,6 +150,17 @@ CheckedSource CheckSource(const std::string& source,
   return checked;
 }
 
+std::string SourceCaption(const std::string& source,
+                          const SourceSelection& selection) {
+  if (selection.partition) {
+    return PartitionCaption(source, *selection.partition);
+  }
+  if (selection.offset) {
+    return fmt::format("{}, offset {}", source, *selection.offset);
+  }
+  return source;
+}
+
 void AddSourceSelectionOptions(CLI::App& command, SourceSelection& selection) {
   CLI::Option* partition = command.add_option(
       "--partition", selection.partition,

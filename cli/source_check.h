@@ -41,6 +41,11 @@ struct CheckedSource {
 CheckedSource CheckSource(const std::string& source,
                           const SourceSelection& selection = {});
 
+// How the results name the volume: SOURCE, or "disk.img, partition 2",
+// "disk.img, offset 1048576".
+std::string SourceCaption(const std::string& source,
+                          const SourceSelection& selection);
+
 // Adds --partition and --offset (mutually exclusive) to a subcommand.
 void AddSourceSelectionOptions(CLI::App& command, SourceSelection& selection);
 
