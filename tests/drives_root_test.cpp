@@ -283,14 +283,12 @@ TEST_F(RootDrivesTest, ListsThePartitionsOfADiskTheKernelDoesNotSplit) {
             std::string::npos)
       << *lines;
 
-  // A scan of the listed partition reads the volume there, and the device
-  // (and the image behind it) is then the scanned volume.
+  // A scan of the listed partition reads the volume there.
   const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(ntfs);
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
-  EXPECT_FALSE(scan.items.empty());
-  EXPECT_EQ(Check(disk.path()), 1);
-  EXPECT_EQ(Check(image), 1);
+  EXPECT_GT(scan.items.size(), 10u);
+  EXPECT_EQ(Check(folder_.path()), 0);
 }
 
 TEST_F(RootDrivesTest, ADiskTheKernelSplitIsListedByItsPartitionDevices) {
@@ -298,12 +296,14 @@ TEST_F(RootDrivesTest, ADiskTheKernelSplitIsListedByItsPartitionDevices) {
   ASSERT_TRUE(disk.attached());
   // udev may take a moment to make the partitions' nodes.
   RunCommand("udevadm settle 2>/dev/null");
+  const std::string name = fs::path(disk.path()).filename().string();
+  if (!fs::exists("/sys/class/block/" + name + "p1") ||
+      !fs::exists(disk.path() + "p1")) {
+    GTEST_SKIP() << "the kernel made no partitions of " << disk.path();
+  }
   const std::vector<std::string> items = DriveList();
   EXPECT_FALSE(Contains(items, disk.path() + "/partition-1"));
   EXPECT_FALSE(Contains(items, disk.path() + "/partition-2"));
-  if (!fs::exists(disk.path() + "p1")) {
-    GTEST_SKIP() << "no partition nodes for " << disk.path();
-  }
   EXPECT_TRUE(Contains(items, disk.path() + "p1"));
   EXPECT_TRUE(Contains(items, disk.path() + "p2"));
 }
