@@ -63,7 +63,11 @@ PartitionEntry PlaceEntry(uint32_t number, uint64_t startSector,
 std::optional<PartitionTable> ReadPrimaryGpt(const std::string& sourcePath) {
   ErrorRecord errors;  // failures here are answered, not recorded
   VolumeReader source(errors);
-  if (!source.Open(FromUtf8(sourcePath))) return std::nullopt;
+  // Tables are read from whole sources only: a partition path names a
+  // volume, never a disk of its own.
+  if (!source.Open(FromUtf8(sourcePath)) || !source.isWholeSource()) {
+    return std::nullopt;
+  }
   std::vector<std::byte> block(kGptBlockBytes);
   if (!source.ReadAt(0, block) || !IsProtectiveMbr(block)) return std::nullopt;
   if (!source.ReadAt(kGptBlockBytes, block)) return std::nullopt;
