@@ -82,15 +82,23 @@ CheckedSource CheckSelection(const struct stat& info,
     checked.problem = "holds no partition table (--partition needs one)";
     return checked;
   }
+  std::string why = fmt::format("no partition {} to scan", number);
   for (const PartitionRow& row : disk->rows) {
-    if (row.number == number && row.isVolume()) {
+    if (row.number != number) continue;
+    if (row.isVolume()) {
       checked.usable = true;
       checked.volumePath = row.volumePath;
       return checked;
     }
+    why = row.state == kUndelPartitionExtended
+              ? fmt::format(
+                    "partition {} is an extended partition (the "
+                    "container of the logical ones), not a volume",
+                    number)
+              : fmt::format("partition {} starts past the end of the disk",
+                            number);
   }
-  checked.problem = fmt::format("no partition {} to scan; {}", number,
-                                DescribePartitions(*disk));
+  checked.problem = fmt::format("{}; {}", why, DescribePartitions(*disk));
   return checked;
 }
 

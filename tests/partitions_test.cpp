@@ -294,7 +294,9 @@ TEST(PartitionTable, AnEntryPastTheEndIsReportedNotOffered) {
   const CliRun scan =
       Cli("scan " + ShellQuote(disk.string()) + " --partition 1");
   EXPECT_EQ(scan.status, 2);
-  EXPECT_NE(scan.err.find("1 past the end of the disk"), std::string::npos)
+  EXPECT_NE(scan.err.find("partition 1 starts past the end of the disk; MBR "
+                          "disk: 3 partitions: 1 past the end of the disk"),
+            std::string::npos)
       << scan.err;
 }
 
@@ -677,7 +679,9 @@ TEST(PartitionsCommandLine, RefusesWhatNamesNoVolumeWithTheList) {
       {"no such partition", disk + " --partition 3",
        "no partition 3 to scan; " + list},
       {"extended partition", disk + " --partition 2",
-       "no partition 2 to scan; " + list},
+       "partition 2 is an extended partition (the container of the logical "
+       "ones), not a volume; " +
+           list},
       {"volume has no table", volume + " --partition 1",
        "holds no partition table"},
       {"offset past the end", disk + " --offset 29360128",
