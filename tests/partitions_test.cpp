@@ -387,6 +387,12 @@ TEST(PartitionTable, AGptImageCutShortKeepsItsPartitions) {
       Cli("scan " + ShellQuote(disk.string()) + " --partition 1 --all --json");
   EXPECT_EQ(scan.status, 0) << scan.err;
   EXPECT_FALSE(ScannedItems(scan.out).empty());
+  // The FAT of the cut partition counts clusters the image no longer
+  // holds: free space stays within what is there.
+  const Info cut = DriverInfo(disk.string() + "/partition-2");
+  EXPECT_EQ(cut.result, 1);
+  EXPECT_EQ(cut.totalBytes, (10u << 20) - 18432u * 512);
+  EXPECT_LE(cut.freeBytes, cut.totalBytes);
 }
 
 TEST(PartitionTable, APartitionCutShortByTheImageEndIsOfferedAsFarAsItGoes) {

@@ -4,6 +4,8 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+
 #include "engine/drives/block_devices.h"
 #include "engine/drives/file_system_probe.h"
 #include "engine/drives/free_space.h"
@@ -85,8 +87,11 @@ std::optional<VolumeInfo> UnmountedVolumeInfo(
   const std::optional<uint64_t> free = ReadFreeBytes(path);
   if (!size || !free) return std::nullopt;
   info.totalBytes = *size;
-  info.freeToCaller = *free;
-  info.freeBytes = *free;
+  // A volume cut short (a partition running past the end of its image)
+  // counts free clusters it does not have; what is free is never more than
+  // what is there.
+  info.freeToCaller = std::min(*free, *size);
+  info.freeBytes = info.freeToCaller;
   return info;
 }
 
