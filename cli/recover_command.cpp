@@ -120,29 +120,79 @@ std::string SavedPathOf(ResultNode* file) {
   return Utf16ToUtf8(path);
 }
 
-// A file the recovery wrote: its path as listed and where it went.
-struct WrittenFile {
+// What the recovery did with a file it was asked to write.
+struct FileReport {
   std::string listedPath;
-  std::string writtenPath;  // relative to the target
-  uint64_t size = 0;
+  std::string writtenPath;  // relative to the target; "" when not written
+  uint64_t size = 0;        // of the written file
+  int32_t outcome = kSaveNotTried;
+  uint64_t unreadableBytes = 0;
+  std::string errorText;  // kSaveFailed
 };
 
-// The files below the starts that the last save wrote, in tree order.
-void CollectWritten(const std::vector<ResultNode*>& starts,
+std::string_view OutcomeName(int32_t outcome) {
+  switch (outcome) {
+    case kSaveComplete:
+      return "complete";
+    case kSaveReused:
+      return "reused";
+    case kSaveUnreadable:
+      return "unreadable";
+    case kSaveFailed:
+      return "failed";
+    default:
+      return "not tried";
+  }
+}
+
+// The files below the starts that the last save tried, in tree order, as
+// the engine reports them.
+void CollectReports(const std::vector<ResultNode*>& starts,
                     const ResultNode* root, const std::string& target,
-                    std::vector<WrittenFile>& written) {
+                    std::vector<FileReport>& reports) {
   for (ResultNode* start : starts) {
     ForEachFile(start, [&](ResultNode& file) {
-      std::string path = SavedPathOf(&file);
-      if (path.empty()) return;
-      struct stat status {};
-      const std::string full = target + "/" + path;
-      const uint64_t size = ::lstat(full.c_str(), &status) == 0
-                                ? static_cast<uint64_t>(status.st_size)
-                                : 0;
-      written.push_back(
-          WrittenFile{ListedPath(&file, root), std::move(path), size});
+      FileReport report;
+      EngineText error;
+      GetSaveOutcome(&file, &report.outcome, &report.unreadableBytes,
+                     error.slot());
+      if (report.outcome == kSaveNotTried) return;
+      report.errorText = error.utf8();
+      report.listedPath = ListedPath(&file, root);
+      report.writtenPath = SavedPathOf(&file);
+      if (!report.writtenPath.empty()) {
+        struct stat status {};
+        const std::string full = target + "/" + report.writtenPath;
+        if (::lstat(full.c_str(), &status) == 0) {
+          report.size = static_cast<uint64_t>(status.st_size);
+        }
+      }
+      reports.push_back(std::move(report));
     });
+  }
+}
+
+// The files that did not come back complete, as a table after the list:
+// outcome, path, and what is wrong with each.
+void PrintIncompleteTable(const std::vector<FileReport>& reports) {
+  std::vector<const FileReport*> incomplete;
+  for (const FileReport& file : reports) {
+    if (file.outcome != kSaveComplete) incomplete.push_back(&file);
+  }
+  if (incomplete.empty()) return;
+  fmt::print("\nNot complete:\n{:<11} {}\n", "OUTCOME", "PATH");
+  for (const FileReport* file : incomplete) {
+    std::string detail;
+    if (file->outcome == kSaveUnreadable) {
+      detail = fmt::format("  ({} unreadable)",
+                           FormatSize(file->unreadableBytes, false));
+    } else if (file->outcome == kSaveReused) {
+      detail = "  (some clusters now belong to other files)";
+    } else if (file->outcome == kSaveFailed) {
+      detail = "  (" + WithoutControlCharacters(file->errorText) + ")";
+    }
+    fmt::print("{:<11} {}{}\n", OutcomeName(file->outcome),
+               WithoutControlCharacters(file->listedPath), detail);
   }
 }
 
@@ -321,12 +371,13 @@ int RunRecoverCommand(const RecoverOptions& options) {
   SaveReading total;
   bool started = true;
   const std::u16string& folder = target.folder;
-  // The engine notes where each file of a save went until the next save.
-  std::vector<WrittenFile> written;
+  // The engine notes what it did with each file of a save until the next
+  // save.
+  std::vector<FileReport> reports;
   if (filtered) {
     started = RunSave([&] { return SaveDeleteFile(folder.c_str()); },
                       fileSystem, stop, stopped, total);
-    CollectWritten(starts, root, options.target, written);
+    CollectReports(starts, root, options.target, reports);
   } else {
     for (ResultNode* start : starts) {
       if (stopped) break;
@@ -337,7 +388,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
               },
               fileSystem, stop, stopped, total) &&
           started;
-      CollectWritten({start}, root, options.target, written);
+      CollectReports({start}, root, options.target, reports);
     }
   }
   int32_t errorCode = 0;
@@ -346,16 +397,25 @@ int RunRecoverCommand(const RecoverOptions& options) {
   const uint64_t failed =
       expected > total.filesSaved ? expected - total.filesSaved : 0;
 
-  for (const WrittenFile& file : written) {
+  std::map<int32_t, uint64_t> outcomeCounts;
+  for (const FileReport& file : reports) {
+    ++outcomeCounts[file.outcome];
     if (options.json) {
       nlohmann::ordered_json object;
       object["type"] = "file";
       object["path"] = file.listedPath;
-      object["written"] = file.writtenPath;
+      if (!file.writtenPath.empty()) object["written"] = file.writtenPath;
       object["size"] = file.size;
+      object["outcome"] = OutcomeName(file.outcome);
+      if (file.outcome == kSaveUnreadable) {
+        object["unreadableBytes"] = file.unreadableBytes;
+      }
+      if (file.outcome == kSaveFailed) object["error"] = file.errorText;
       fmt::print("{}\n",
                  object.dump(-1, ' ', false,
                              nlohmann::ordered_json::error_handler_t::replace));
+    } else if (file.writtenPath.empty()) {
+      continue;  // in the table of files that are not complete below
     } else if (file.writtenPath == file.listedPath) {
       fmt::print("{}  {}\n", WithoutControlCharacters(file.listedPath),
                  FormatSize(file.size, false));
@@ -366,6 +426,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
                  WithoutControlCharacters(file.writtenPath));
     }
   }
+  if (!options.json) PrintIncompleteTable(reports);
   const bool succeeded = started && !stopped && failed == 0;
   if (options.json) {
     nlohmann::ordered_json object;
@@ -381,6 +442,9 @@ int RunRecoverCommand(const RecoverOptions& options) {
     object["filesSaved"] = total.filesSaved;
     object["foldersCreated"] = total.foldersCreated;
     object["timesNotSet"] = total.timesNotSet;
+    object["complete"] = outcomeCounts[kSaveComplete];
+    object["reused"] = outcomeCounts[kSaveReused];
+    object["unreadable"] = outcomeCounts[kSaveUnreadable];
     object["failed"] = failed;
     fmt::print("{}\n",
                object.dump(-1, ' ', false,

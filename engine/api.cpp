@@ -11,16 +11,14 @@
 #include "interfaces/undelcore.h"
 
 using undel::Engine;
-using undel::Scanner;
 using undel::Guarded;
+using undel::Scanner;
 using undel::TheEngine;
 
 namespace {
 
 // The entry kind of the active scanner's tree.
-int32_t ActiveEntryKind() {
-  return TheEngine().Active().results().entryKind();
-}
+int32_t ActiveEntryKind() { return TheEngine().Active().results().entryKind(); }
 
 undel::ScanRequest MakeRequest(const char16_t* rootName,
                                const char16_t* volumePath, uint8_t deepScan,
@@ -84,7 +82,9 @@ uint8_t NtfsSaveContinue(void) {
 }
 uint8_t NtfsSaveStop(void) { return TheEngine().ntfsScanner().StopSave(); }
 uint8_t FatSavePause(void) { return TheEngine().fatScanner().PauseSave(); }
-uint8_t FatSaveContinue(void) { return TheEngine().fatScanner().ContinueSave(); }
+uint8_t FatSaveContinue(void) {
+  return TheEngine().fatScanner().ContinueSave();
+}
 uint8_t FatSaveStop(void) { return TheEngine().fatScanner().StopSave(); }
 
 // The second names of the save controls are the same functions.
@@ -113,9 +113,9 @@ uint8_t GetProgress(uint64_t* position, uint64_t* end, uint64_t* filesFound,
   return 1;
 }
 
-uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
-                        uint64_t* filesSaved, uint64_t* foldersCreated,
-                        char16_t** itemName, uint8_t* finished) {
+uint8_t GetProgressSave(uint64_t* position, uint64_t* end, uint64_t* filesSaved,
+                        uint64_t* foldersCreated, char16_t** itemName,
+                        uint8_t* finished) {
   Guarded([&] {
     const undel::SaveProgress progress =
         TheEngine().Active().ReadSaveProgress();
@@ -142,7 +142,8 @@ uint8_t GetLastEngineError(int32_t* code, char16_t** text) {
 
 uint8_t TestAA(void) { return 1; }
 
-// ---- Result tree -----------------------------------------------------------------
+// ---- Result tree
+// -----------------------------------------------------------------
 
 uint8_t GetTreeFirst(ResultNode** firstRoot) {
   const ResultTree& tree = TheEngine().Active().results().tree();
@@ -177,9 +178,17 @@ uint8_t GetpFileAttr(void* entry, void** rawMetadata, ExtentList** extents,
   if (freeClusters) *freeClusters = list->freeClusters;
   if (totalClusters) *totalClusters = list->totalClusters;
   if (firstCluster) {
-    *firstCluster = (list->firstExtent == nullptr || emptyData)
-                        ? 0
-                        : list->firstExtent->extent->startCluster;
+    // The first cluster that holds data: holes and data kept in a file
+    // record have none (0).
+    *firstCluster = 0;
+    for (const ExtentItem* item = emptyData ? nullptr : list->firstExtent;
+         item != nullptr; item = item->next) {
+      const Extent extent = *item->extent;  // a copy: the record is packed
+      if (ExtentIsClusterRun(&extent)) {
+        *firstCluster = extent.startCluster;
+        break;
+      }
+    }
   }
   return 1;
 }

@@ -17,6 +17,8 @@ const char* EngineErrorText(EngineError code) {
       return "Is not NTFS partition,The directory structure is Error!";
     case EngineError::kNtfsDeepPassFailed:
       return "Is not NTFS partition or The partition is Error!";
+    case EngineError::kCompressedDataBad:
+      return "The compressed data of the file is damaged!";
     case EngineError::kNotFat:
       return "Is not Fat partition!";
     case EngineError::kFatTableBad:

@@ -18,6 +18,7 @@ enum class EngineError : int32_t {
   kBitmapBad = 1025,
   kDirectoryBad = 1027,
   kNtfsDeepPassFailed = 1028,
+  kCompressedDataBad = 1029,  // a file's save, not a scan
   kNotFat = 2815,
   kFatTableBad = 2816,
   kFatDeepPassFailed = 2820,

@@ -216,4 +216,16 @@ uint32_t GetSavedPath(ResultNode* file, char16_t* buffer,
   return length;
 }
 
+uint8_t GetSaveOutcome(ResultNode* file, int32_t* outcome,
+                       uint64_t* unreadableBytes, char16_t** errorText) {
+  Guarded([&] {
+    const undel::SavedFileNote note = TheEngine().Active().SavedFile(file);
+    if (outcome) *outcome = static_cast<int32_t>(note.outcome);
+    if (unreadableBytes) *unreadableBytes = note.unreadableBytes;
+    undel::CopyToCaller(undel::FromUtf8(note.errorText), errorText);
+    return true;
+  });
+  return 1;
+}
+
 }  // extern "C"

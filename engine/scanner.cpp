@@ -168,7 +168,7 @@ void Scanner::ResetSaveProgress() {
   filesSaved_ = 0;
   foldersCreated_ = 0;
   timesNotSet_ = 0;
-  savedPaths_.clear();
+  savedFiles_.clear();
   saveItemName_.clear();
 }
 
@@ -203,15 +203,15 @@ void Scanner::CountTimesNotSet() {
   ++timesNotSet_;
 }
 
-void Scanner::NoteSavedPath(const ResultNode* file, std::string relativePath) {
+void Scanner::NoteSavedFile(const ResultNode* file, SavedFileNote note) {
   std::lock_guard lock(scannerLock_);
-  savedPaths_[file] = std::move(relativePath);
+  savedFiles_[file] = std::move(note);
 }
 
-std::string Scanner::SavedPath(const ResultNode* file) const {
+SavedFileNote Scanner::SavedFile(const ResultNode* file) const {
   std::lock_guard lock(scannerLock_);
-  const auto found = savedPaths_.find(file);
-  return found == savedPaths_.end() ? std::string() : found->second;
+  const auto found = savedFiles_.find(file);
+  return found == savedFiles_.end() ? SavedFileNote{} : found->second;
 }
 
 void Scanner::ResumeLocked(Worker& worker) {
@@ -307,7 +307,7 @@ void Scanner::Clear() {
     foldersFound_ = 0;
     lastFoundName_.clear();
     // The notes name nodes that go with the results.
-    savedPaths_.clear();
+    savedFiles_.clear();
   }
   ResetPassCounters();
   ResetVolumeState();

@@ -51,6 +51,22 @@ struct SaveProgress {
   bool finished = true;
 };
 
+// What a save did with one file.
+enum class SaveOutcome : int32_t {
+  kNotTried = 0,
+  kComplete = 1,    // written in full from clusters that are still its own
+  kReused = 2,      // written in full; some clusters now belong to others
+  kUnreadable = 3,  // written, with bytes that could not be read
+  kFailed = 4,      // not written (the error text says why)
+};
+
+struct SavedFileNote {
+  SaveOutcome outcome = SaveOutcome::kNotTried;
+  std::string path;  // relative to the target folder; "" unless written
+  uint64_t unreadableBytes = 0;
+  std::string errorText;  // kFailed
+};
+
 // The arguments of a scan start.
 struct ScanRequest {
   std::u16string rootName;
@@ -112,13 +128,17 @@ class Scanner {
   void CountFileSaved();
   void CountFolderCreated();
   void CountTimesNotSet();
-  // Notes the path (relative to the save's target folder, UTF-8) that
-  // `file` was written to. The notes of a save go at the start of the next
-  // one and with the results.
-  void NoteSavedPath(const ResultNode* file, std::string relativePath);
-  // The path noted for `file` by the last save; "" when it wrote none.
+  // Notes what the save did with `file`: its outcome and, when written,
+  // the path (relative to the save's target folder, UTF-8). The notes of a
+  // save go at the start of the next one and with the results.
+  void NoteSavedFile(const ResultNode* file, SavedFileNote note);
+  // The note of the last save for `file` (kNotTried when it has none).
   // Safe to call while the save runs.
-  std::string SavedPath(const ResultNode* file) const;
+  SavedFileNote SavedFile(const ResultNode* file) const;
+  // The path noted for `file` by the last save; "" when it wrote none.
+  std::string SavedPath(const ResultNode* file) const {
+    return SavedFile(file).path;
+  }
 
   // Discards the results: error record, system-file lists, tree, progress
   // counters, volume state.
@@ -234,7 +254,7 @@ class Scanner {
   uint64_t filesSaved_ = 0;
   uint64_t foldersCreated_ = 0;
   uint64_t timesNotSet_ = 0;
-  std::unordered_map<const ResultNode*, std::string> savedPaths_;
+  std::unordered_map<const ResultNode*, SavedFileNote> savedFiles_;
   std::u16string saveItemName_;
   uint64_t savePos_ = 0;
   uint64_t saveMax_ = 0;

@@ -39,6 +39,7 @@ NtfsEntry* ResultTreeStore::NewNtfsEntry() {
   NtfsEntry* entry = arena_.New<NtfsEntry>();
   entry->isGenuine = 1;
   entry->isResident = 1;
+  entry->initializedSize = UINT64_MAX;  // not known until $DATA is read
   return entry;
 }
 

@@ -31,8 +31,9 @@ class ResultTreeStore {
   // A new node (every field 0, tick kUnticked) appended to the creation
   // chain; the first node of an empty tree also becomes firstRoot.
   ResultNode* NewNode();
-  NtfsEntry* NewNtfsEntry();  // isGenuine = 1, isResident = 1
-  FatEntry* NewFatEntry();    // isGenuine = 1
+  // isGenuine = 1, isResident = 1, initializedSize = UINT64_MAX (not known)
+  NtfsEntry* NewNtfsEntry();
+  FatEntry* NewFatEntry();  // isGenuine = 1
 
   // A copy of `text` owned by the tree.
   OwnedText NewText(std::u16string_view text);

@@ -63,6 +63,15 @@ done
 if [[ -f fuzz/fat_seeds.sh ]]; then source fuzz/fat_seeds.sh "$work"; fi
 cp "$work"/seeds/fat* "$work/volumes-fat/" 2>/dev/null || true
 
+# LZNT1 seeds: the stored clusters of a compressed unit of the compressed
+# fixture (its first compressed file lies in the clusters after the $MFT's
+# first ones), behind the byte that picks 16 chunks.
+zstd -dqc tests/data/ntfs-sparse-compressed.img.zst > "$work/compressed.img" || true
+for cluster in $(seq 2600 2700 | awk 'NR % 10 == 1'); do
+  { printf '\x0f'; dd if="$work/compressed.img" bs=4096 skip="$cluster" count=2 \
+      status=none; } > "$work/seeds/lznt1-$cluster"
+done
+
 # The seeds, dictionary and input size of a target.
 seeds_of() {
   case "$1" in

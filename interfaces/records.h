@@ -38,10 +38,47 @@ typedef struct OwnedText {
 
 // One run of clusters. NTFS: logical cluster number; FAT: first cluster of
 // the run.
+//
+// NTFS extents whose startCluster is 2^63 or above are not runs of clusters:
+// no volume reaches that far, so those values mark two other kinds of
+// extent. Readers ask ExtentIsClusterRun before they read clusters.
+// - A hole (sparse run): startCluster is kSparseStartCluster and
+//   clusterCount the length of the hole in clusters; it reads as zeros.
+// - Data kept inside a file record (resident): startCluster is
+//   kResidentExtentFlag | the record's sector, and clusterCount is the byte
+//   offset of the value in that record (ResidentExtent* below).
 typedef struct Extent {
   uint64_t startCluster;
   uint64_t clusterCount;
 } Extent;
+
+#define kSparseStartCluster UINT64_MAX
+#define kResidentExtentFlag (UINT64_C(1) << 63)
+
+// True for an extent that is a run of clusters on the volume.
+static inline int ExtentIsClusterRun(const Extent* extent) {
+  return extent->startCluster < kResidentExtentFlag;
+}
+static inline int ExtentIsSparse(const Extent* extent) {
+  return extent->startCluster == kSparseStartCluster;
+}
+static inline int ExtentIsResident(const Extent* extent) {
+  return extent->startCluster != kSparseStartCluster &&
+         (extent->startCluster & kResidentExtentFlag) != 0;
+}
+// The extent of a resident value: the record at `sector`, the value at
+// byte `valueOffset` of it. Sectors from 2^63 - 1 up cannot be told apart
+// from a hole and are never made.
+static inline Extent MakeResidentExtent(uint64_t sector, uint64_t valueOffset) {
+  Extent extent;
+  extent.startCluster = kResidentExtentFlag | sector;
+  extent.clusterCount = valueOffset;
+  return extent;
+}
+// The sector of the record that holds a resident value.
+static inline uint64_t ResidentExtentSector(const Extent* extent) {
+  return extent->startCluster & ~kResidentExtentFlag;
+}
 
 // Item of the doubly linked extent list.
 typedef struct ExtentItem {
@@ -60,8 +97,9 @@ typedef struct ExtentList {
   // Clusters of the extents that the volume still marks free; for a live
   // file the same as totalClusters.
   uint64_t freeClusters;
-  // Sum of clusterCount over the extents; 1 for NTFS data kept inside the
-  // file record.
+  // Sum of clusterCount over the extents that are runs of clusters (holes
+  // count neither here nor in freeClusters, so a file that is all hole has
+  // 0 of 0); 1 for NTFS data kept inside the file record.
   uint64_t totalClusters;
   // NTFS: the data's length counted in file records.
   uint64_t mftRecordSpan;
@@ -94,6 +132,17 @@ typedef struct NtfsEntry {
   uint8_t isResident;
   OwnedText longName;   // POSIX or Win32 name
   OwnedText shortName;  // DOS or Win32-and-DOS name
+  // Added after the fields above, which keep their offsets.
+  // Valid data length of the unnamed non-resident $DATA (its initialized
+  // size): the file's bytes from here to its size read as zeros, whatever
+  // the clusters hold. UINT64_MAX while not known (no limit). Not used for
+  // resident data.
+  uint64_t initializedSize;
+  // 0: the data is stored as it is. Otherwise it is LZNT1-compressed in
+  // compression units of 2^compressionUnitShift clusters (the non-resident
+  // $DATA header's compression-unit field; 4, units of 16 clusters, in
+  // practice).
+  uint8_t compressionUnitShift;
 } NtfsEntry;
 
 // One folder or file found by a scan.

@@ -84,7 +84,8 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
                                   uint8_t* finished);
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
-// 1023..1028 for NTFS and 2815..2820 for FAT) and its text. Always 1.
+// 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
+// decompressed, and 2815..2820 for FAT) and its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
 
 // A diagnostic that has no window to show on this platform. Always 1.
@@ -238,6 +239,28 @@ UNDEL_API uint8_t GetTimesNotSet(uint64_t* count);
 // next save starts or the results are cleared.
 UNDEL_API uint32_t GetSavedPath(ResultNode* file, char16_t* buffer,
                                 uint32_t bufferUnits);
+
+// What the active scanner's last save did with `file` (GetSaveOutcome).
+enum {
+  kSaveNotTried = 0,    // the save did not reach the file
+  kSaveComplete = 1,    // written in full from clusters still its own
+  kSaveReused = 2,      // written in full, but some of its clusters now
+                        // belong to other files or folders: the content is
+                        // probably damaged
+  kSaveUnreadable = 3,  // written, but `unreadableBytes` of it could not be
+                        // read: zeros stand for them, or, past the end of
+                        // the source (an image cut short), they are left out
+  kSaveFailed = 4       // not written (nothing of it stays); `errorText` says
+                        // why
+};
+// The outcome of `file` in the last save (one of the values above), its
+// unreadable byte count, and for a failed file the error text (into the
+// caller's buffer, as every text). May be called while the save runs. The
+// outcomes go when the next save starts or the results are cleared.
+// Always 1.
+UNDEL_API uint8_t GetSaveOutcome(ResultNode* file, int32_t* outcome,
+                                 uint64_t* unreadableBytes,
+                                 char16_t** errorText);
 
 #ifdef __cplusplus
 }  // extern "C"

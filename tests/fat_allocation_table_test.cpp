@@ -83,8 +83,10 @@ TEST(FatTable, LargeFat32IsReadInPiecesOf20000Sectors) {
   EXPECT_EQ(tables.fatTable().back(), 70000u * 128);
 }
 
-TEST(FatTable, FatShorterThanTheClusterCountLeavesTheRestFree) {
-  // One FAT sector holds 256 FAT16 entries; the volume has 1000 clusters.
+// A FAT that cannot describe every cluster the total claims bounds the
+// clusters: a cluster without an entry cannot be told free from used.
+TEST(FatTable, FatShorterThanTheClusterCountBoundsTheClusters) {
+  // One FAT sector holds 256 FAT16 entries; the total claims 1000 clusters.
   FatVolumeBuilder volume({.totalSectors = 1003});
   volume.SetFat(255, 0xFFFF);
   const std::vector<uint8_t>& bytes = volume.bytes();
@@ -93,10 +95,9 @@ TEST(FatTable, FatShorterThanTheClusterCountLeavesTheRestFree) {
   MemorySectorSource source(AsBytes(bytes));
   ClusterTables tables;
   ASSERT_TRUE(LoadFat(g, source, tables, [] { return false; }));
-  ASSERT_EQ(tables.entries(), 1002u);
+  EXPECT_EQ(g.dataClusters, 254u);
+  ASSERT_EQ(tables.entries(), 256u);
   EXPECT_EQ(tables.fatTable()[255], 0xFFFFu);
-  EXPECT_EQ(tables.fatTable()[256], 0u);
-  EXPECT_EQ(tables.fatTable()[1001], 0u);
 }
 
 TEST(FatTable, LoadFailsWhenTheFatCannotBeReadOrAStopArrives) {

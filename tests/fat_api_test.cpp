@@ -3,9 +3,11 @@
 // and images built byte by byte for the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -191,14 +193,8 @@ TEST_P(FatFixtureScan, FindsEveryItemUnderItsFolder) {
     const size_t slash = item.path.rfind('/');
     const std::string parent =
         slash == std::string::npos ? "" : item.path.substr(0, slash);
-    // A quick scan walks live folders only: what lies in a deleted folder
-    // is for the deep pass.
-    if (!parent.empty() && byPath.at(parent)->deleted) {
-      if (shownPath.count(parent)) {
-        EXPECT_EQ(found.at(shownPath.at(parent)).node->childCount, 0u);
-      }
-      continue;
-    }
+    // A quick scan walks deleted folders too, where their first cluster
+    // still is theirs: every item is listed.
     const std::string shown =
         parent.empty() ? ShownName(item)
                        : shownPath.at(parent) + "/" + ShownName(item);
@@ -567,6 +563,203 @@ TEST_F(CraftedImage, CutImageEndsTheFullScanWith2820AndKeepsTheTree) {
   EXPECT_TRUE(found.count("$Unknow Folder/Dir2/budget 2021.txt"));
   EXPECT_TRUE(found.count("$Unknow Folder/Old/song list.txt"));
   EXPECT_EQ(ReadProgress().phase, 2);
+}
+
+// ---- Fragmented deleted files and deleted folders ---------------------------
+
+// The bytes of a file read from the image through the extents the scan gave
+// it, cut to its size; what a save writes.
+std::vector<uint8_t> ExtentBytes(const std::vector<uint8_t>& image,
+                                 const ResultNode* node, uint64_t size) {
+  const uint64_t clusterBytes =
+      uint64_t{U16At(image.data(), kBsBytesPerSector)} *
+      image[kBsSectorsPerCluster];
+  std::vector<uint8_t> bytes;
+  for (const ExtentItem* item =
+           static_cast<const FatEntry*>(node->entry)->extents.firstExtent;
+       item != nullptr && bytes.size() < size; item = item->next) {
+    const Extent run = *item->extent;
+    if (run.clusterCount == 0) continue;
+    const uint64_t offset = ClusterOffset(image, run.startCluster);
+    const uint64_t length = std::min<uint64_t>(run.clusterCount * clusterBytes,
+                                               size - bytes.size());
+    if (offset + length > image.size()) break;
+    bytes.insert(bytes.end(), image.begin() + ptrdiff_t(offset),
+                 image.begin() + ptrdiff_t(offset + length));
+  }
+  return bytes;
+}
+
+struct FixtureScanCase {
+  const char* fixture;
+  uint8_t deepScan;
+};
+void PrintTo(const FixtureScanCase& c, std::ostream* os) {
+  *os << c.fixture << (c.deepScan ? " full" : " quick");
+}
+
+class FatRecoveredRunsTest : public ::testing::TestWithParam<FixtureScanCase> {
+};
+
+// Deleted files whose fragments lie between live files (fat16-fragments),
+// and the files of deleted folder trees whose entries carry creation 10 ms
+// units of 100 and more in a FAT32 volume whose root is at cluster 9
+// (fat32-deleted-folders): Quick and Full Scans list each item once at its
+// path, and each deleted file's runs hold its bytes.
+TEST_P(FatRecoveredRunsTest, EveryItemListedOnceWithItsBytes) {
+  const FixtureScanCase c = GetParam();
+  const std::string image = FixtureImage(c.fixture).string();
+  ASSERT_TRUE(ScanFat(image, c.deepScan));
+  EXPECT_EQ(ReadLastError().code, 0);
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  const std::vector<uint8_t> bytes = ReadImage(image);
+
+  std::map<std::string, std::string> shownPath;
+  size_t exact = 0, deletedFiles = 0;
+  for (const ManifestItem& item : LoadManifest(c.fixture)) {
+    SCOPED_TRACE(item.path);
+    const size_t slash = item.path.rfind('/');
+    const std::string shown =
+        slash == std::string::npos
+            ? ShownName(item)
+            : shownPath.at(item.path.substr(0, slash)) + "/" + ShownName(item);
+    shownPath[item.path] = shown;
+    const auto it = found.find(shown);
+    ASSERT_NE(it, found.end()) << "not found as " << shown;
+    EXPECT_EQ(it->second.node->isDeleted != 0, item.deleted);
+    if (item.isDirectory || !item.deleted || item.HasNote("filler")) continue;
+    ++deletedFiles;
+    const std::vector<uint8_t> data =
+        ExtentBytes(bytes, it->second.node, item.size);
+    const bool same = ShaOf(data.data(), data.size()) == item.sha256;
+    // Fragments around spacers deleted since cannot be told from them.
+    EXPECT_EQ(same, !item.HasNote("reused-fragments"));
+    if (same) ++exact;
+    // Every cluster the guess took is free.
+    EXPECT_EQ(it->second.freeClusters, it->second.totalClusters);
+  }
+  EXPECT_GT(deletedFiles, 0u);
+  // Nothing else is listed: no item twice, no stray entries.
+  EXPECT_EQ(found.size(), shownPath.size());
+  std::cout << c.fixture << (c.deepScan ? " full" : " quick") << ": " << exact
+            << " of " << deletedFiles << " deleted files byte-exact\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FatApi, FatRecoveredRunsTest,
+    ::testing::Values(FixtureScanCase{"fat16-fragments", 0},
+                      FixtureScanCase{"fat16-fragments", 1},
+                      FixtureScanCase{"fat32-deleted-folders", 0},
+                      FixtureScanCase{"fat32-deleted-folders", 1}));
+
+// The fixture's deleted folders' entries, their dot entries included, carry
+// creation 10 ms units of 100 and more, as Windows and Linux write them.
+TEST(FatApi, DeletedFoldersFixtureHasCreationTenMsOf100AndMore) {
+  const std::vector<uint8_t> bytes =
+      ReadImage(FixtureImage("fat32-deleted-folders").string());
+  for (const ManifestItem& item : LoadManifest("fat32-deleted-folders")) {
+    if (!item.isDirectory || !item.deleted) continue;
+    SCOPED_TRACE(item.path);
+    const uint64_t cluster = ClusterOffset(bytes, std::stoull(item.record));
+    for (size_t entry = 0; entry < 2; ++entry) {
+      EXPECT_GE(bytes[cluster + entry * 32 + kDeCreateTenMs], 100);
+    }
+  }
+}
+
+// ---- Damaged boot sectors that once made the scan walk billions ------------
+
+// A FAT16 image of 1 KiB whose boot sector claims 1 byte per sector and
+// 0xFFFFFFFF sectors, with one deleted root entry at cluster 2 of 0xF0000000
+// bytes: the guess counted some four billion FAT entries, listed the file as
+// fully recoverable, and a save wrote 3.75 GB of zeros.
+std::vector<uint8_t> HugeClaimImage(uint16_t bytesPerSector) {
+  // Built with 512-byte sectors; the field is set afterwards.
+  // Boot sector, FAT, root directory and one cluster of 512 bytes.
+  FatVolumeBuilder volume({.totalSectors = 4});
+  std::vector<uint8_t> bytes = volume.bytes();
+  PutU16(bytes, kBsBytesPerSector, bytesPerSector);
+  PutU16(bytes, kBsTotalSectors16, 0);
+  PutU32(bytes, kBsTotalSectors32, 0xFFFFFFFF);
+  PutU16(bytes, kBsRootEntryCount, 16);
+  std::vector<uint8_t> entry = ShortEntry(
+      "\xE5"
+      "UGE    BIN",
+      kArchiveAttr, 2, 0xF0000000);
+  // The root directory follows the boot sector and one FAT sector.
+  std::copy(entry.begin(), entry.end(), bytes.begin() + 2 * 512);
+  return bytes;
+}
+
+TEST_F(CraftedImage, OneBytePerSectorWithAHugeTotalIsNotFat) {
+  std::vector<uint8_t> bytes = HugeClaimImage(512);
+  bytes.resize(1024);
+  PutU16(bytes, kBsBytesPerSector, 1);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Scan(bytes));
+  EXPECT_EQ(ReadLastError().code, 2815);
+  EXPECT_EQ(TreeRoot(), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+// With a sector size FAT allows, the FAT of one sector bounds the volume to
+// 254 clusters: the deleted file cannot fit and is dropped, and no run past
+// the source is listed.
+TEST_F(CraftedImage, HugeTotalOnASmallImageListsNoRunPastTheSource) {
+  ASSERT_TRUE(Scan(HugeClaimImage(512)));
+  EXPECT_EQ(ReadLastError().code, 0);
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(ReadProgress().end, 256u);  // 254 clusters and the reserved two
+}
+
+// A FAT32 root directory at cluster 9, as its boot sector says; a field that
+// names no cluster falls back to cluster 2, where formatters put it.
+TEST_F(CraftedImage, Fat32RootFolderComesFromTheRootClusterField) {
+  for (const uint32_t field : {9u, 0u}) {
+    SCOPED_TRACE(field);
+    const uint32_t root = field == 0 ? 2 : field;
+    FatVolumeBuilder volume(
+        {.typeText = "FAT32   ", .rootEntryCount = 0, .totalSectors = 200});
+    PutU32(volume.bytes(), kBsRootCluster32, field);
+    volume.SetFat(2, 0);
+    volume.Chain({root});
+    volume.PutClusterEntry(root, 0,
+                           ShortEntry("ROOTFILETXT", kArchiveAttr, 20, 5));
+    volume.Chain({20});
+    ASSERT_TRUE(Scan(volume.bytes()));
+    std::map<std::string, Found> found;
+    Gather(TreeRoot()->firstChild, "", found);
+    EXPECT_TRUE(found.count("ROOTFILE.TXT"));
+  }
+}
+
+// A deleted folder's files were listed by Full Scans alone; a Quick Scan
+// lists them, and a Full Scan does not list them again.
+TEST_F(CraftedImage, QuickScanListsTheFilesOfDeletedFolders) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "RIP",
+                                    kFolderAttr, 5, 0));
+  volume.PutDotEntries(5, 0);
+  std::vector<uint8_t> photo = ShortEntry(
+      "\xE5"
+      "EACH   JPG",
+      kArchiveAttr, 6, 700);
+  PutU8(photo, kDeCreateTenMs, 150);
+  volume.PutClusterEntry(5, 2, photo);
+  for (const uint8_t deepScan : {0, 1}) {
+    SCOPED_TRACE(int{deepScan});
+    const auto path = dir_.path() / "crafted.img";
+    WriteFile(path, volume.bytes());
+    ASSERT_TRUE(ScanFat(path.string(), deepScan));
+    std::map<std::string, Found> found;
+    Gather(TreeRoot()->firstChild, "", found);
+    EXPECT_TRUE(found.count("xRIP/xEACH.JPG"));
+    EXPECT_EQ(found.size(), 2u);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST_P(FatTypeTest, TypeTextAndSignatureDecide) {
   const TypeCase& c = GetParam();
   std::vector<uint8_t> sector = FatBootSector(FatLayout{});
   PutU32(sector, kBsTotalSectors32, 64);  // FAT32 reads only this total
+  PutU32(sector, kBsSectorsPerFat32, 1);  // and this FAT size
   // All 8 bytes of each text, NULs included.
   std::copy_n(c.text16, 8, sector.begin() + kBsTypeText16);
   std::copy_n(c.text32, 8, sector.begin() + kBsTypeText32);
@@ -95,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
                    126},
         LayoutCase{"NoDataSectors", {.totalSectors = 3}, true, 0},
         LayoutCase{"ZeroBytesPerSectorRejected", {.bytesPerSector = 0}, false},
+        // The FAT specification and the Linux driver take 512, 1024, 2048
+        // and 4096 bytes alone.
+        LayoutCase{"OneBytePerSectorRejected", {.bytesPerSector = 1}, false},
+        LayoutCase{"SectorOf256Rejected", {.bytesPerSector = 256}, false},
+        LayoutCase{"SectorOf8192Rejected", {.bytesPerSector = 8192}, false},
+        LayoutCase{"SectorOf4096Taken",
+                   {.bytesPerSector = 4096, .totalSectors = 64},
+                   true,
+                   62},
+        LayoutCase{"NoFatSectorsRejected", {.sectorsPerFat = 0}, false},
+        // One FAT sector holds 256 entries: clusters 2 to 255.
+        LayoutCase{
+            "FatTooShortBoundsTheClusters", {.totalSectors = 1003}, true, 254},
+        LayoutCase{
+            "HugeTotalBoundByTheFat", {.totalSectors = 0xFFFFFFFF}, true, 254},
         LayoutCase{
             "ZeroSectorsPerClusterRejected", {.sectorsPerCluster = 0}, false},
         // Unsigned arithmetic would wrap round to some four billion
@@ -114,21 +130,22 @@ TEST(FatBootSector, Fat16GeometryFollowsTheFields) {
                                       .reservedSectors = 4,
                                       .fatCount = 2,
                                       .rootEntryCount = 512,
-                                      .sectorsPerFat = 32,
+                                      .sectorsPerFat = 40,
                                       .totalSectors = 40000}));
   ASSERT_TRUE(g);
   EXPECT_EQ(g->entryBytes, 2);
   EXPECT_EQ(g->badClusterMark, 0xFFF7u);
   EXPECT_EQ(g->endOfChainMin, 0xFFF8u);
   EXPECT_EQ(g->fatStartSector, 4u);
-  EXPECT_EQ(g->rootDirSector, 4u + 2 * 32);
-  EXPECT_EQ(g->firstDataSector, 4u + 2 * 32 + 512 * 32 / 512);
-  EXPECT_EQ(g->dataClusters, (40000u - 100 + 3) / 4);
-  EXPECT_EQ(g->dataAreaBytes, 512u * (40000 - 100));
-  EXPECT_EQ(g->ClusterToByte(2), 100u * 512);
-  EXPECT_EQ(g->ClusterToByte(3), 104u * 512);
+  EXPECT_EQ(g->rootDirSector, 4u + 2 * 40);
+  EXPECT_EQ(g->firstDataSector, 4u + 2 * 40 + 512 * 32 / 512);
+  EXPECT_EQ(g->dataClusters, (40000u - 116 + 3) / 4);
+  EXPECT_EQ(g->dataAreaBytes, 512u * (40000 - 116));
+  EXPECT_EQ(g->ClusterToByte(2), 116u * 512);
+  EXPECT_EQ(g->ClusterToByte(3), 120u * 512);
   // Cluster 1: the block just before the data area.
-  EXPECT_EQ(g->ClusterToByte(1), 96u * 512);
+  EXPECT_EQ(g->ClusterToByte(1), 112u * 512);
+  EXPECT_EQ(g->rootCluster, 0u);  // the root lies outside the clusters
 }
 
 TEST(FatBootSector, Fat32DataAreaStartsAfterTheTables) {
@@ -136,15 +153,49 @@ TEST(FatBootSector, Fat32DataAreaStartsAfterTheTables) {
                                       .reservedSectors = 32,
                                       .fatCount = 2,
                                       .rootEntryCount = 0,
-                                      .sectorsPerFat = 600,
+                                      .sectorsPerFat = 625,
                                       .totalSectors = 80000}));
   ASSERT_TRUE(g);
   EXPECT_EQ(g->entryBytes, 4);
   EXPECT_EQ(g->endOfChainMin, 0x0FFFFFF8u);
-  EXPECT_EQ(g->rootDirSector, 32u + 1200);
+  EXPECT_EQ(g->rootDirSector, 32u + 1250);
   EXPECT_EQ(g->firstDataSector, g->rootDirSector);
-  EXPECT_EQ(g->dataClusters, 80000u - 1232);
+  EXPECT_EQ(g->dataClusters, 80000u - 1282);
 }
+
+struct RootClusterCase {
+  const char* name;
+  uint32_t field;
+  uint32_t rootCluster;
+  bool fieldValid;
+};
+void PrintTo(const RootClusterCase& c, std::ostream* os) { *os << c.name; }
+
+class FatRootClusterTest : public ::testing::TestWithParam<RootClusterCase> {};
+
+// The FAT32 root directory starts where the field at 0x2C says; a value
+// naming no cluster of the volume falls back to cluster 2.
+TEST_P(FatRootClusterTest, TakesTheFieldWhenItNamesACluster) {
+  // 1 reserved sector and 1 FAT sector (128 entries): clusters 2 to 62.
+  std::vector<uint8_t> sector = FatBootSector(
+      {.typeText = "FAT32   ", .rootEntryCount = 0, .totalSectors = 63});
+  PutU32(sector, kBsRootCluster32, GetParam().field);
+  const auto g = Parse(sector);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->dataClusters, 61u);
+  EXPECT_EQ(g->rootCluster, GetParam().rootCluster);
+  EXPECT_EQ(g->rootClusterFieldValid, GetParam().fieldValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BootSector, FatRootClusterTest,
+    ::testing::Values(RootClusterCase{"Usual", 2, 2, true},
+                      RootClusterCase{"Elsewhere", 9, 9, true},
+                      RootClusterCase{"LastCluster", 62, 62, true},
+                      RootClusterCase{"PastTheLastCluster", 63, 2, false},
+                      RootClusterCase{"Zero", 0, 2, false},
+                      RootClusterCase{"One", 1, 2, false},
+                      RootClusterCase{"AllOnes", 0xFFFFFFFF, 2, false}));
 
 TEST(FatBootSector, SixteenBitTotalServesWhenThirtyTwoBitTotalIsZero) {
   std::vector<uint8_t> sector = FatBootSector({.totalSectors = 1000});

@@ -181,12 +181,6 @@ TEST_F(ClusterChainTest, DeletedFileGuessCountsClustersStillFree) {
   EXPECT_EQ(uint64_t{free.totalClusters}, 1u);
   EXPECT_EQ(uint64_t{free.freeClusters}, 1u);
 
-  Link({{11, kEnd}});  // a live file uses the second of three clusters
-  ExtentList partly{};
-  ASSERT_TRUE(chains_.GuessDeletedExtent(Entry(10, 1025), partly));
-  EXPECT_EQ(RunsOf(partly), (Runs{{10, 3}}));
-  EXPECT_EQ(uint64_t{partly.totalClusters}, 3u);
-  EXPECT_EQ(uint64_t{partly.freeClusters}, 2u);
   // Guessing visits nothing.
   EXPECT_EQ(chains_.TakeNewlyVisited(), 0u);
 
@@ -195,6 +189,101 @@ TEST_F(ClusterChainTest, DeletedFileGuessCountsClustersStillFree) {
   EXPECT_EQ(RunsOf(empty), (Runs{{0, 0}}));
   EXPECT_EQ(uint64_t{empty.totalClusters}, 0u);
 }
+
+struct GuessCase {
+  const char* name;
+  Links links;                    // the FAT as loaded
+  std::vector<uint32_t> folders;  // clusters read as deleted folders' entries
+  uint32_t first;
+  uint32_t size;
+  Runs runs;
+  uint64_t freeClusters;
+};
+void PrintTo(const GuessCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletedFileGuessTest : public ClusterChainTest,
+                             public ::testing::WithParamInterface<GuessCase> {};
+
+// A deleted file's clusters after its first are the next ones free, as the
+// file system took them when it wrote the file; one contiguous run where
+// the FAT cannot tell more.
+TEST_P(DeletedFileGuessTest, TakesTheFreeClustersAfterTheFirst) {
+  const GuessCase& c = GetParam();
+  Link(c.links);
+  for (const uint32_t cluster : c.folders) {
+    tables_.clusterSeen()[cluster] = kClusterVisited | kFolderDataRead;
+  }
+  // The FAT is set before the first guess, as a scan loads it.
+  ClusterChains chains(geometry_, tables_, results_);
+  ExtentList guess{};
+  ASSERT_TRUE(chains.GuessDeletedExtent(Entry(c.first, c.size), guess));
+  EXPECT_EQ(RunsOf(guess), c.runs);
+  uint64_t clusters = 0;
+  for (const auto& run : c.runs) clusters += run.second;
+  EXPECT_EQ(uint64_t{guess.totalClusters}, clusters);
+  EXPECT_EQ(uint64_t{guess.freeClusters}, c.freeClusters);
+  EXPECT_EQ(chains.TakeNewlyVisited(), 0u);
+}
+
+// Clusters of 512 bytes; 1025 bytes need 3 clusters.
+Links Garbage(uint32_t from, uint32_t count) {
+  Links links;
+  for (uint32_t c = from; c < from + count; ++c) links.emplace_back(c, 1);
+  return links;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClusterChain, DeletedFileGuessTest,
+    ::testing::Values(
+        GuessCase{"NothingInUse", {}, {}, 10, 1025, {{10, 3}}, 3},
+        GuessCase{"PassesOverALiveFile",
+                  {{11, kEnd}},
+                  {},
+                  10,
+                  1025,
+                  {{10, 1}, {12, 2}},
+                  3},
+        GuessCase{"PassesOverSeveralLiveFiles",
+                  {{11, kEnd}, {13, 14}, {14, kEnd}, {16, kEnd}},
+                  {},
+                  10,
+                  2048,
+                  {{10, 1}, {12, 1}, {15, 1}, {17, 1}},
+                  4},
+        GuessCase{"PassesOverABadCluster",
+                  {{11, kBad}},
+                  {},
+                  10,
+                  1025,
+                  {{10, 1}, {12, 2}},
+                  3},
+        GuessCase{"PassesOverADeletedFoldersCluster",
+                  {},
+                  {11},
+                  10,
+                  1025,
+                  {{10, 1}, {12, 2}},
+                  3},
+        // The first cluster is the file's own even when a live file took it
+        // since; the grade shows the loss.
+        GuessCase{
+            "FirstClusterInUse", {{10, kEnd}}, {}, 10, 1025, {{10, 3}}, 2},
+        // Too few free clusters follow: one run, graded by what is free.
+        GuessCase{"TooFewFreeClustersAfterIt",
+                  {{100, kEnd}},
+                  {},
+                  99,
+                  1025,
+                  {{99, 3}},
+                  2},
+        // A FAT of values no writer puts there tells nothing.
+        GuessCase{"FatOfGarbageGivesOneRun",
+                  Garbage(11, 20),
+                  {},
+                  10,
+                  1025,
+                  {{10, 3}},
+                  1}));
 
 TEST_F(ClusterChainTest, DeletedFileGuessMustEndOnTheVolume) {
   ExtentList lastCluster{};

@@ -69,6 +69,7 @@ class DeepRun {
     EXPECT_TRUE(walk_->WalkRootDirectory(u"ROOT"));
     EXPECT_TRUE(walk_->WalkRootFolders());
     firstPassPosition = reporter.position;
+    firstPassReads_ = source_.readsAt;
     if (stopAfterPolls != UINT64_MAX) {
       reporter.stopAfterPolls = reporter.polls + stopAfterPolls;
     }
@@ -83,6 +84,11 @@ class DeepRun {
     const auto it = source_.readsAt.find(offset);
     return it == source_.readsAt.end() ? 0 : it->second;
   }
+  // Reads the deep pass made at `offset`.
+  int DeepReadsAt(uint64_t offset) const {
+    const auto it = firstPassReads_.find(offset);
+    return ReadsAt(offset) - (it == firstPassReads_.end() ? 0 : it->second);
+  }
   DeepScan& deep() { return *deep_; }
 
   RecordingReporter reporter;
@@ -91,6 +97,7 @@ class DeepRun {
 
  private:
   FailingSource source_;
+  std::map<uint64_t, int> firstPassReads_;
   FatGeometry geometry_;
   ClusterTables tables_;
   ResultTreeStore results_{kFatEntryKind};
@@ -407,6 +414,55 @@ TEST(FatDeepScan, PendingLongNameKeepsOnlyTheLongestNameAFatVolumeHolds) {
   EXPECT_EQ(NameOf(dir45->firstChild).size(), 20u * 13u);
 }
 
+// Entries of a cluster that begins with "." and ".." belong to a folder: up
+// to its end marker they get the checks of any deleted entry (10 ms units of
+// 100 and more, no access date, lower-case marks all pass); after it, the
+// checks of leftovers.
+TEST(FatDeepScan, EntriesOfAFolderClusterGetTheOrdinaryChecks) {
+  FatVolumeBuilder volume(DeepLayout());
+  volume.PutDotEntries(50, 0);
+  std::vector<uint8_t> photo = ShortEntry(
+      "\xE5"
+      "HOTO   JPG",
+      kArchiveAttr, 51, 100);
+  PutU8(photo, kDeCreateTenMs, 150);
+  PutU16(photo, kDeAccessDate, 0);
+  PutU8(photo, kDeCaseFlags, 0x18);
+  volume.PutClusterEntry(50, 2, photo);
+  std::vector<uint8_t> odd = ShortEntry("ODD     TXT", kArchiveAttr, 52, 10);
+  PutU8(odd, kDeCaseFlags, 0x01);  // a bit only the leftover check refuses
+  volume.PutClusterEntry(50, 3, odd);
+  // Entry 4 is the end marker; a leftover after it with 200 10 ms units.
+  std::vector<uint8_t> late = ShortEntry("LATE    TXT", kArchiveAttr, 53, 10);
+  PutU8(late, kDeCreateTenMs, 200);
+  volume.PutClusterEntry(50, 5, late);
+  DeepRun run(volume.bytes());
+  const ResultNode* folder = Child(run.unknown(), u"Dir50");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(ChildNames(folder),
+            (std::vector<std::u16string>{u"xhoto.jpg", u"ODD.TXT"}));
+}
+
+// A cluster that begins no folder is mostly file data: an entry read from it
+// that carries a date after the scan is noise (photo data gives dates up to
+// 2107), while one with a sensible date is kept.
+TEST(FatDeepScan, StrayEntryDatedAfterTheScanIsNoise) {
+  FatVolumeBuilder volume(DeepLayout());
+  std::vector<uint8_t> future = ShortEntry(
+      "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xB3\xB3\xB3",
+      kArchiveAttr, 61, 100);
+  PutU16(future, kDeWriteDate, ((2107 - 1980) << 9) | (3 << 5) | 14);
+  volume.PutClusterEntry(60, 0, future);
+  volume.PutClusterEntry(70, 0, future);
+  volume.PutClusterEntry(70, 1, ShortEntry("REAL    TXT", kArchiveAttr, 71, 9));
+  DeepRun run(volume.bytes());
+  EXPECT_EQ(Child(run.unknown(), u"Dir60"), nullptr);
+  const ResultNode* kept = Child(run.unknown(), u"Dir70");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(ChildNames(kept), std::vector<std::u16string>{u"REAL.TXT"});
+}
+
 // ---- Deleted folders -------------------------------------------------------
 
 // The bytes of a file's guessed run, cut to its size.
@@ -419,8 +475,9 @@ std::vector<uint8_t> RunBytes(FatVolumeBuilder& volume, const ResultNode* file,
 }
 
 // A deleted folder's first cluster was marked by its own entry, so the pass
-// over free clusters skips it; it is read once afterwards, and only when it
-// still begins with the dot entries.
+// over free clusters skips it. The first pass has walked those whose dot
+// entries name them and their parents; the deep pass reads the others once
+// afterwards, and only when they still begin with the dot entries.
 TEST(FatDeepScan,
      DeletedFoldersOwnClusterIsReadOnceWhenItStillHoldsItsEntries) {
   FatVolumeBuilder volume(DeepLayout());
@@ -481,15 +538,15 @@ TEST(FatDeepScan,
   const ResultNode* old = Child(run.root(), u"xLD");
   ASSERT_NE(old, nullptr);
   ASSERT_EQ(ChildNames(old),
-            (std::vector<std::u16string>{u"xUB", u"xETTER.TXT"}));
+            (std::vector<std::u16string>{u"xETTER.TXT", u"xUB"}));
   const ResultNode* letterNode = Child(old, u"xETTER.TXT");
   EXPECT_TRUE(letterNode->isDeleted);
   EXPECT_EQ(uint64_t{EntryOf(letterNode).extents.totalClusters}, 2u);
   EXPECT_EQ(uint64_t{EntryOf(letterNode).extents.freeClusters}, 2u);
   EXPECT_EQ(RunBytes(volume, letterNode, 700),
             std::vector<uint8_t>(letter.begin(), letter.end()));
-  // SUB's cluster was free and unread: it hung under OLD by its ".." and
-  // takes its name from OLD's entry.
+  // SUB's cluster was free and unread, and its ".." names OLD: the first
+  // pass walked it below OLD, under the name of OLD's entry for it.
   const ResultNode* sub = Child(old, u"xUB");
   EXPECT_EQ(EntryOf(sub).isGenuine, 1);
   ASSERT_EQ(ChildNames(sub), std::vector<std::u16string>{u"xATA.BIN"});
@@ -503,9 +560,13 @@ TEST(FatDeepScan,
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(uint64_t{one->childCount} + two->childCount, 1u);
-  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(60)), 1);
-  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(30)), 1);
-  EXPECT_EQ(run.ReadsAt(volume.layout().ClusterOffset(40)), 1);
+  // OLD and SUB, whose ".." entries name the folders they lie in, were
+  // walked by the first pass; the deep pass does not read them again. The
+  // cluster of ONE and TWO, whose ".." names itself, is the deep pass's to
+  // read, once.
+  EXPECT_EQ(run.DeepReadsAt(volume.layout().ClusterOffset(60)), 1);
+  EXPECT_EQ(run.DeepReadsAt(volume.layout().ClusterOffset(30)), 0);
+  EXPECT_EQ(run.DeepReadsAt(volume.layout().ClusterOffset(40)), 0);
   EXPECT_EQ(run.reporter.files, 3u);
 }
 

@@ -58,7 +58,9 @@ TEST_P(FatTimeTest, StrictCheck) {
 INSTANTIATE_TEST_SUITE_P(
     DosDateTime, FatTimeTest,
     ::testing::Values(WordCase{"Midnight", Time(0, 0, 0), true},
-                      WordCase{"LeapSecond235960", Time(23, 59, 30), true},
+                      WordCase{"SecondsField29", Time(23, 59, 29), true},
+                      // 60 seconds: beyond the documented 0 to 29.
+                      WordCase{"SecondsField30", Time(23, 59, 30), false},
                       WordCase{"SecondsField31", Time(23, 59, 31), false},
                       WordCase{"Hour24", Time(24, 0, 0), false},
                       WordCase{"Minute60", Time(12, 60, 0), false}));
@@ -199,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"TabInName", kDeName + 3, 1, 0x09, false},
         LeftoverCase{"CarriageReturnInName", kDeName + 3, 1, 0x0D, false},
         LeftoverCase{"HundredthsOf50", kDeCreateTenMs, 1, 50, true},
-        LeftoverCase{"HundredthsOf150", kDeCreateTenMs, 1, 150, false},
+        // Windows and Linux write 0 to 199, as the format allows.
+        LeftoverCase{"HundredthsOf150", kDeCreateTenMs, 1, 150, true},
+        LeftoverCase{"HundredthsOf199", kDeCreateTenMs, 1, 199, true},
+        LeftoverCase{"HundredthsOf200", kDeCreateTenMs, 1, 200, false},
         LeftoverCase{"LowerCaseBaseMark", kDeCaseFlags, 1, 0x08, true},
         LeftoverCase{"LowerCaseBothMarks", kDeCaseFlags, 1, 0x18, true},
         LeftoverCase{"OtherCaseByteBit", kDeCaseFlags, 1, 0x01, false},
@@ -209,11 +214,43 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"FirstClusterPastTheEnd", kDeClusterLow, 2, 102, false},
         LeftoverCase{"LastCluster", kDeClusterLow, 2, 101, true},
         LeftoverCase{"WriteDateInvalid", kDeWriteDate, 2, 0, false},
-        LeftoverCase{"AccessDateInvalid", kDeAccessDate, 2, 0, false},
+        // The creation time and date and the access date are optional:
+        // cameras and older systems leave them 0.
+        LeftoverCase{"AccessDateZero", kDeAccessDate, 2, 0, true},
+        LeftoverCase{"AccessDateMonth13", kDeAccessDate, 2, (13u << 5) | 1,
+                     false},
+        LeftoverCase{"CreateDateZero", kDeCreateDate, 2, 0, true},
+        LeftoverCase{"CreateDateDay0", kDeCreateDate, 2, 1u << 5, false},
+        LeftoverCase{"CreateTimeZero", kDeCreateTime, 2, 0, true},
+        LeftoverCase{"WriteTimeSecondsField30", kDeWriteTime, 2, 30, false},
         LeftoverCase{"CreateTimeInvalid", kDeCreateTime, 2, 24u << 11, false},
         LeftoverCase{"WriteTimeInvalid", kDeWriteTime, 2, 60u << 5, false},
         LeftoverCase{"SizeJustBelowTheDataArea", kDeSize, 4, 51199, true},
         LeftoverCase{"SizeOfTheDataArea", kDeSize, 4, 51200, false}));
+
+// A stray entry (one in a cluster that begins no folder) may carry no date
+// after the scan: photo data read as an entry gives dates up to 2107.
+TEST(FatDirectoryEntry, StrayEntryWithADateAfterTheLatestIsNoise) {
+  const std::vector<uint8_t> boot = FatBootSector({.totalSectors = 103});
+  const FatGeometry g = *ParseFatBootSector(
+      std::span<const std::byte, kBootSectorSize>(AsBytes(boot)));
+  const uint16_t latest = kSomeDate;  // 2021-06-08
+  const uint16_t dayAfter = kSomeDate + 1;
+  std::vector<uint8_t> raw = ShortEntry("LEFTOVERTXT", 0x20, 5, 100);
+  EXPECT_TRUE(IsPlausibleLeftover(DecodeDirectoryEntry(Bytes(raw)), g, latest));
+  for (const size_t field : {kDeWriteDate, kDeCreateDate, kDeAccessDate}) {
+    SCOPED_TRACE(field);
+    std::vector<uint8_t> later = raw;
+    PutU16(later, field, dayAfter);
+    const DirectoryEntry entry = DecodeDirectoryEntry(Bytes(later));
+    EXPECT_FALSE(IsPlausibleLeftover(entry, g, latest));
+    // Without a latest date (a leftover in a folder) it stands.
+    EXPECT_TRUE(IsPlausibleLeftover(entry, g));
+  }
+  PutU16(raw, kDeWriteDate, ((2107 - 1980) << 9) | (12 << 5) | 31);
+  EXPECT_FALSE(
+      IsPlausibleLeftover(DecodeDirectoryEntry(Bytes(raw)), g, latest));
+}
 
 struct NameCase {
   const char16_t* name;

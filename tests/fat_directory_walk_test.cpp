@@ -125,7 +125,7 @@ TEST(FatWalk, LeftoversAfterTheEndMarkerMustBePlausible) {
       "\xE5"
       "ARBAGETXT",
       0x20, 7, 10);
-  PutU8(implausible, kDeCreateTenMs, 150);
+  PutU8(implausible, kDeCreateTenMs, 200);  // the format stops at 199
   volume.PutClusterEntry(5, 4, implausible);
   volume.PutClusterEntry(5, 5,
                          ShortEntry("\xE5"
@@ -219,26 +219,187 @@ TEST(FatWalk, FileWithLoopingChainIsDropped) {
   EXPECT_EQ(ChildNames(run.root()), (std::vector<std::u16string>{u"GOOD.TXT"}));
 }
 
-TEST(FatWalk, DeletedFolderIsListedButNotWalked) {
+// A deleted folder whose first cluster still begins with a "." entry naming
+// it and a ".." entry naming the folder it lies in is walked: its files are
+// deleted, with guessed extents, and its deleted subfolders are walked the
+// same way. Its own extents stay one empty run.
+TEST(FatWalk, DeletedFolderWhoseDotEntriesNameItIsWalked) {
   FatVolumeBuilder volume;
   volume.PutRootEntry(0, ShortEntry("\xE5"
                                     "LDSTUFF",
                                     kFolderAttr, 5, 0));
   volume.PutDotEntries(5, 0);
-  volume.PutClusterEntry(5, 2,
+  std::vector<uint8_t> letter = ShortEntry(
+      "\xE5"
+      "ETTER  TXT",
+      0x20, 6, 600);
+  PutU8(letter, kDeCreateTenMs, 199);  // as Windows and Linux write it
+  volume.PutClusterEntry(5, 2, letter);
+  volume.PutClusterEntry(5, 3,
                          ShortEntry("\xE5"
-                                    "ETTER  TXT",
-                                    0x20, 6, 10));
+                                    "UB",
+                                    kFolderAttr, 8, 0));
+  volume.PutDotEntries(8, 5);
+  volume.PutClusterEntry(8, 2,
+                         ShortEntry("\xE5"
+                                    "NNER   TXT",
+                                    0x20, 9, 10));
   WalkRun run(volume.bytes());
   const ResultNode* folder = Child(run.root(), u"xLDSTUFF");
   ASSERT_NE(folder, nullptr);
   EXPECT_TRUE(folder->isDeleted);
-  EXPECT_EQ(folder->childCount, 0u);
+  EXPECT_EQ(ChildNames(folder),
+            (std::vector<std::u16string>{u"xETTER.TXT", u"xUB"}));
   EXPECT_EQ(uint64_t{EntryOf(folder).extents.extentCount}, 1u);
   EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->startCluster, 5u);
   EXPECT_EQ(EntryOf(folder).extents.firstExtent->extent->clusterCount, 0u);
   EXPECT_EQ(run.tables().folderByCluster()[5], folder);
+  const ResultNode* letterNode = Child(folder, u"xETTER.TXT");
+  EXPECT_TRUE(letterNode->isDeleted);
+  EXPECT_EQ(EntryOf(letterNode).extents.firstExtent->extent->startCluster, 6u);
+  EXPECT_EQ(uint64_t{EntryOf(letterNode).extents.freeClusters}, 2u);
+  const ResultNode* sub = Child(folder, u"xUB");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(ChildNames(sub), (std::vector<std::u16string>{u"xNNER.TXT"}));
   EXPECT_EQ(run.reporter.folders, 0u);  // deleted folders are not counted
+  EXPECT_EQ(run.reporter.files, 2u);
+}
+
+struct DeletedFolderCase {
+  const char* name;
+  uint32_t dotCluster;     // "." entry's first cluster
+  uint32_t dotDotCluster;  // ".." entry's first cluster
+  bool withDots;
+  bool clusterInUse;  // a live file's chain holds cluster 5
+  bool walked;
+};
+void PrintTo(const DeletedFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletedFolderWalkTest
+    : public ::testing::TestWithParam<DeletedFolderCase> {};
+
+// The deleted folder OLD in the root names cluster 5.
+TEST_P(DeletedFolderWalkTest, WalkedOnlyWhenItsClusterIsStillTheFolders) {
+  const DeletedFolderCase& c = GetParam();
+  FatVolumeBuilder volume;
+  if (c.clusterInUse) {
+    volume.PutRootEntry(0, ShortEntry("LIVE    BIN", 0x20, 5, 10));
+    volume.Chain({5});
+  } else {
+    volume.PutRootEntry(0, ShortEntry("OTHER   BIN", 0x20, 9, 10));
+    volume.Chain({9});
+  }
+  volume.PutRootEntry(1, ShortEntry("\xE5"
+                                    "LD",
+                                    kFolderAttr, 5, 0));
+  if (c.withDots) {
+    volume.PutClusterEntry(5, 0, ShortEntry(".", kFolderAttr, c.dotCluster, 0));
+    volume.PutClusterEntry(5, 1,
+                           ShortEntry("..", kFolderAttr, c.dotDotCluster, 0));
+  }
+  volume.PutClusterEntry(5, 2,
+                         ShortEntry("\xE5"
+                                    "ILE    TXT",
+                                    0x20, 6, 10));
+  WalkRun run(volume.bytes());
+  const ResultNode* folder = Child(run.root(), u"xLD");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->childCount, c.walked ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FatWalk, DeletedFolderWalkTest,
+    ::testing::Values(
+        DeletedFolderCase{"DotsNameItAndTheRoot", 5, 0, true, false, true},
+        DeletedFolderCase{"DotDotNamesAnotherFolder", 5, 7, true, false, false},
+        DeletedFolderCase{"DotNamesAnotherCluster", 6, 0, true, false, false},
+        DeletedFolderCase{"NoDotEntries", 5, 0, false, false, false},
+        DeletedFolderCase{"ClusterHeldByALiveFile", 5, 0, true, true, false}));
+
+// On FAT32 some systems write the root's cluster in the ".." of a folder in
+// the root; 0 and the root cluster both name the root.
+TEST(FatWalk, Fat32DeletedFolderDotDotMayNameTheRootCluster) {
+  FatVolumeBuilder volume(
+      {.typeText = "FAT32   ", .rootEntryCount = 0, .totalSectors = 200});
+  PutU32(volume.bytes(), kBsRootCluster32, 3);
+  volume.SetFat(2, 0);
+  volume.Chain({3});
+  volume.PutClusterEntry(3, 0,
+                         ShortEntry("\xE5"
+                                    "ERO",
+                                    kFolderAttr, 10, 0));
+  volume.PutClusterEntry(3, 1,
+                         ShortEntry("\xE5"
+                                    "OOTCL",
+                                    kFolderAttr, 20, 0));
+  volume.PutDotEntries(10, 0);
+  volume.PutClusterEntry(10, 2, ShortEntry("A       TXT", 0x20, 11, 5));
+  volume.PutDotEntries(20, 3);
+  volume.PutClusterEntry(20, 2, ShortEntry("B       TXT", 0x20, 21, 5));
+  WalkRun run(volume.bytes());
+  EXPECT_EQ(ChildNames(Child(run.root(), u"xERO")),
+            std::vector<std::u16string>{u"A.TXT"});
+  EXPECT_EQ(ChildNames(Child(run.root(), u"xOOTCL")),
+            std::vector<std::u16string>{u"B.TXT"});
+  // Files in a deleted folder are deleted whatever their first byte says.
+  EXPECT_TRUE(Child(Child(run.root(), u"xERO"), u"A.TXT")->isDeleted);
+}
+
+// Two deleted entries naming one cluster, and a deleted folder whose entries
+// name an ancestor again: each cluster is walked once, and the walk ends.
+TEST(FatWalk, DeletedFoldersCrossLinkedOrLoopingAreWalkedOnce) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "NE",
+                                    kFolderAttr, 5, 0));
+  volume.PutRootEntry(1, ShortEntry("\xE5"
+                                    "WO",
+                                    kFolderAttr, 5, 0));
+  volume.PutDotEntries(5, 0);
+  volume.PutClusterEntry(5, 2,
+                         ShortEntry("\xE5"
+                                    "UB",
+                                    kFolderAttr, 6, 0));
+  volume.PutDotEntries(6, 5);
+  // SUB names ONE's cluster as a subfolder of its own.
+  volume.PutClusterEntry(6, 2,
+                         ShortEntry("\xE5"
+                                    "ACK",
+                                    kFolderAttr, 5, 0));
+  WalkRun run(volume.bytes());
+  ASSERT_TRUE(run.foldersWalked);
+  const ResultNode* one = Child(run.root(), u"xNE");
+  const ResultNode* two = Child(run.root(), u"xWO");
+  EXPECT_EQ(ChildNames(one), std::vector<std::u16string>{u"xUB"});
+  EXPECT_EQ(two->childCount, 0u);
+  const ResultNode* back = Child(Child(one, u"xUB"), u"xACK");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->childCount, 0u);
+}
+
+// A deleted file written while a folder (deleted since) stood between its
+// fragments: once the walk has read that folder's cluster, the guess passes
+// over it like over a live file's cluster.
+TEST(FatWalk, DeletedFileGuessPassesOverADeletedFoldersCluster) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("\xE5"
+                                    "LD",
+                                    kFolderAttr, 6, 0));
+  volume.PutDotEntries(6, 0);
+  volume.PutRootEntry(1, ShortEntry("\xE5"
+                                    "PLIT   BIN",
+                                    0x20, 5, 1500));
+  WalkRun run(volume.bytes());
+  const ResultNode* split = Child(run.root(), u"xPLIT.BIN");
+  ASSERT_NE(split, nullptr);
+  const ExtentItem* first = EntryOf(split).extents.firstExtent;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->next, nullptr);
+  EXPECT_EQ(first->extent->startCluster, 5u);
+  EXPECT_EQ(first->extent->clusterCount, 1u);
+  EXPECT_EQ(first->next->extent->startCluster, 7u);
+  EXPECT_EQ(first->next->extent->clusterCount, 2u);
+  EXPECT_EQ(uint64_t{EntryOf(split).extents.freeClusters}, 3u);
 }
 
 TEST(FatWalk, EmptyVolumeHasTheRootAndTheUnknownFolder) {

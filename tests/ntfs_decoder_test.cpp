@@ -45,11 +45,13 @@ T Copy(T value) {
   return value;
 }
 
-// ---- Fix-ups and acceptance ---------------------------------------------------
+// ---- Fix-ups and acceptance
+// ---------------------------------------------------
 
 TEST(FileRecord, FixupsRestoreTheSectorTails) {
   const NtfsGeometry geometry = TestGeometry();
-  std::vector<uint8_t> plain = NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
+  std::vector<uint8_t> plain =
+      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   // The builder saved the original tails (zeros here) into the array.
   std::vector<std::byte> record = AsRecord(plain);
   ASSERT_TRUE(AcceptRecord(record, geometry, RecordCheck::kScan));
@@ -59,16 +61,18 @@ TEST(FileRecord, FixupsRestoreTheSectorTails) {
 
 TEST(FileRecord, TornRecordIsRefused) {
   const NtfsGeometry geometry = TestGeometry();
-  std::vector<uint8_t> bytes = NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
+  std::vector<uint8_t> bytes =
+      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   // The second sector was written by a later update than the first.
   PutU16(bytes, 1022, NtfsRecordBuilder::kSequenceNumber + 1);
   std::vector<std::byte> record = AsRecord(bytes);
-  EXPECT_FALSE(CheckUpdateSequence(record, NtfsRecordBuilder::kUpdateSequenceOffset,
-                                   geometry));
+  EXPECT_FALSE(CheckUpdateSequence(
+      record, NtfsRecordBuilder::kUpdateSequenceOffset, geometry));
   EXPECT_FALSE(AcceptRecord(record, geometry, RecordCheck::kScan));
   // The fix-ups themselves stop at the torn sector, after restoring the
   // first one.
-  EXPECT_FALSE(ApplyFixups(record, NtfsRecordBuilder::kUpdateSequenceOffset, geometry));
+  EXPECT_FALSE(
+      ApplyFixups(record, NtfsRecordBuilder::kUpdateSequenceOffset, geometry));
   EXPECT_EQ(std::to_integer<int>(record[510]), 0);
 }
 
@@ -84,25 +88,28 @@ void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 class RecordAcceptance : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(RecordAcceptance, ChecksHeaderInOrder) {
-  std::vector<uint8_t> bytes = NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
+  std::vector<uint8_t> bytes =
+      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   testing::PutLe(bytes, GetParam().offset, GetParam().value, GetParam().width);
   std::vector<std::byte> record = AsRecord(bytes);
-  EXPECT_EQ(AcceptRecord(record, TestGeometry(), RecordCheck::kScan).has_value(),
-            GetParam().accepted);
+  EXPECT_EQ(
+      AcceptRecord(record, TestGeometry(), RecordCheck::kScan).has_value(),
+      GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Header, RecordAcceptance,
-    ::testing::Values(
-        AcceptCase{"Unchanged", 0x10, 2, 1, true},
-        AcceptCase{"BadSignature", 0x00, 4, 0x44414142, false},
-        AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34, false},
-        AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210, false},
-        AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048, false},
-        AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025, false}),
+    ::testing::Values(AcceptCase{"Unchanged", 0x10, 2, 1, true},
+                      AcceptCase{"BadSignature", 0x00, 4, 0x44414142, false},
+                      AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34,
+                                 false},
+                      AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210, false},
+                      AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048, false},
+                      AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Data runs --------------------------------------------------------------------
+// ---- Data runs
+// --------------------------------------------------------------------
 
 struct RunCase {
   const char* name;
@@ -118,11 +125,10 @@ class RunDecoding : public ::testing::TestWithParam<RunCase> {};
 TEST_P(RunDecoding, GivesExtentsOrFails) {
   std::vector<Extent> extents;
   const std::vector<std::byte> runs = AsRecord(GetParam().runs);
-  const bool decoded =
-      DecodeRuns(runs, 0, GetParam().lastVcn, TestGeometry(),
-                 [&](uint64_t start, uint64_t count) {
-                   extents.push_back(Extent{start, count});
-                 });
+  const bool decoded = DecodeRuns(runs, 0, GetParam().lastVcn, TestGeometry(),
+                                  [&](uint64_t start, uint64_t count) {
+                                    extents.push_back(Extent{start, count});
+                                  });
   EXPECT_EQ(decoded, GetParam().decoded);
   ASSERT_EQ(extents.size(), GetParam().extents.size());
   for (size_t i = 0; i < extents.size(); ++i) {
@@ -134,30 +140,71 @@ TEST_P(RunDecoding, GivesExtentsOrFails) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunDecoding,
     ::testing::Values(
-        RunCase{"RunThenSparseRun", {0x21, 0x10, 0x00, 0x01, 0x01, 0x08, 0x00},
-                23, true, {{256, 16}, {256, 8}}},
+        RunCase{"RunThenSparseRun",
+                {0x21, 0x10, 0x00, 0x01, 0x01, 0x08, 0x00},
+                23,
+                true,
+                {{256, 16}, {kSparseStartCluster, 8}}},
+        // The hole leaves the running cluster where the run before it
+        // started: the next offset counts from 256.
+        RunCase{"HoleFirstThenRunsAroundAHole",
+                {0x01, 0x04, 0x21, 0x02, 0x00, 0x01, 0x01, 0x03, 0x11, 0x02,
+                 0x10, 0x00},
+                10,
+                true,
+                {{kSparseStartCluster, 4},
+                 {256, 2},
+                 {kSparseStartCluster, 3},
+                 {272, 2}}},
+        RunCase{"AllHole",
+                {0x01, 0x30, 0x00},
+                47,
+                true,
+                {{kSparseStartCluster, 48}}},
+        RunCase{"CountThatWrapsFails",
+                {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
+                 0x02, 0x00},
+                0,
+                false,
+                {{kSparseStartCluster, ~uint64_t{0}}}},
         RunCase{"NegativeOffsetGoesBack",
                 {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xF0, 0x00},
-                5, true, {{4096, 4}, {4080, 2}}},
+                5,
+                true,
+                {{4096, 4}, {4080, 2}}},
         RunCase{"FourFfBytesEndTheRuns",
-                {0x11, 0x02, 0x20, 0xFF, 0xFF, 0xFF, 0xFF}, 1, true, {{32, 2}}},
-        RunCase{"CountMustCoverVcnRange", {0x11, 0x02, 0x20, 0x00}, 2, false,
+                {0x11, 0x02, 0x20, 0xFF, 0xFF, 0xFF, 0xFF},
+                1,
+                true,
                 {{32, 2}}},
-        RunCase{"LengthNibbleAboveEight", {0x19, 0x02, 0x20, 0x00}, 1, false, {}},
-        RunCase{"OffsetNibbleAboveEight", {0x91, 0x02, 0x20, 0x00}, 1, false, {}},
+        RunCase{"CountMustCoverVcnRange",
+                {0x11, 0x02, 0x20, 0x00},
+                2,
+                false,
+                {{32, 2}}},
+        RunCase{
+            "LengthNibbleAboveEight", {0x19, 0x02, 0x20, 0x00}, 1, false, {}},
+        RunCase{
+            "OffsetNibbleAboveEight", {0x91, 0x02, 0x20, 0x00}, 1, false, {}},
         RunCase{"NoEndMarker", {0x11, 0x02, 0x20}, 1, false, {{32, 2}}},
         RunCase{"RunCutShort", {0x21, 0x02}, 1, false, {}},
         // Cluster 9000 lies past the volume's 8192 clusters: the runs end
         // there, and the decode holds only if what came before covers it.
         RunCase{"RunPastVolumeEndEndsRuns",
-                {0x11, 0x02, 0x20, 0x21, 0x02, 0x08, 0x23, 0x00}, 1, true,
+                {0x11, 0x02, 0x20, 0x21, 0x02, 0x08, 0x23, 0x00},
+                1,
+                true,
                 {{32, 2}}},
         RunCase{"RunPastVolumeEndBeforeCoverageFails",
-                {0x21, 0x02, 0x28, 0x23, 0x00}, 1, false, {}},
+                {0x21, 0x02, 0x28, 0x23, 0x00},
+                1,
+                false,
+                {}},
         RunCase{"EmptyAttributeHasNoRuns", {0x00}, ~uint64_t{0}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Free clusters -------------------------------------------------------------
+// ---- Free clusters
+// -------------------------------------------------------------
 
 struct FreeCase {
   const char* name;
@@ -188,16 +235,29 @@ INSTANTIATE_TEST_SUITE_P(
         FreeCase{"AllFree", {0, 0, 0, 0}, {{3, 20}}, true, 20},
         FreeCase{"AllInUse", {0xFF, 0xFF, 0xFF, 0xFF}, {{3, 20}}, true, 0},
         FreeCase{"InsideOneByte", {0b1000'0001}, {{1, 6}}, true, 6},
-        FreeCase{"UsedBitInMiddleByteCostsEight", {0, 0x10, 0, 0}, {{0, 32}}, true,
+        FreeCase{"UsedBitInMiddleByteCostsEight",
+                 {0, 0x10, 0, 0},
+                 {{0, 32}},
+                 true,
                  24},
-        FreeCase{"UsedBitInFirstByteCostsItsPart", {0x80, 0, 0}, {{4, 12}}, true, 8},
+        FreeCase{
+            "UsedBitInFirstByteCostsItsPart", {0x80, 0, 0}, {{4, 12}}, true, 8},
         FreeCase{"UsedBitInLastByte", {0, 0x02}, {{0, 12}}, true, 8},
-        FreeCase{"SecondExtentAdds", {0, 0xFF, 0}, {{0, 8}, {8, 8}, {16, 4}}, true, 12},
+        FreeCase{"SecondExtentAdds",
+                 {0, 0xFF, 0},
+                 {{0, 8}, {8, 8}, {16, 4}},
+                 true,
+                 12},
         FreeCase{"ExtentPastBitmapStops", {0, 0}, {{0, 8}, {12, 8}}, false, 8},
-        FreeCase{"HugeExtentDoesNotWrap", {0, 0}, {{8, ~uint64_t{0} - 4}}, false, 0}),
+        FreeCase{"HugeExtentDoesNotWrap",
+                 {0, 0},
+                 {{8, ~uint64_t{0} - 4}},
+                 false,
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The map of the $MFT ---------------------------------------------------------
+// ---- The map of the $MFT
+// ---------------------------------------------------------
 
 TEST(MftMapTest, RecordZeroMapsBeforeExtentsAndOthersThroughThem) {
   const NtfsGeometry geometry = TestGeometry();
@@ -208,13 +268,14 @@ TEST(MftMapTest, RecordZeroMapsBeforeExtentsAndOthersThroughThem) {
     Extent* added = AppendExtent(map.arena(), map.extents());
     *added = e;
   }
-  EXPECT_EQ(map.RecordToSector(7), 32u + 7 * 2);   // last of the first extent
-  EXPECT_EQ(map.RecordToSector(8), 800u);          // first of the second
+  EXPECT_EQ(map.RecordToSector(7), 32u + 7 * 2);  // last of the first extent
+  EXPECT_EQ(map.RecordToSector(8), 800u);         // first of the second
   EXPECT_EQ(map.RecordToSector(11), 800u + 3 * 2);
   EXPECT_FALSE(map.RecordToSector(12).has_value());
 }
 
-// ---- Whole records -----------------------------------------------------------------
+// ---- Whole records
+// -----------------------------------------------------------------
 
 class RecordDecoding : public ::testing::Test {
  protected:
@@ -231,8 +292,12 @@ class RecordDecoding : public ::testing::Test {
     return decoder.DecodeFileRecord(1000, entry_, node_, record_);
   }
 
-  std::u16string LongName() const { return std::u16string(View(entry_.longName)); }
-  std::u16string ShortName() const { return std::u16string(View(entry_.shortName)); }
+  std::u16string LongName() const {
+    return std::u16string(View(entry_.longName));
+  }
+  std::u16string ShortName() const {
+    return std::u16string(View(entry_.shortName));
+  }
   uint64_t InfoU64(size_t offset) const {
     uint64_t value;
     std::memcpy(&value, entry_.fileNameInfo + offset, 8);
@@ -268,18 +333,21 @@ TEST_F(RecordDecoding, Win32AndDosNameAloneIsCopiedToLongName) {
 }
 
 TEST_F(RecordDecoding, RecordWithoutNameIsRefused) {
-  EXPECT_FALSE(Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build()));
+  EXPECT_FALSE(
+      Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build()));
 }
 
 TEST_F(RecordDecoding, DeletedFolderFlags) {
-  ASSERT_TRUE(Decode(NtfsRecordBuilder(30, 0x0002).FileName(5, u"gone").Build()));
+  ASSERT_TRUE(
+      Decode(NtfsRecordBuilder(30, 0x0002).FileName(5, u"gone").Build()));
   EXPECT_TRUE(node_.isDeleted);
   EXPECT_TRUE(node_.isDirectory);
   EXPECT_EQ(entry_.extents.isFolderRecord, 1);
 }
 
 TEST_F(RecordDecoding, DataSizeFillsOnlyAZeroFileNameSize) {
-  const std::vector<uint8_t> runs = {0x11, 0x02, 0x40, 0x00};  // 2 clusters at 64
+  const std::vector<uint8_t> runs = {0x11, 0x02, 0x40,
+                                     0x00};  // 2 clusters at 64
   ASSERT_TRUE(Decode(NtfsRecordBuilder(30)
                          .FileName(5, u"a.bin", 1, /*realSize=*/0)
                          .NonResident(0x80, runs, 0, 1, 5000)
@@ -295,14 +363,39 @@ TEST_F(RecordDecoding, DataSizeFillsOnlyAZeroFileNameSize) {
   EXPECT_EQ(InfoU64(48), 4096u);
 }
 
+// The valid data length and the compression unit come from the $DATA
+// header that maps the data from its start; compression is told by the
+// attribute's flags.
+TEST_F(RecordDecoding, NonResidentDataKeepsValidLengthAndCompressionUnit) {
+  NtfsRecordBuilder builder(30);
+  builder.FileName(5, u"packed.txt", 1, 0)
+      .NonResident(0x80, {0x11, 0x10, 0x40, 0x00}, 0, 15, 60'000);
+  std::vector<uint8_t> bytes = builder.Build();
+  const size_t data = 0x38 + bytes[0x38 + 4];   // after the $FILE_NAME
+  bytes[data + 0x0C] = 0x01;                    // flags: compressed
+  bytes[data + 0x22] = 4;                       // units of 16 clusters
+  testing::PutU64(bytes, data + 0x38, 40'000);  // initialized size
+  ASSERT_TRUE(Decode(bytes));
+  EXPECT_EQ(Copy(entry_.initializedSize), 40'000u);
+  EXPECT_EQ(entry_.compressionUnitShift, 4);
+  EXPECT_EQ(InfoU64(48), 60'000u);  // the real size, not the valid length
+
+  bytes[data + 0x0C] = 0x00;  // not compressed: the unit field means nothing
+  ASSERT_TRUE(Decode(bytes));
+  EXPECT_EQ(entry_.compressionUnitShift, 0);
+}
+
 TEST_F(RecordDecoding, ResidentDataIsOneExtentPointingIntoTheRecord) {
   NtfsRecordBuilder builder(30);
-  builder.FileName(5, u"small.txt", 1, 11).Resident(0x80, {'h', 'e', 'l', 'l', 'o'});
+  builder.FileName(5, u"small.txt", 1, 11)
+      .Resident(0x80, {'h', 'e', 'l', 'l', 'o'});
   const size_t valueOffset = builder.lastValueOffset();
   ASSERT_TRUE(Decode(builder.Build()));
   ASSERT_EQ(Copy(entry_.extents.extentCount), 1u);
   const Extent extent = *entry_.extents.firstExtent->extent;
-  EXPECT_EQ(extent.startCluster, 1000u);  // the record's sector
+  EXPECT_TRUE(ExtentIsResident(&extent));
+  EXPECT_FALSE(ExtentIsClusterRun(&extent));
+  EXPECT_EQ(ResidentExtentSector(&extent), 1000u);  // the record's sector
   EXPECT_EQ(extent.clusterCount, valueOffset);
   EXPECT_EQ(Copy(entry_.extents.totalClusters), 1u);
   EXPECT_EQ(entry_.isResident, 1);
@@ -310,12 +403,13 @@ TEST_F(RecordDecoding, ResidentDataIsOneExtentPointingIntoTheRecord) {
 }
 
 TEST_F(RecordDecoding, NamedStreamIsNotTheFilesData) {
-  ASSERT_TRUE(Decode(NtfsRecordBuilder(30)
-                         .FileName(5, u"a.bin")
-                         .NonResident(0x80, {0x11, 0x01, 0x50, 0x00}, 0, 0, 100,
-                                      u"Zone.Identifier")
-                         .NonResident(0x80, {0x11, 0x02, 0x40, 0x00}, 0, 1, 5000)
-                         .Build()));
+  ASSERT_TRUE(
+      Decode(NtfsRecordBuilder(30)
+                 .FileName(5, u"a.bin")
+                 .NonResident(0x80, {0x11, 0x01, 0x50, 0x00}, 0, 0, 100,
+                              u"Zone.Identifier")
+                 .NonResident(0x80, {0x11, 0x02, 0x40, 0x00}, 0, 1, 5000)
+                 .Build()));
   ASSERT_EQ(Copy(entry_.extents.extentCount), 1u);
   EXPECT_EQ(Copy(entry_.extents.firstExtent->extent->startCluster), 64u);
 }
@@ -341,12 +435,14 @@ TEST_F(RecordDecoding, DamagedAttributesFailTheRecord) {
                           .Raw({0x80, 0, 0, 0, 0, 0, 0, 0})
                           .Build()));
   // Runs with an over-long length field.
-  EXPECT_FALSE(Decode(NtfsRecordBuilder(30)
-                          .FileName(5, u"a.txt")
-                          .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
-                          .Build()));
+  EXPECT_FALSE(
+      Decode(NtfsRecordBuilder(30)
+                 .FileName(5, u"a.txt")
+                 .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
+                 .Build()));
   // A $FILE_NAME value placed past the record's end.
-  std::vector<uint8_t> bytes = NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
+  std::vector<uint8_t> bytes =
+      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   const size_t valueOffsetAt = NtfsRecordBuilder::kFirstAttributeOffset + 0x14;
   testing::PutU16(bytes, valueOffsetAt, 0x3C0);
   EXPECT_FALSE(Decode(bytes));
@@ -368,13 +464,16 @@ TEST_F(RecordDecoding, AttributeListBringsDataFromExtensionRecord) {
   const std::vector<uint8_t> extension =
       NtfsRecordBuilder(31)
           .BaseRecord(30)
-          .NonResident(0x80, {0x11, 0x03, 0x40, 0x11, 0x02, 0x10, 0x00}, 0, 4, 20000)
+          .NonResident(0x80, {0x11, 0x03, 0x40, 0x11, 0x02, 0x10, 0x00}, 0, 4,
+                       20000)
           .Build();
 
   testing::TempDir dir;
   std::vector<uint8_t> image(64 * 4096, 0);
-  std::copy(baseBytes.begin(), baseBytes.end(), image.begin() + (32 + 30 * 2) * 512);
-  std::copy(extension.begin(), extension.end(), image.begin() + (32 + 31 * 2) * 512);
+  std::copy(baseBytes.begin(), baseBytes.end(),
+            image.begin() + (32 + 30 * 2) * 512);
+  std::copy(extension.begin(), extension.end(),
+            image.begin() + (32 + 31 * 2) * 512);
   testing::WriteFile(dir.path() / "mft.img", image);
   ASSERT_TRUE(volume_.Open(FromUtf8((dir.path() / "mft.img").string())));
 
@@ -396,7 +495,7 @@ TEST(AttributeListParse, EndsAtDamage) {
   testing::PutU32(bytes, 32, 0x80);  // type
   testing::PutU16(bytes, 36, 0);     // length 0: cannot be walked past
   EXPECT_EQ(ParseAttributeList(AsRecord(bytes)).size(), 1u);
-  testing::PutU16(bytes, 36, 200);   // runs past the list
+  testing::PutU16(bytes, 36, 200);  // runs past the list
   EXPECT_EQ(ParseAttributeList(AsRecord(bytes)).size(), 1u);
 }
 

@@ -33,9 +33,9 @@ std::string NoteValue(const ManifestItem& item, const std::string& tag) {
   const size_t at = item.notes.find(tag + "=");
   if (at == std::string::npos) return "";
   const size_t end = item.notes.find(',', at);
-  return item.notes.substr(at + tag.size() + 1, end == std::string::npos
-                                                    ? std::string::npos
-                                                    : end - at - tag.size() - 1);
+  return item.notes.substr(
+      at + tag.size() + 1,
+      end == std::string::npos ? std::string::npos : end - at - tag.size() - 1);
 }
 
 // Where the scan shows a manifest item: below its folder, or, when it or a
@@ -46,8 +46,9 @@ std::string ExpectedPath(const ManifestItem& item,
   for (std::string at = item.path; !at.empty(); at = ParentOf(at)) {
     const auto found = byPath.find(at);
     if (found == byPath.end() || !found->second.HasNote("orphan")) continue;
-    const std::string lost =
-        "$Unknow Folder/Dir" + NoteValue(found->second, "orphan-of") + "/" + LastPart(at);
+    const std::string lost = "$Unknow Folder/Dir" +
+                             NoteValue(found->second, "orphan-of") + "/" +
+                             LastPart(at);
     return lost + item.path.substr(at.size());
   }
   return item.path;
@@ -82,7 +83,8 @@ TEST_P(NtfsFixtureScan, EveryItemInItsFolderWithSizeTimeGradeAndContent) {
     if (item.HasNote("record-reused")) continue;
     SCOPED_TRACE(path);
     const FoundItem* found = Find(ExpectedPath(item, manifest_));
-    ASSERT_NE(found, nullptr) << "not found at " << ExpectedPath(item, manifest_);
+    ASSERT_NE(found, nullptr)
+        << "not found at " << ExpectedPath(item, manifest_);
     EXPECT_TRUE(found->isListed);
     EXPECT_EQ(found->isDeleted, item.deleted);
     EXPECT_EQ(found->isDirectory, item.isDirectory);
@@ -127,7 +129,8 @@ TEST_P(NtfsFixtureScan, CountsMatchListedItems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, NtfsFixtureScan,
-                         ::testing::Values("sample", "ntfs"));
+                         ::testing::Values("sample", "ntfs",
+                                           "ntfs-sparse-compressed"));
 
 TEST(NtfsScan, SampleWithoutOrphansHidesTheLostFilesFolder) {
   const ScanOutcome scan = ScanNtfs(FixtureImage("sample"));
@@ -148,8 +151,9 @@ TEST(NtfsScan, OrphansShareTheirLostParentsFolder) {
   // The folder holding the orphans is made up; its access-time slot keeps
   // the record number it stands for.
   uint64_t accessSlot;
-  std::memcpy(&accessSlot,
-              static_cast<const NtfsEntry*>(lost->second.entry)->fileNameInfo + 32, 8);
+  std::memcpy(
+      &accessSlot,
+      static_cast<const NtfsEntry*>(lost->second.entry)->fileNameInfo + 32, 8);
   EXPECT_EQ(accessSlot, 64u);
   // The record the lost parent had now holds a live file, under the root.
   const auto reused = scan.items.find("Reused record.txt");
@@ -159,17 +163,20 @@ TEST(NtfsScan, OrphansShareTheirLostParentsFolder) {
 
 TEST(NtfsScan, FragmentedAndAttributeListFilesHaveAllTheirRuns) {
   const ScanOutcome scan = ScanNtfs(FixtureImage("ntfs"));
-  const std::map<std::string, size_t> runs = {{"Data/fragmented.dat", 6},
-                                              {"Data/fragmented deleted.dat", 5},
-                                              {"Data/attrlist.dat", 330}};
+  const std::map<std::string, size_t> runs = {
+      {"Data/fragmented.dat", 6},
+      {"Data/fragmented deleted.dat", 5},
+      {"Data/attrlist.dat", 330}};
   for (const auto& [path, count] : runs) {
     const auto found = scan.items.find(path);
     ASSERT_NE(found, scan.items.end()) << path;
     EXPECT_EQ(found->second.extents.size(), count) << path;
     uint64_t clusters = 0;
-    for (const Extent& extent : found->second.extents) clusters += extent.clusterCount;
+    for (const Extent& extent : found->second.extents)
+      clusters += extent.clusterCount;
     EXPECT_EQ(found->second.totalClusters, clusters);
-    EXPECT_EQ(clusters, (found->second.size + kClusterBytes - 1) / kClusterBytes);
+    EXPECT_EQ(clusters,
+              (found->second.size + kClusterBytes - 1) / kClusterBytes);
   }
   // The attribute-list file is listed once: its extension records are not
   // files of their own.
@@ -181,8 +188,11 @@ TEST(NtfsScan, ResidentFileHasOneExtentInsideItsRecord) {
   const auto found = scan.items.find("Documents/draft.txt");
   ASSERT_NE(found, scan.items.end());
   ASSERT_EQ(found->second.extents.size(), 1u);
-  EXPECT_EQ(found->second.extents[0].startCluster, found->second.recordPosition);
-  EXPECT_LT(found->second.extents[0].clusterCount, 1024u);  // offset in the record
+  EXPECT_TRUE(ExtentIsResident(&found->second.extents[0]));
+  EXPECT_EQ(ResidentExtentSector(&found->second.extents[0]),
+            found->second.recordPosition);
+  EXPECT_LT(found->second.extents[0].clusterCount,
+            1024u);  // offset in the record
   EXPECT_EQ(found->second.totalClusters, 1u);
   EXPECT_EQ(found->second.freeClusters, 1u);
 }
@@ -196,7 +206,8 @@ TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
     std::ifstream in(whole, std::ios::binary);
     std::vector<char> head(4 * kClusterBytes + 450 * 1024);
     in.read(head.data(), std::streamsize(head.size()));
-    std::ofstream(cut, std::ios::binary).write(head.data(), std::streamsize(head.size()));
+    std::ofstream(cut, std::ios::binary)
+        .write(head.data(), std::streamsize(head.size()));
   }
   const ScanOutcome scan = ScanNtfs(cut);
   ASSERT_TRUE(scan.ended);
@@ -228,9 +239,43 @@ TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
   const ScanOutcome scan = ScanNtfs(dir.path() / "odd.img");
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 1024);
-  EXPECT_EQ(scan.errorText, "Is not NTFS partition,The MFT Table is not found!");
+  EXPECT_EQ(scan.errorText,
+            "Is not NTFS partition,The MFT Table is not found!");
   EXPECT_TRUE(scan.items.empty());
 }
 
 }  // namespace
+// A $Bitmap whose data is resident: its one extent holds the record's
+// sector and the value's offset, which were once read as a run of clusters
+// into a buffer sized for one cluster (a heap overflow).
+TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
+  // 512-byte clusters and 1 KiB records; the $MFT is 16 clusters (8
+  // records) from cluster 4, so record 6 lies at sector 16.
+  std::vector<uint8_t> volume(64 * 512, 0);
+  std::vector<uint8_t> boot = NtfsBootSector(512, 1, -10);
+  PutU64(boot, 0x28, 64);  // total sectors
+  PutU64(boot, 0x30, 4);   // $MFT cluster
+  std::copy(boot.begin(), boot.end(), volume.begin());
+  const std::vector<uint8_t> mft =
+      NtfsRecordBuilder(0)
+          .FileName(5, u"$MFT")
+          .NonResident(0x80, {0x11, 0x10, 0x04, 0x00}, 0, 15, 8192)
+          .Build();
+  std::copy(mft.begin(), mft.end(), volume.begin() + 4 * 512);
+  const std::vector<uint8_t> bitmap =
+      NtfsRecordBuilder(6)
+          .FileName(5, u"$Bitmap")
+          .Resident(0x80, std::vector<uint8_t>(8, 0x00))
+          .Build();
+  std::copy(bitmap.begin(), bitmap.end(), volume.begin() + 16 * 512);
+  TempDir dir;
+  WriteFile(dir.path() / "resident-bitmap.img", volume);
+  const ScanOutcome scan = ScanNtfs(dir.path() / "resident-bitmap.img", u"ROOT",
+                                    NtfsScanKind::kFull);
+  ASSERT_TRUE(scan.ended);
+  // The bitmap is not read: its clusters count as in use, and the scan
+  // goes on.
+  EXPECT_NE(scan.errorCode, 1025) << scan.errorText;
+}
+
 }  // namespace undel::testing

@@ -85,6 +85,49 @@ TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
       << run.out;
 }
 
+struct RecoverCase {
+  const char* fixture;
+  const char* mode;
+};
+void PrintTo(const RecoverCase& c, std::ostream* os) {
+  *os << c.fixture << " " << c.mode;
+}
+
+class RecoverFatFixtureTest : public ::testing::TestWithParam<RecoverCase> {};
+
+// Deleted files fragmented around live files, and the files of deleted
+// folder trees: each comes back at its path with the manifest's bytes
+// (a name that lost its first letter shows it as "x").
+TEST_P(RecoverFatFixtureTest, DeletedFilesComeBackByteExact) {
+  const RecoverCase c = GetParam();
+  TempDir out;
+  const CliRun run =
+      Recover(ShellQuote(FixtureImage(c.fixture).string()) + " --to " +
+              ShellQuote(out.path().string()) + " " + c.mode);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto files = OutputFiles(out.path());
+  size_t expected = 0;
+  for (const ManifestItem& item : LoadManifest(c.fixture)) {
+    if (!item.deleted || item.isDirectory || item.HasNote("filler") ||
+        item.HasNote("reused-fragments")) {
+      continue;
+    }
+    SCOPED_TRACE(item.path);
+    ++expected;
+    std::string path = item.path;
+    if (item.HasNote("first-char-lost")) path[path.rfind('/') + 1] = 'x';
+    ASSERT_TRUE(files.contains(path));
+    EXPECT_EQ(files.at(path), item.sha256);
+  }
+  EXPECT_GT(expected, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecoverCliTest, RecoverFatFixtureTest,
+    ::testing::Values(RecoverCase{"fat16-fragments", "--quick"},
+                      RecoverCase{"fat32-deleted-folders", "--quick"},
+                      RecoverCase{"fat32-deleted-folders", "--full"}));
+
 TEST(RecoverCliTest, MaskAndPathChooseTheFiles) {
   const std::string image = ShellQuote(FixtureImage("ntfs").string());
   TempDir masked;
@@ -227,6 +270,107 @@ TEST(RecoverCliTest, RenamedFilesAreNamedInTheOutput) {
                            "Letters/old letter1.txt"),
             std::string::npos)
       << again.out;
+}
+
+// Each file object says what became of the file: on an image cut short
+// inside a live file, that file is "unreadable" with the bytes it lacks,
+// the summary counts each outcome, and the text output lists the files
+// that are not complete in a table at the end.
+TEST(RecoverCliTest, EachFileReportsItsOutcome) {
+  const fs::path whole = FixtureImage("fat16");
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint64_t>(static_cast<uint8_t>(bytes[offset]) |
+                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
+  };
+  const uint64_t bytesPerSector = u16(0x0B);
+  const uint64_t clusterBytes = bytesPerSector * uint8_t(bytes[0x0D]);
+  const uint64_t dataStart =
+      (u16(0x0E) + uint8_t(bytes[0x10]) * u16(0x16)) * bytesPerSector +
+      u16(0x11) * 32;
+  ManifestItem photo;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
+  }
+  ASSERT_EQ(photo.size, 40000u);
+  const uint64_t cut =
+      dataStart + (std::stoull(photo.record) - 2) * clusterBytes + 4000;
+  TempDir work;
+  const fs::path image = work.path() / "cut.img";
+  std::ofstream(image, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(cut));
+
+  const fs::path out = work.path() / "out";
+  const CliRun run =
+      Recover(ShellQuote(image.string()) + " --to " + ShellQuote(out.string()) +
+              " --all --json --path Pictures");
+  nlohmann::json photoObject;
+  nlohmann::json summary;
+  std::map<std::string, uint64_t> outcomes;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    if (object["type"] == "summary") summary = object;
+    if (object["type"] == "file") ++outcomes[object["outcome"]];
+    if (object.value("path", "") == "Pictures/Holiday photo.jpg") {
+      photoObject = object;
+    }
+  }
+  ASSERT_FALSE(photoObject.is_null()) << run.out;
+  EXPECT_EQ(photoObject["outcome"], "unreadable");
+  EXPECT_EQ(photoObject["unreadableBytes"], photo.size - 4000);
+  EXPECT_EQ(photoObject["size"], 4000u);
+  ASSERT_FALSE(summary.is_null()) << run.out;
+  for (const char* outcome : {"complete", "reused", "unreadable"}) {
+    EXPECT_EQ(summary[outcome], outcomes[outcome]) << outcome;
+  }
+  EXPECT_GE(outcomes["unreadable"], 1u);
+
+  const fs::path again = work.path() / "again";
+  const CliRun text =
+      Recover(ShellQuote(image.string()) + " --to " +
+              ShellQuote(again.string()) + " --all --path Pictures");
+  const size_t table = text.out.find("Not complete:");
+  ASSERT_NE(table, std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("unreadable  Pictures/Holiday photo.jpg", table),
+            std::string::npos)
+      << text.out;
+}
+
+// Compressed (LZNT1) and sparse files come back byte for byte: every file
+// of the fixture in a Quick Scan, the deleted ones in a Full Scan too.
+TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
+  const std::string image =
+      ShellQuote(FixtureImage("ntfs-sparse-compressed").string());
+  for (const char* scan : {"--quick --all", "--full"}) {
+    SCOPED_TRACE(scan);
+    TempDir out;
+    const CliRun run = Recover(image + " " + scan + " --to " +
+                               ShellQuote(out.path().string()));
+    const auto files = OutputFiles(out.path());
+    const bool everyFile = std::string(scan).find("--all") != std::string::npos;
+    for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
+      if (item.isDirectory || (!everyFile && !item.deleted)) continue;
+      ASSERT_TRUE(files.contains(item.path)) << item.path << run.err;
+      EXPECT_EQ(files.at(item.path), item.sha256) << item.path;
+    }
+  }
+}
+
+// Every file an NTFS scan lists comes back with --all, the ones without a
+// data stream ($Extend's index files) as the empty files the list shows.
+TEST(RecoverCliTest, AllFilesOfAnNtfsImageAreWritten) {
+  TempDir out;
+  const CliRun run =
+      Recover(ShellQuote(FixtureImage("sample").string()) + " --to " +
+              ShellQuote(out.path().string()) + " --all --json");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("\"outcome\":\"failed\""), std::string::npos)
+      << run.out;
+  const fs::path quota = out.path() / "$Extend" / "$Quota";
+  ASSERT_TRUE(fs::exists(quota));
+  EXPECT_EQ(fs::file_size(quota), 0u);
 }
 
 }  // namespace

@@ -182,9 +182,10 @@ TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
     if (item.isDirectory && item.HasNote("orphan")) {
       movedFolders.push_back(item.path + "/");
     }
+    // A file whose fragments lay around files deleted since cannot be told
+    // from them: no guess from the FAT finds it.
     if (!item.deleted || item.isDirectory || item.HasNote("overwritten") ||
-        item.HasNote("record-reused") ||
-        (!fixture.ntfs && item.HasNote("deleted-tree"))) {
+        item.HasNote("record-reused") || item.HasNote("reused-fragments")) {
       continue;
     }
     ++expected;
@@ -205,13 +206,38 @@ TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
   EXPECT_EQ(counts.filesSaved, written.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RecoverFixtureTest,
-                         ::testing::Values(FixtureCase{"sample", true},
-                                           FixtureCase{"ntfs", true},
-                                           FixtureCase{"fat12", false},
-                                           FixtureCase{"fat16", false},
-                                           FixtureCase{"fat32", false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RecoverFixtureTest,
+    ::testing::Values(FixtureCase{"sample", true}, FixtureCase{"ntfs", true},
+                      FixtureCase{"fat12", false}, FixtureCase{"fat16", false},
+                      FixtureCase{"fat32", false},
+                      FixtureCase{"fat16-fragments", false},
+                      FixtureCase{"fat32-deleted-folders", false}),
+    [](const auto& info) {
+      // Test names take no hyphens.
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+// Every file of the compressed and sparse fixture, live and deleted, comes
+// back byte for byte through the exports: holes as zeros, LZNT1 units
+// decompressed, and the all-hole file whose valid data length is 0.
+TEST(NtfsSaveTest, CompressedAndSparseFilesAreByteExact) {
+  ResultNode* root = Scan(FixtureImage("ntfs-sparse-compressed"), true);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
+  const SaveCounts counts = WaitForSave();
+  ASSERT_TRUE(counts.finished);
+  const std::map<std::string, std::string> written = OutputFiles(out.path());
+  for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
+    if (item.isDirectory) continue;
+    const auto found = written.find(item.path);
+    ASSERT_NE(found, written.end()) << item.path;
+    EXPECT_EQ(found->second, item.sha256) << item.path;
+  }
+}
 
 class SampleSaveTest : public ::testing::Test {
  protected:
@@ -310,7 +336,8 @@ TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
   ASSERT_EQ(entry->isResident, 1);
   Extent* place = entry->extents.firstExtent->extent;
   const uint64_t sector = place->startCluster;
-  place->startCluster = uint64_t{1} << 40;  // far past the image's end
+  // A record far past the image's end.
+  place->startCluster = kResidentExtentFlag | uint64_t{1} << 40;
   ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 0u);
   place->startCluster = sector;
@@ -456,6 +483,29 @@ TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
     const std::string name = fs::path(path).filename().string();
     EXPECT_EQ(FileSha(out.path() / name), expected.at(path));
   }
+}
+
+// Past the valid data length the file reads as zeros, whatever its
+// clusters hold; the file keeps its size.
+TEST(NtfsSaveTest, BytesPastTheValidDataLengthAreZeros) {
+  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ASSERT_NE(root, nullptr);
+  ResultNode* node = Find(root, "Data/fifty.bin");
+  ASSERT_NE(node, nullptr);
+  auto* entry = static_cast<NtfsEntry*>(node->entry);
+  ASSERT_EQ(entry->isResident, 0);
+  EXPECT_EQ(uint64_t{entry->initializedSize}, 51'200u);  // as $DATA says
+  entry->initializedSize = 5'000;
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  const std::vector<uint8_t> saved = ReadAll(out.path() / "fifty.bin");
+  ASSERT_EQ(saved.size(), 51'200u);
+  // The valid part is the file's text; the rest is zeros.
+  EXPECT_EQ(saved[0], uint8_t{'D'});
+  EXPECT_NE(saved[4'999], 0);
+  EXPECT_TRUE(std::all_of(saved.begin() + 5'000, saved.end(),
+                          [](uint8_t b) { return b == 0; }));
 }
 
 // A live file whose chain ends after its first cluster is read on from
@@ -789,7 +839,9 @@ TEST_P(RecordedTimesTest, FilesAndFoldersGetTheirRecordedTimes) {
   EXPECT_EQ(checkedFiles, 8u);
   // The two long names that begin alike are two files.
   EXPECT_EQ(writtenPaths.size(), checkedFiles);
-  EXPECT_EQ(counts.filesSaved, checkedFiles);
+  // And on NTFS $Extend's three index files, which hold no data: written
+  // empty, as listed.
+  EXPECT_EQ(counts.filesSaved, checkedFiles + (fixture.ntfs ? 3u : 0u));
 
   // Without the setting, what is written keeps the time of saving.
   const int64_t before = ::time(nullptr);
@@ -870,6 +922,135 @@ TEST(RecordedTimesPlaceholderTest, MadeUpFoldersKeepTheTimeOfSaving) {
       EXPECT_EQ(status.st_mtim.tv_sec, UtcSeconds(item.mtime));
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// What the save reports for each file.
+
+struct Outcome {
+  int32_t outcome = kSaveNotTried;
+  uint64_t unreadableBytes = 0;
+  std::string errorText;
+};
+
+Outcome OutcomeOf(ResultNode* file) {
+  Outcome result;
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  EXPECT_EQ(
+      GetSaveOutcome(file, &result.outcome, &result.unreadableBytes, &text), 1);
+  for (const char16_t* p = buffer; *p != 0; ++p) {
+    result.errorText += static_cast<char>(*p < 0x80 ? *p : '?');
+  }
+  return result;
+}
+
+// Deleted files whose clusters were taken by files written later come back
+// "reused"; the others "complete"; files the save was not asked for stay
+// "not tried".
+TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
+  ResultNode* root = Scan(FixtureImage("fat16"), false);
+  ASSERT_NE(root, nullptr);
+  TempDir out;
+  ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
+  ASSERT_TRUE(WaitForSave().finished);
+  std::map<uint64_t, ManifestItem> deletedByCluster;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.deleted && !item.isDirectory && item.size != 0) {
+      deletedByCluster[std::stoull(item.record)] = item;
+    }
+  }
+  size_t reused = 0;
+  size_t complete = 0;
+  std::vector<ResultNode*> pending{root};
+  while (!pending.empty()) {
+    ResultNode* node = pending.back();
+    pending.pop_back();
+    for (ResultNode* child = node->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      pending.push_back(child);
+    }
+    if (node->isDirectory) continue;
+    const Outcome got = OutcomeOf(node);
+    if (!node->isDeleted) {
+      EXPECT_EQ(got.outcome, kSaveNotTried) << Name(node);
+      continue;
+    }
+    uint64_t firstCluster = 0;
+    GetpFileAttr(node->entry, nullptr, nullptr, nullptr, nullptr,
+                 &firstCluster);
+    const auto item = deletedByCluster.find(firstCluster);
+    if (item == deletedByCluster.end()) continue;
+    if (item->second.HasNote("overwritten")) {
+      EXPECT_EQ(got.outcome, kSaveReused) << item->second.path;
+      ++reused;
+    } else {
+      EXPECT_EQ(got.outcome, kSaveComplete) << item->second.path;
+      ++complete;
+    }
+  }
+  EXPECT_GT(reused, 0u);
+  EXPECT_GT(complete, 0u);
+}
+
+// An image cut short inside a file: the file keeps the bytes the image
+// holds, nothing past its end is written, and the rest is reported as
+// unreadable with its byte count.
+TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
+  const fs::path whole = FixtureImage("fat16");
+  std::vector<uint8_t> bytes = ReadAll(whole);
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint64_t>(bytes[offset] | bytes[offset + 1] << 8);
+  };
+  const uint64_t bytesPerSector = u16(kBytesPerSectorOffset);
+  const uint64_t clusterBytes = bytesPerSector * bytes[13];
+  const uint64_t rootEntries = u16(17);
+  const uint64_t dataStart =
+      (u16(kReservedSectorsOffset) +
+       bytes[kFatCountOffset] * u16(kSectorsPerFatOffset)) *
+          bytesPerSector +
+      rootEntries * 32;
+  ManifestItem photo;
+  for (const ManifestItem& item : LoadManifest("fat16")) {
+    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
+  }
+  ASSERT_EQ(photo.size, 40000u);
+  const uint64_t fileStart =
+      dataStart + (std::stoull(photo.record) - 2) * clusterBytes;
+  constexpr uint64_t kKept = 10000;
+  TempDir work;
+  const fs::path image = work.path() / "cut.img";
+  bytes.resize(fileStart + kKept);
+  WriteFile(image, bytes);
+
+  ResultNode* root = Scan(image, false);
+  ASSERT_NE(root, nullptr);
+  ResultNode* file = Find(root, "Pictures/Holiday photo.jpg");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 1u);
+  const Outcome got = OutcomeOf(file);
+  EXPECT_EQ(got.outcome, kSaveUnreadable);
+  EXPECT_EQ(got.unreadableBytes, photo.size - kKept);
+  const fs::path written = work.path() / "out" / "Holiday photo.jpg";
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_EQ(fs::file_size(written), kKept);
+  const std::vector<uint8_t> data = ReadAll(written);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(),
+                         bytes.begin() + static_cast<ptrdiff_t>(fileStart)));
+}
+
+// A file that cannot be written is reported failed, with the reason.
+TEST_F(SampleSaveTest, AFailedFileIsReportedWithItsReason) {
+  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ASSERT_NE(file, nullptr);
+  const fs::path blocked = out_.path() / "blocked";
+  WriteFile(blocked, {1});  // a file where the target folder should be
+  ASSERT_EQ(SaveMenuFile(Wide(blocked / "inside").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 0u);
+  const Outcome got = OutcomeOf(file);
+  EXPECT_EQ(got.outcome, kSaveFailed);
+  EXPECT_FALSE(got.errorText.empty());
 }
 
 }  // namespace

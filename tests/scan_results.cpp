@@ -76,9 +76,11 @@ void Gather(ResultNode* first, const std::string& prefix, ScanOutcome& out) {
       item.recordNumber = ntfs->recordNumber;
       item.recordPosition = ntfs->recordPosition;
 
-      std::string itemPath = (path.empty() ? "" : path + "/") + NameOf(node->entry);
+      std::string itemPath =
+          (path.empty() ? "" : path + "/") + NameOf(node->entry);
       std::string key = itemPath;
-      for (int n = 2; out.items.count(key); ++n) key = itemPath + " #" + std::to_string(n);
+      for (int n = 2; out.items.count(key); ++n)
+        key = itemPath + " #" + std::to_string(n);
       out.items.emplace(key, item);
       // The records are packed: the link is copied, never bound to a
       // reference.
@@ -96,13 +98,13 @@ std::vector<uint8_t> NtfsContentOf(const std::filesystem::path& image,
   constexpr uint64_t kClusterBytes = 4096;
   std::ifstream in(image, std::ios::binary);
   std::vector<uint8_t> content;
-  if (item.extents.size() == 1 && item.totalClusters == 1 &&
-      item.extents[0].startCluster == item.recordPosition) {
+  if (item.extents.size() == 1 && ExtentIsResident(&item.extents[0])) {
     // Resident: the value inside the file record, once the record's sector
     // tails are restored from its update sequence array.
     std::vector<uint8_t> record(1024);
-    in.seekg(item.extents[0].startCluster * kSectorBytes);
-    in.read(reinterpret_cast<char*>(record.data()), std::streamsize(record.size()));
+    in.seekg(ResidentExtentSector(&item.extents[0]) * kSectorBytes);
+    in.read(reinterpret_cast<char*>(record.data()),
+            std::streamsize(record.size()));
     const size_t array = record[4] | record[5] << 8;
     for (size_t sector = 1; sector <= 2; ++sector) {
       record[sector * kSectorBytes - 2] = record[array + 2 * sector];
@@ -113,9 +115,13 @@ std::vector<uint8_t> NtfsContentOf(const std::filesystem::path& image,
                                 record.begin() + offset + item.size);
   }
   for (const Extent& extent : item.extents) {
+    // A hole reads as zeros; compressed data is not decoded here.
     std::vector<uint8_t> piece(extent.clusterCount * kClusterBytes);
-    in.seekg(extent.startCluster * kClusterBytes);
-    in.read(reinterpret_cast<char*>(piece.data()), std::streamsize(piece.size()));
+    if (!ExtentIsSparse(&extent)) {
+      in.seekg(extent.startCluster * kClusterBytes);
+      in.read(reinterpret_cast<char*>(piece.data()),
+              std::streamsize(piece.size()));
+    }
     content.insert(content.end(), piece.begin(), piece.end());
   }
   content.resize(item.size);
@@ -144,7 +150,8 @@ ScanOutcome ScanNtfs(const std::filesystem::path& image,
   if (!ProcNtfs(rootName.c_str(), widePath.c_str(), deepScan, unformatMode)) {
     return out;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::minutes(2);
   uint8_t finished = 0;
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

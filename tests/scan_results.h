@@ -26,8 +26,8 @@ struct FoundItem {
   uint64_t totalClusters = 0;
   uint64_t firstCluster = 0;
   std::vector<Extent> extents;
-  uint32_t recordNumber = 0;     // NTFS
-  uint64_t recordPosition = 0;   // NTFS
+  uint32_t recordNumber = 0;    // NTFS
+  uint64_t recordPosition = 0;  // NTFS
 };
 
 struct ScanOutcome {
@@ -57,7 +57,8 @@ ScanOutcome ScanNtfs(const std::filesystem::path& image,
 
 // The bytes an NTFS item's extents say it holds, read from a volume image
 // of 512-byte sectors, 4 KiB clusters and 1 KiB records: resident data from
-// its record (with the record's sector tails restored), else its clusters.
+// its record (with the record's sector tails restored), else its clusters,
+// holes as zeros (compressed data stays as stored).
 std::vector<uint8_t> NtfsContentOf(const std::filesystem::path& image,
                                    const FoundItem& item);
 

@@ -106,10 +106,21 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
   for (const ExtentItem* item = extents.firstExtent;
        item != nullptr && firstCluster < clusterLimit; item = item->next) {
     const Extent extent = *item->extent;  // a copy: the record is packed
+    // A bitmap kept in its record (a tiny volume) is not read, and a hole
+    // holds no bits: their clusters count as in use.
+    if (ExtentIsResident(&extent)) break;
     uint64_t start = 0;
     uint64_t length = 0;
-    if (__builtin_mul_overflow(extent.startCluster, clusterBytes, &start) ||
-        __builtin_mul_overflow(extent.clusterCount, clusterBytes, &length)) {
+    if (__builtin_mul_overflow(extent.clusterCount, clusterBytes, &length)) {
+      return std::nullopt;
+    }
+    if (ExtentIsSparse(&extent)) {
+      firstCluster = length > (clusterLimit - firstCluster) / 8
+                         ? clusterLimit
+                         : firstCluster + length * 8;
+      continue;
+    }
+    if (__builtin_mul_overflow(extent.startCluster, clusterBytes, &start)) {
       return std::nullopt;
     }
     for (uint64_t done = 0; done < length && firstCluster < clusterLimit;) {

@@ -95,6 +95,14 @@ size_t DecodeFatEntries(std::span<const std::byte> piece, unsigned entryBytes,
 bool LoadFat(const FatGeometry& geometry, SectorSource& source,
              ClusterTables& tables,
              const std::function<bool()>& stopRequested) {
+  // The FAT must lie within the source before the tables it sizes are made:
+  // the cluster count is bounded by the FAT's length (ParseFatBootSector),
+  // and so by the source.
+  if (!source.MayHold(
+          uint64_t{geometry.fatStartSector} * geometry.bytesPerSector,
+          uint64_t{geometry.sectorsPerFat} * geometry.bytesPerSector)) {
+    return false;
+  }
   tables.Allocate(geometry.tableEntries());
   if (geometry.fatType == kFat12) {
     return LoadFat12(geometry, source, tables.fatTable(), stopRequested);

@@ -1,5 +1,6 @@
 #include "engine/fat/boot_sector.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/bytes.h"
@@ -17,12 +18,30 @@ constexpr size_t kTotalSectors16Offset = 0x13;
 constexpr size_t kSectorsPerFat16Offset = 0x16;
 constexpr size_t kTotalSectors32Offset = 0x20;
 constexpr size_t kSectorsPerFat32Offset = 0x24;
+constexpr size_t kRootCluster32Offset = 0x2C;
 constexpr size_t kFat16TypeTextOffset = 0x36;
 constexpr size_t kFat32TypeTextOffset = 0x52;
 constexpr size_t kTypeTextLength = 8;
 constexpr size_t kSignatureOffset = 0x1FE;
 constexpr uint16_t kBootSignature = 0xAA55;
 constexpr uint32_t kDirectoryEntryBytes = 32;
+// Where formatters put the FAT32 root directory; taken when the boot sector's
+// root-cluster field names no cluster of the volume.
+constexpr uint32_t kUsualRootCluster = 2;
+
+// The FAT specification allows these sector sizes alone, and the Linux driver
+// refuses every other. The size also scales every address and loop of a
+// scan: a sector of 1 byte makes a 1 KiB image claim billions of clusters.
+bool IsFatSectorSize(uint16_t bytes) {
+  return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
+
+// The number of entries the first FAT holds: 12-bit entries for FAT12,
+// entryBytes-byte entries otherwise.
+uint64_t FatEntryCapacity(const FatGeometry& g) {
+  const uint64_t fatBytes = uint64_t{g.sectorsPerFat} * g.bytesPerSector;
+  return g.fatType == kFat12 ? fatBytes * 2 / 3 : fatBytes / g.entryBytes;
+}
 
 // The type text at `offset`: its bytes up to the first blank, at most 8.
 std::string_view TypeTextAt(std::span<const std::byte> sector, size_t offset) {
@@ -85,7 +104,11 @@ std::optional<FatGeometry> ParseFatBootSector(
   g.fatStartSector = g.reservedSectors;
 
   // Every address below divides by these two.
-  if (g.bytesPerSector == 0 || g.sectorsPerCluster == 0) return std::nullopt;
+  if (!IsFatSectorSize(g.bytesPerSector) || g.sectorsPerCluster == 0) {
+    return std::nullopt;
+  }
+  // Without a FAT no cluster can be told free from used.
+  if (g.sectorsPerFat == 0) return std::nullopt;
 
   // Computed in 64 bits and checked against the volume's last sector, so
   // that a damaged count cannot wrap the data area round to a huge one.
@@ -102,10 +125,26 @@ std::optional<FatGeometry> ParseFatBootSector(
           : static_cast<uint32_t>(tableSectors + rootDirSectors);
   // A partial cluster at the end of the volume counts as a cluster.
   const uint64_t dataSectors = g.totalSectors - tableSectors - rootDirSectors;
-  g.dataClusters = static_cast<uint32_t>(
-      (dataSectors + g.sectorsPerCluster - 1) / g.sectorsPerCluster);
+  const uint64_t clusters =
+      (dataSectors + g.sectorsPerCluster - 1) / g.sectorsPerCluster;
+  // A FAT too short for the cluster count (a damaged total, or a hostile
+  // one) bounds the clusters: the tables, the chains and the deep pass then
+  // stay within what the FAT describes, and the FAT lies within the source
+  // or the scan ends when it is loaded.
+  const uint64_t fatEntries = FatEntryCapacity(g);
+  if (fatEntries < 3) return std::nullopt;  // not even one cluster
+  g.dataClusters = static_cast<uint32_t>(std::min(clusters, fatEntries - 2));
   g.dataAreaBytes =
       uint64_t{g.bytesPerSector} * (g.totalSectors - g.firstDataSector);
+
+  if (g.fatType == kFat32) {
+    // A damaged root-cluster field does not end the scan: the folders and
+    // deleted files a scan is for are found from the usual root cluster and
+    // by the deep pass. Refusing would lose them all.
+    const uint32_t field = *reader.U32(kRootCluster32Offset);
+    g.rootClusterFieldValid = g.IsValidCluster(field);
+    g.rootCluster = g.rootClusterFieldValid ? field : kUsualRootCluster;
+  }
   return g;
 }
 

@@ -31,10 +31,18 @@ struct FatGeometry {
   uint32_t totalSectors = 0;
   uint32_t fatStartSector = 0;
   // FAT12/16: the fixed root directory; FAT32: the data area (the root
-  // directory is the chain that starts at cluster 2).
+  // directory is the chain that starts at rootCluster).
   uint32_t rootDirSector = 0;
+  // FAT32: the first cluster of the root directory, from the field at 0x2C
+  // when it names a cluster of the volume, else 2 (rootClusterFieldValid
+  // false). 0 on FAT12/16, whose root directory lies outside the clusters.
+  uint32_t rootCluster = 0;
+  bool rootClusterFieldValid = true;
   uint32_t firstDataSector = 0;  // first sector of cluster 2
-  // Valid cluster numbers are 2 to dataClusters + 1.
+  // Valid cluster numbers are 2 to dataClusters + 1. Never more than the
+  // first FAT has entries for: a cluster without an entry cannot be told
+  // free from used, and a count the FAT cannot hold comes from a damaged
+  // total-sectors field.
   uint32_t dataClusters = 0;
   // Bytes from the first data sector to the end of the volume: no entry can
   // be larger than that.
@@ -58,9 +66,10 @@ struct FatGeometry {
 // Checks a FAT boot sector and derives the geometry; nullopt when the bytes
 // are not a FAT boot sector (a type text other than "FAT12"/"FAT16" at 0x36
 // or "FAT32" at 0x52, no 0xAA55 signature) or describe a layout that cannot
-// be addressed (0 bytes per sector or sectors per cluster, file allocation
-// tables and root directory reaching past the last sector). The cluster
-// count plays no part in choosing the type.
+// be addressed (bytes per sector other than 512, 1024, 2048 or 4096, 0
+// sectors per cluster, no sectors per FAT, file allocation tables and root
+// directory reaching past the last sector). The cluster count plays no part
+// in choosing the type.
 std::optional<FatGeometry> ParseFatBootSector(
     std::span<const std::byte, kBootSectorSize> bootSector);
 

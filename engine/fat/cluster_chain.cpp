@@ -8,7 +8,7 @@ namespace undel::fat {
 void ClusterChains::VisitCluster(uint64_t cluster) {
   uint8_t& seen = tables_.clusterSeen()[cluster];
   if (seen != 0) return;
-  seen = 1;
+  seen = kClusterVisited;
   ++newlyVisited_;
 }
 
@@ -128,13 +128,112 @@ bool ClusterChains::GuessDeletedExtent(const DirectoryEntry& entry,
   // The last guessed cluster, first + needed - 1, must lie on the volume.
   if (needed > geometry_.tableEntries() - first) return false;
 
-  Extent* extent = AppendRun(extents, first);
-  extent->clusterCount = needed;
+  IndexFreeClusters();
+  if (!fatTellsFreeClusters_ || !GuessSkippingUsed(first, needed, extents)) {
+    GuessContiguous(first, needed, extents);
+  }
   extents.totalClusters = needed;
-  const auto fat = tables_.fatTable().subspan(first, needed);
-  extents.freeClusters =
-      static_cast<uint64_t>(std::count(fat.begin(), fat.end(), 0u));
+  uint64_t free = 0;
+  const auto fat = tables_.fatTable();
+  for (const ExtentItem* item = extents.firstExtent; item != nullptr;
+       item = item->next) {
+    const Extent run = *item->extent;  // a copy: the record is packed
+    const auto clusters = fat.subspan(run.startCluster, run.clusterCount);
+    free +=
+        static_cast<uint64_t>(std::count(clusters.begin(), clusters.end(), 0u));
+  }
+  extents.freeClusters = free;
   return true;
+}
+
+void ClusterChains::GuessContiguous(uint64_t first, uint64_t count,
+                                    ExtentList& extents) {
+  AppendRun(extents, first)->clusterCount = count;
+}
+
+bool ClusterChains::IsTakeable(uint64_t cluster) const {
+  return tables_.fatTable()[cluster] == 0 &&
+         (tables_.clusterSeen()[cluster] & kFolderDataRead) == 0;
+}
+
+bool ClusterChains::GuessSkippingUsed(uint64_t first, uint64_t count,
+                                      ExtentList& extents) {
+  const uint64_t end = geometry_.tableEntries();
+  // Free clusters after `first` up to the end of its block, then whole
+  // blocks from the index: too few means no guess of this kind.
+  const uint64_t nextBlock = first / kIndexBlock + 1;
+  uint64_t freeAfter =
+      nextBlock < freeFromBlock_.size() ? freeFromBlock_[nextBlock] : 0;
+  for (uint64_t c = first + 1; c < std::min(end, nextBlock * kIndexBlock);
+       ++c) {
+    if (tables_.fatTable()[c] == 0) ++freeAfter;
+  }
+  if (freeAfter < count - 1) return false;
+
+  // The clusters to take, as runs; the loop ends once `count` are taken, or
+  // at the end of the volume when folder clusters took some of the free
+  // ones the index counted.
+  std::vector<Extent> runs;
+  runs.push_back({first, 1});
+  uint64_t taken = 1;
+  for (uint64_t c = first + 1; taken < count && c < end;) {
+    if (c % kIndexBlock == 0 && freeInBlock_[c / kIndexBlock] == 0) {
+      c += kIndexBlock;  // a block without a free cluster
+      continue;
+    }
+    if (IsTakeable(c)) {
+      Extent& last = runs.back();
+      if (last.startCluster + last.clusterCount == c) {
+        ++last.clusterCount;
+      } else {
+        runs.push_back({c, 1});
+      }
+      ++taken;
+    }
+    ++c;
+  }
+  if (taken < count) return false;
+  for (const Extent& run : runs) {
+    AppendRun(extents, run.startCluster)->clusterCount = run.clusterCount;
+  }
+  return true;
+}
+
+void ClusterChains::IndexFreeClusters() {
+  if (indexed_) return;
+  indexed_ = true;
+  const auto fat = tables_.fatTable();
+  const uint64_t end = geometry_.tableEntries();
+  const uint64_t blocks = (end + kIndexBlock - 1) / kIndexBlock;
+  freeInBlock_.assign(blocks, 0);
+  freeFromBlock_.assign(blocks + 1, 0);
+  // A FAT that holds many values no writer puts there (a reserved value, a
+  // cluster beyond the volume, a FAT32 entry with reserved high bits but no
+  // end mark) is not a FAT any more, or never was: it cannot tell which
+  // clusters live files hold.
+  uint64_t strange = 0;
+  for (uint64_t c = 2; c < end; ++c) {
+    const uint32_t value = fat[c];
+    if (value == 0) {
+      ++freeInBlock_[c / kIndexBlock];
+      continue;
+    }
+    const uint32_t low28 = value & 0x0FFFFFFF;
+    const bool endOfChain = geometry_.fatType == kFat32
+                                ? low28 >= geometry_.endOfChainMin
+                                : value >= geometry_.endOfChainMin;
+    const bool strangeHighBits =
+        geometry_.fatType == kFat32 && value != low28 && !endOfChain;
+    if (value == 1 || strangeHighBits ||
+        (!endOfChain && value != geometry_.badClusterMark && value >= end)) {
+      ++strange;
+    }
+  }
+  for (uint64_t b = blocks; b-- > 0;) {
+    freeFromBlock_[b] = freeFromBlock_[b + 1] + freeInBlock_[b];
+  }
+  // Real tables hold none; a few are damage, one in eight is no table.
+  fatTellsFreeClusters_ = strange <= (end - 2) / 8;
 }
 
 bool ClusterChains::FollowFolderChain(const DirectoryEntry& entry,

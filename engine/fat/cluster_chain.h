@@ -10,6 +10,7 @@
 #define UNDELEX_ENGINE_FAT_CLUSTER_CHAIN_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/fat/boot_sector.h"
 #include "engine/fat/cluster_tables.h"
@@ -37,9 +38,15 @@ class ClusterChains {
   // that runs outside the volume, into a free entry or round in a loop.
   bool FollowFileChain(const DirectoryEntry& entry, ExtentList& extents);
 
-  // A deleted file: the run of clusters its size needs from its first
-  // cluster; freeClusters counts those the FAT still marks free. False when
-  // the first cluster or the run lies outside the volume.
+  // A deleted file: the clusters its size needs from its first cluster. Its
+  // chain was freed, so the clusters after the first are taken as the file
+  // system took them when it wrote the file: the next ones that are free,
+  // passing over those the FAT gives to live files and those a walk read as
+  // a deleted folder's entries (several runs when it passes over any). One
+  // contiguous run where that finds too few clusters or the FAT cannot tell
+  // free from used. freeClusters counts the clusters taken that the FAT
+  // marks free (the first one may be in use). False when the first cluster,
+  // or a contiguous run of the size, lies outside the volume.
   bool GuessDeletedExtent(const DirectoryEntry& entry, ExtentList& extents);
 
   // A folder (deleted: the entry is deleted or lies in a deleted folder).
@@ -60,11 +67,32 @@ class ClusterChains {
   // ends the chain or does not name a cluster of the volume.
   uint64_t NextInChain(uint64_t cluster) const;
   Extent* AppendRun(ExtentList& extents, uint64_t start);
+  // One run of `count` clusters from `first`.
+  void GuessContiguous(uint64_t first, uint64_t count, ExtentList& extents);
+  // The runs of `count` clusters from `first` when enough clusters free to
+  // take follow it; false (and nothing appended) otherwise.
+  bool GuessSkippingUsed(uint64_t first, uint64_t count, ExtentList& extents);
+  // True when a deleted file's guess may take `cluster`.
+  bool IsTakeable(uint64_t cluster) const;
+  // Builds the free-cluster counts per block and judges the FAT, once.
+  void IndexFreeClusters();
+
+  // Clusters per block of the free-cluster index.
+  static constexpr uint64_t kIndexBlock = 4096;
 
   const FatGeometry& geometry_;
   ClusterTables& tables_;
   ResultTreeStore& results_;
   uint64_t newlyVisited_ = 0;
+
+  // Built on the first guess (the FAT does not change after it is loaded):
+  // the free FAT entries of each block of kIndexBlock clusters, and of all
+  // blocks from each one to the end, so a guess passes over blocks full of
+  // live files at once and sees at once when too few free clusters follow.
+  bool indexed_ = false;
+  bool fatTellsFreeClusters_ = false;
+  std::vector<uint32_t> freeInBlock_;
+  std::vector<uint64_t> freeFromBlock_;
 };
 
 }  // namespace undel::fat

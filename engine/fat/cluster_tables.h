@@ -35,6 +35,10 @@ class ZeroPages {
   size_t bytes_ = 0;
 };
 
+// Bits of a clusterSeen entry.
+inline constexpr uint8_t kClusterVisited = 0x01;
+inline constexpr uint8_t kFolderDataRead = 0x02;
+
 class ClusterTables {
  public:
   // Makes `entries` zeroed entries in each table (the cluster count plus the
@@ -46,8 +50,10 @@ class ClusterTables {
   // The decoded FAT entry of each cluster: 0 free, a cluster number, the
   // bad-cluster mark or an end-of-chain value.
   std::span<uint32_t> fatTable() const { return {fatTable_, entries_}; }
-  // 1 once a chain walk, the root setup or the deep pass has visited the
-  // cluster.
+  // Non-zero once a chain walk, the root setup or the deep pass has visited
+  // the cluster (kClusterVisited); kFolderDataRead is added when a walk has
+  // read the cluster as the start of a deleted folder, so it holds directory
+  // entries and no deleted file's data.
   std::span<uint8_t> clusterSeen() const { return {clusterSeen_, entries_}; }
   // The folder node whose first cluster this is, or null.
   std::span<ResultNode*> folderByCluster() const {

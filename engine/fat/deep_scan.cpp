@@ -139,16 +139,19 @@ bool DeepScan::DeepScanFreeClusters() {
       result = false;
       continue;
     }
-    clusterSeen[i] = 1;
+    clusterSeen[i] = kClusterVisited;
     reporter_.AdvanceProgress(1);
-    // A deleted folder whose entry turns up later is not read again.
-    if (HasDotEntries(buffer_)) foldersRead_.insert(i);
-
     const auto cluster = static_cast<uint32_t>(i);
     const FolderStart start = IsFolderStart(buffer_, geometry_);
+    if (start.starts) {
+      // A deleted folder whose entry turns up later is not read again, and
+      // no deleted file's guess takes the cluster.
+      foldersRead_.insert(i);
+      clusterSeen[i] |= kFolderDataRead;
+    }
     bool made = false;
     ResultNode* folder = ChooseFolder(cluster, start, made);
-    if (!AddClusterEntries(folder, cluster, made)) return false;
+    if (!AddClusterEntries(folder, cluster, start.starts, made)) return false;
 
     // A cluster that neither began a folder nor yielded an entry leaves no
     // trace.
@@ -188,9 +191,11 @@ bool DeepScan::ReadDeletedFolders() {
     }
     // Without the dot entries the cluster holds other data by now.
     if (!HasDotEntries(buffer_)) continue;
+    tables_.clusterSeen()[*cluster] |= kFolderDataRead;
     pendingName_.Clear();  // a name never runs on from another cluster
     bool made = false;
-    if (!AddClusterEntries(folder, static_cast<uint32_t>(*cluster), made)) {
+    if (!AddClusterEntries(folder, static_cast<uint32_t>(*cluster), true,
+                           made)) {
       return false;
     }
     QueueDeletedSubfolders(folder, pending);
@@ -205,7 +210,10 @@ std::optional<uint64_t> DeepScan::UnreadFreeCluster(
     return std::nullopt;
   }
   if (tables_.fatTable()[cluster] != 0) return std::nullopt;
-  if (foldersRead_.contains(cluster)) return std::nullopt;
+  if ((tables_.clusterSeen()[cluster] & kFolderDataRead) != 0 ||
+      foldersRead_.contains(cluster)) {
+    return std::nullopt;
+  }
   return cluster;
 }
 
@@ -250,14 +258,22 @@ void DeepScan::HangUnderParent(ResultNode* folder, uint64_t parent) {
 }
 
 bool DeepScan::AddClusterEntries(ResultNode* folder, uint32_t cluster,
-                                 bool& made) {
+                                 bool beginsFolder, bool& made) {
   const size_t entryCount = buffer_.size() / kDirEntrySize;
   const std::span<const std::byte> bytes(buffer_);
+  EntryEvidence evidence =
+      beginsFolder ? EntryEvidence::kFolderEntry : EntryEvidence::kStray;
   for (size_t index = 0; index < entryCount; ++index) {
     if (reporter_.StopRequested()) return false;
     const auto raw =
         bytes.subspan(index * kDirEntrySize).first<kDirEntrySize>();
-    if (IsEndMarker(raw)) continue;
+    if (IsEndMarker(raw)) {
+      // What follows the end of a folder's entries is a leftover.
+      if (evidence == EntryEvidence::kFolderEntry) {
+        evidence = EntryEvidence::kLeftover;
+      }
+      continue;
+    }
     const DirectoryEntry entry = DecodeDirectoryEntry(raw);
     if (entry.isVolumeLabel()) continue;
     if (entry.isLongNamePiece()) {
@@ -272,12 +288,14 @@ bool DeepScan::AddClusterEntries(ResultNode* folder, uint32_t cluster,
       // only for an entry that can pass the strict check: most free
       // clusters hold file data, and a placeholder made and removed again
       // for each of them would keep its records until the next clear.
-      if (!IsPlausibleLeftover(entry, geometry_)) continue;
+      if (!IsPlausibleLeftover(entry, geometry_, walk_.latestPlausibleDate())) {
+        continue;
+      }
       folder = MakePlaceholderFolder(cluster);
       tables_.folderByCluster()[cluster] = folder;
       made = true;
     }
-    walk_.AddRecoveredEntry(folder, entry, longName);
+    walk_.AddRecoveredEntry(folder, entry, longName, evidence);
     // A folder entry's chain walk marks its first cluster, so the pass does
     // not read it later; those clusters count as progress too.
     const uint64_t visited = walk_.chains().TakeNewlyVisited();

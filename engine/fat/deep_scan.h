@@ -10,10 +10,17 @@
 // clusters in place.
 //
 // A deleted folder's first cluster was marked visited by the entry that named
-// it, so the pass over free clusters never reads it. The pass therefore reads
-// it afterwards, once, when the FAT still marks it free and it begins with
-// the dot entries: the files that lay directly in the folder, and its
-// deleted subfolders, which are read the same way in turn.
+// it, so the pass over free clusters never reads it. The first pass has
+// walked those whose dot entries name the folder and its parent; the pass
+// reads the others afterwards, once, when the FAT still marks the cluster
+// free and it begins with the dot entries: the files that lay directly in the
+// folder, and its deleted subfolders, which are read the same way in turn.
+//
+// Entries of a cluster that begins with the dot entries belong to a folder
+// known to be one: up to the end marker they get the checks of any deleted
+// entry, after it those of leftovers. Entries of a cluster that begins no
+// folder are strays, most of them slices of file data, and need dates that
+// do not lie after the scan as well.
 //
 // Every loop is bounded by the volume: one read of one cluster per
 // candidate, the entries of that cluster, and a pending long name kept to
@@ -87,8 +94,10 @@ class DeepScan {
   void HangUnderParent(ResultNode* folder, uint64_t parent);
   // Runs the entries of the cluster in the buffer into `folder` (null: a
   // placeholder for `cluster`, made at the first plausible entry, which
-  // sets `made`); false on a stop.
-  bool AddClusterEntries(ResultNode* folder, uint32_t cluster, bool& made);
+  // sets `made`); `beginsFolder` when the cluster begins with the dot
+  // entries. False on a stop.
+  bool AddClusterEntries(ResultNode* folder, uint32_t cluster,
+                         bool beginsFolder, bool& made);
   // Reads cluster `cluster` into the buffer; false when it cannot be read.
   bool ReadCluster(uint64_t cluster);
   // Reads the first cluster of every deleted folder the tree holds, and of
@@ -97,7 +106,8 @@ class DeepScan {
   // failed read.
   bool ReadDeletedFolders();
   // The first cluster of `folder` when it is still to be read: on the
-  // volume, free in the FAT and not read as a folder's cluster before.
+  // volume, free in the FAT and not read as a folder's cluster before (by
+  // this pass or by the first).
   std::optional<uint64_t> UnreadFreeCluster(const ResultNode* folder) const;
   void TakePlaceholderTime();
   ResultNode* FolderAt(uint64_t cluster) const;

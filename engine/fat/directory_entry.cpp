@@ -25,9 +25,9 @@ constexpr size_t kWriteDateOffset = 0x18;
 constexpr size_t kClusterLowOffset = 0x1A;
 constexpr size_t kSizeOffset = 0x1C;
 
-// The creation hundredths byte holds 0 to 199 by the format; a leftover
-// entry must stay below 100 to count as plausible.
-constexpr uint8_t kLeftoverTenMsLimit = 100;
+// The creation time's 10 ms units: 0 to 199 (up to 1.99 s past the even
+// second the time field holds), and Windows and Linux write the whole range.
+constexpr uint8_t kLargestCreateTenMs = 199;
 // The only bits of byte 0x0C that FAT writers set: lower-case base name and
 // lower-case extension of an 8.3 name without a long name.
 constexpr uint8_t kCaseFlagBits = 0x08 | 0x10;
@@ -93,7 +93,8 @@ bool HasDotEntries(std::span<const std::byte> cluster) {
 }
 
 bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry) {
+                         const FatGeometry& geometry,
+                         std::optional<uint16_t> latestDate) {
   if (entry.firstByte == ' ') return false;
   for (size_t i = 0; i < kNameLength; ++i) {
     switch (std::to_integer<uint8_t>(entry.raw[kNameOffset + i])) {
@@ -108,13 +109,23 @@ bool IsPlausibleLeftover(const DirectoryEntry& entry,
     }
   }
   if (!geometry.IsValidCluster(entry.firstCluster)) return false;
-  if (entry.createTenMs >= kLeftoverTenMsLimit) return false;
-  if (!IsValidFatDate(entry.createDate) || !IsValidFatDate(entry.writeDate) ||
-      !IsValidFatDate(entry.accessDate)) {
+  if (entry.createTenMs > kLargestCreateTenMs) return false;
+  // The write date and time are the ones every writer keeps; the creation
+  // time and date and the access date are optional, 0 where not kept.
+  if (!IsValidFatDate(entry.writeDate) || !IsValidFatTime(entry.writeTime)) {
     return false;
   }
-  if (!IsValidFatTime(entry.createTime) || !IsValidFatTime(entry.writeTime)) {
+  const auto optionalDate = [](uint16_t date) {
+    return date == 0 || IsValidFatDate(date);
+  };
+  if (!optionalDate(entry.createDate) || !optionalDate(entry.accessDate) ||
+      !IsValidFatTime(entry.createTime)) {
     return false;
+  }
+  if (latestDate &&
+      (entry.writeDate > *latestDate || entry.createDate > *latestDate ||
+       entry.accessDate > *latestDate)) {
+    return false;  // a date word compares as year, month, day
   }
   if (entry.size >= geometry.dataAreaBytes) return false;
   // Linux and Windows mark lower-case 8.3 names in byte 0x0C; a leftover

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/fat/boot_sector.h"
@@ -60,15 +61,33 @@ void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
 // once the blanks are trimmed. The clusters they name are not checked.
 bool HasDotEntries(std::span<const std::byte> cluster);
 
+// How much an entry found outside the trusted part of a directory must
+// prove before it is taken.
+enum class EntryEvidence {
+  // In a cluster that begins with valid "." and ".." entries, before its end
+  // marker: an entry of a folder known to be one, checked like any deleted
+  // entry (names, attribute bits, a first cluster for its extents).
+  kFolderEntry,
+  // After an end marker: a leftover, which must pass IsPlausibleLeftover.
+  kLeftover,
+  // In a cluster that begins no folder: most such clusters hold file data,
+  // so a leftover there also needs dates that are not after the scan.
+  kStray,
+};
+
 // The checks a leftover entry (one found after the end marker, or by the
-// deep pass) must pass before its names are looked at: no blank first byte,
-// no NUL, backspace, tab, line feed or carriage return in the name, a valid
-// first cluster, creation hundredths below 100, valid creation, write and
-// access dates and creation and write times, a size below the data area, no
-// bits but the two lower-case marks in byte 0x0C and no reserved attribute
-// bits.
+// deep pass) must pass before its names are looked at, each field against
+// the range the format documents (Windows, the Linux kernel, mtools and
+// cameras all stay within it): no blank first byte, no NUL, backspace, tab,
+// line feed or carriage return in the name, a valid first cluster, creation
+// 10 ms units 0 to 199, a valid write date and time, creation date and time
+// and access date valid or 0 (the format makes them optional, and cameras
+// leave them 0), a size below the data area, no bits but the two lower-case
+// marks in byte 0x0C and no reserved attribute bits. With `latestDate` (a
+// FAT date word), no date may come after it.
 bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry);
+                         const FatGeometry& geometry,
+                         std::optional<uint16_t> latestDate = std::nullopt);
 
 }  // namespace undel::fat
 

@@ -1,6 +1,7 @@
 #include "engine/fat/directory_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,6 +16,13 @@ namespace {
 
 // The FAT32 root directory is read in pieces of this many bytes.
 constexpr uint64_t kRootPieceBytes = 64 * 1024;
+
+// Deleted folders nested deeper than this are not walked: no system makes a
+// path that long (Windows stops at 32,767 characters, two for each level at
+// the least), so deeper nesting is a damaged or hostile volume.
+constexpr size_t kDeepestDeletedFolder = 16384;
+
+constexpr time_t kSecondsPerDay = 24 * 60 * 60;
 
 // Offsets in the unknown folder's directory entry.
 constexpr size_t kCreateTimeOffset = 0x0E;
@@ -63,6 +71,10 @@ bool DirectoryWalk::WalkRootDirectory(std::u16string_view rootName) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
+  const std::time_t tomorrow = now + kSecondsPerDay;
+  std::tm localTomorrow{};
+  ::localtime_r(&tomorrow, &localTomorrow);
+  latestPlausibleDate_ = FatDateOf(localTomorrow);
   PutU16(unknownEntry->dirEntry, kCreateTimeOffset, FatTimeOf(local));
   PutU16(unknownEntry->dirEntry, kCreateDateOffset, FatDateOf(local));
   PutU16(unknownEntry->dirEntry, kWriteTimeOffset, FatTimeOf(local));
@@ -80,8 +92,9 @@ bool DirectoryWalk::WalkRootDirectory(std::u16string_view rootName) {
   results_.Attach(unknownFolder_, rootNode_);
 
   // The two reserved FAT entries name no clusters.
-  tables_.clusterSeen()[0] = 1;
-  tables_.clusterSeen()[1] = 1;
+  tables_.clusterSeen()[0] = kClusterVisited;
+  tables_.clusterSeen()[1] = kClusterVisited;
+  deletedFoldersToWalk_.clear();
 
   return geometry_.fatType == kFat32 ? WalkFat32Root() : WalkFixedRoot();
 }
@@ -106,11 +119,11 @@ bool DirectoryWalk::WalkFixedRoot() {
 }
 
 bool DirectoryWalk::WalkFat32Root() {
-  // The root directory is the chain from cluster 2, whatever the boot
-  // sector's root-cluster field says.
+  // The root directory is the chain from the boot sector's root cluster
+  // (cluster 2 when that field names no cluster of the volume).
   auto* rootEntry = static_cast<FatEntry*>(rootNode_->entry);
   auto rawRoot = std::as_writable_bytes(std::span(rootEntry->dirEntry));
-  SetFirstCluster(rawRoot.first<kDirEntrySize>(), 2);
+  SetFirstCluster(rawRoot.first<kDirEntrySize>(), geometry_.rootCluster);
   chains_.FollowFolderChain(
       DecodeDirectoryEntry(std::as_bytes(rawRoot).first<kDirEntrySize>()),
       rootEntry->extents, false);
@@ -162,7 +175,7 @@ bool DirectoryWalk::WalkFolder(ResultNode* folder) {
   // buffer is shared; a folder re-reads its cluster when it goes on after a
   // subfolder.
   std::vector<FolderFrame> stack;
-  stack.emplace_back().folder = folder;
+  if (!PushFolder(stack, folder)) return false;
   bool outcome = true;
   const auto finishFrame = [&](bool result) {
     if (stack.size() == 1) outcome = result;
@@ -198,7 +211,7 @@ bool DirectoryWalk::WalkFolder(ResultNode* folder) {
     if (result.end == LoopEnd::kDescend) {
       frame.nextEntry = result.nextEntry;
       frame.loaded = false;
-      stack.emplace_back().folder = result.folder;  // `frame` is gone now
+      PushFolder(stack, result.folder);  // `frame` is gone now
       continue;
     }
     frame.atCluster = false;
@@ -206,7 +219,31 @@ bool DirectoryWalk::WalkFolder(ResultNode* folder) {
   return outcome;
 }
 
+bool DirectoryWalk::PushFolder(std::vector<FolderFrame>& stack,
+                               ResultNode* folder) {
+  uint64_t deletedCluster = 0;
+  if (const auto it = deletedFoldersToWalk_.find(folder);
+      it != deletedFoldersToWalk_.end()) {
+    deletedCluster = it->second;
+    deletedFoldersToWalk_.erase(it);  // walked once
+    if (stack.size() >= kDeepestDeletedFolder) return false;
+  }
+  FolderFrame& frame = stack.emplace_back();
+  frame.folder = folder;
+  frame.deletedCluster = deletedCluster;
+  return true;
+}
+
 bool DirectoryWalk::AdvanceToNextCluster(FolderFrame& frame) {
+  if (frame.deletedCluster != 0) {
+    // A deleted folder: its first cluster and no more.
+    if (frame.started) return false;
+    frame.started = true;
+    frame.nextEntry = 0;
+    frame.atCluster = true;
+    frame.loaded = false;
+    return true;
+  }
   if (!frame.started) {
     frame.started = true;
     frame.extent =
@@ -230,7 +267,9 @@ bool DirectoryWalk::AdvanceToNextCluster(FolderFrame& frame) {
 
 bool DirectoryWalk::ReadFrameCluster(const FolderFrame& frame) {
   const uint64_t cluster =
-      frame.extent->extent->startCluster + frame.clusterIndex;
+      frame.deletedCluster != 0
+          ? frame.deletedCluster
+          : frame.extent->extent->startCluster + frame.clusterIndex;
   const std::optional<uint64_t> offset = geometry_.ClusterToByte(cluster);
   const uint32_t bytes = geometry_.clusterBytes();
   if (!offset || !source_.MayHold(*offset, bytes)) return false;
@@ -266,7 +305,8 @@ DirectoryWalk::LoopResult DirectoryWalk::RunEntryLoop(
                                : AddRecoveredEntry(parent, entry, longName);
     ReportVisitedClusters();
     if (descend && trusted && node != nullptr && node->isListed &&
-        node->isDirectory && !node->isDeleted) {
+        node->isDirectory &&
+        (!node->isDeleted || deletedFoldersToWalk_.contains(node))) {
       return {LoopEnd::kDescend, index + 1, node};
     }
   }
@@ -310,12 +350,23 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
     return node;
   }
   if (entry.isFolder()) {
+    const uint64_t firstCluster = entry.firstCluster;
+    // Decided before the chain walk below marks the cluster visited.
+    const bool unclaimed = geometry_.IsValidCluster(firstCluster) &&
+                           firstCluster < tables_.entries() &&
+                           tables_.clusterSeen()[firstCluster] == 0 &&
+                           tables_.fatTable()[firstCluster] == 0;
     chains_.FollowFolderChain(entry, fatEntry->extents, true);
     ResultNode* node =
         NewItemNode(fatEntry, entry, longName, shortName, true, true);
     results_.Attach(node, parent);
-    if (geometry_.IsValidCluster(entry.firstCluster)) {
-      RegisterFolder(entry.firstCluster, node);
+    if (geometry_.IsValidCluster(firstCluster))
+      RegisterFolder(firstCluster, node);
+    if (unclaimed && BeginsDeletedFolder(firstCluster, parent)) {
+      // Marked now, so that the guesses of deleted files made from here on
+      // do not take this cluster for theirs.
+      tables_.clusterSeen()[firstCluster] |= kFolderDataRead;
+      deletedFoldersToWalk_.emplace(node, firstCluster);
     }
     // A deleted folder's chain was freed: only its first cluster counts.
     const ExtentItem* first = fatEntry->extents.firstExtent;
@@ -339,10 +390,54 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
   return node;
 }
 
+bool DirectoryWalk::BeginsDeletedFolder(uint64_t cluster,
+                                        const ResultNode* parent) {
+  // The two dot entries are all it takes; the walk reads the whole cluster
+  // when it comes to the folder.
+  const std::optional<uint64_t> offset = geometry_.ClusterToByte(cluster);
+  std::array<std::byte, 2 * kDirEntrySize> dots{};
+  if (!offset || !source_.MayHold(*offset, dots.size())) return false;
+  if (!source_.ReadAt(*offset, dots) || !HasDotEntries(dots)) return false;
+  const std::span<const std::byte> probe(dots);
+  const uint64_t self =
+      DecodeDirectoryEntry(probe.first<kDirEntrySize>()).firstCluster;
+  const uint64_t above =
+      DecodeDirectoryEntry(probe.subspan(kDirEntrySize).first<kDirEntrySize>())
+          .firstCluster;
+  if (self != cluster) return false;
+  if (parent == rootNode_) {
+    // Every system writes 0 for the root; some FAT32 writers its cluster.
+    return above == 0 ||
+           (geometry_.fatType == kFat32 && above == geometry_.rootCluster);
+  }
+  std::array<std::byte, kDirEntrySize> raw{};
+  std::memcpy(raw.data(), static_cast<const FatEntry*>(parent->entry)->dirEntry,
+              kDirEntrySize);
+  return above == DecodeDirectoryEntry(raw).firstCluster;
+}
+
 ResultNode* DirectoryWalk::AddRecoveredEntry(ResultNode* parent,
                                              const DirectoryEntry& entry,
-                                             std::u16string_view longName) {
-  if (!IsPlausibleLeftover(entry, geometry_)) return nullptr;
+                                             std::u16string_view longName,
+                                             EntryEvidence evidence) {
+  switch (evidence) {
+    case EntryEvidence::kFolderEntry:
+      // A folder always has a first cluster; a file's is checked with its
+      // extents.
+      if (entry.hasReservedBits()) return nullptr;
+      if (entry.isFolder() && !geometry_.IsValidCluster(entry.firstCluster)) {
+        return nullptr;
+      }
+      break;
+    case EntryEvidence::kLeftover:
+      if (!IsPlausibleLeftover(entry, geometry_)) return nullptr;
+      break;
+    case EntryEvidence::kStray:
+      if (!IsPlausibleLeftover(entry, geometry_, latestPlausibleDate_)) {
+        return nullptr;
+      }
+      break;
+  }
   const std::u16string shortName = ShortNameOf(entry.raw);
   if (longName.empty() && shortName.empty()) return nullptr;
   if (!IsValidEntryName(longName) || !IsValidEntryName(shortName)) {

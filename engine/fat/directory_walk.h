@@ -6,10 +6,15 @@
 // Up to the end marker of a stretch of directory data (the fixed root
 // directory, a 64 KiB piece of the FAT32 root, or one extent of a folder)
 // entries are trusted; after it they are leftovers that must pass a strict
-// plausibility check. Only live folders are walked. Every loop of the walk
-// ends on malformed data: chains are measured before they are followed, a
-// folder whose first cluster is already a listed folder is not added again,
-// and nested folders are walked with an explicit stack, not recursion.
+// plausibility check. Live folders are walked through their chains. A
+// deleted folder's chain was freed, so only its first cluster is walked, and
+// only when that cluster still is the folder's: free, visited by no walk
+// before, and beginning with a "." entry naming it and a ".." entry naming
+// the folder its entry lies in. Every loop of the walk ends on malformed
+// data: chains are measured before they are followed, a folder whose first
+// cluster is already a listed folder is not added again, a deleted folder's
+// cluster is walked once, and nested folders are walked with an explicit
+// stack, not recursion.
 //
 // Runs on the scan worker only; not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_FAT_DIRECTORY_WALK_H_
@@ -18,6 +23,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fat/boot_sector.h"
@@ -57,12 +63,20 @@ class DirectoryWalk {
   // null when the entry is dropped.
   ResultNode* AddEntry(ResultNode* parent, const DirectoryEntry& entry,
                        std::u16string_view longName);
-  // A leftover entry (after the end marker, or found by the deep pass): the
-  // new node, or null when the entry is dropped or merged into a folder
-  // node that exists already. A `parent` that is not a listed folder sends
-  // the node to the unknown folder.
-  ResultNode* AddRecoveredEntry(ResultNode* parent, const DirectoryEntry& entry,
-                                std::u16string_view longName);
+  // An entry outside the trusted part of a walked directory (after the end
+  // marker, or found by the deep pass), checked as `evidence` says: the new
+  // node, or null when the entry is dropped or merged into a folder node
+  // that exists already. A `parent` that is not a listed folder sends the
+  // node to the unknown folder.
+  ResultNode* AddRecoveredEntry(
+      ResultNode* parent, const DirectoryEntry& entry,
+      std::u16string_view longName,
+      EntryEvidence evidence = EntryEvidence::kLeftover);
+
+  // The latest date (a FAT date word) a stray entry may carry: the day
+  // after the walk began, so that a volume written in a time zone ahead of
+  // the scan's passes.
+  uint16_t latestPlausibleDate() const { return latestPlausibleDate_; }
 
   ResultNode* rootNode() const { return rootNode_; }
   ResultNode* unknownFolder() const { return unknownFolder_; }
@@ -91,6 +105,8 @@ class DirectoryWalk {
     bool atCluster = false;  // extent/clusterIndex name the cluster to walk
     bool loaded = false;     // the cluster buffer holds that cluster
     bool firstRead = false;  // the folder's first cluster was read
+    // A deleted folder: the one cluster to walk (its chain was freed).
+    uint64_t deletedCluster = 0;
     WalkState state;
   };
 
@@ -104,6 +120,13 @@ class DirectoryWalk {
   bool ReadFrameCluster(const FolderFrame& frame);
   bool WalkFixedRoot();
   bool WalkFat32Root();
+  // Adds a frame for `folder` to the walk's stack; false when the folder is
+  // a deleted one nested too deep to be walked.
+  bool PushFolder(std::vector<FolderFrame>& stack, ResultNode* folder);
+  // True when `cluster`, free and visited by no walk, begins with a "."
+  // entry naming it and a ".." entry naming `parent`'s first cluster: the
+  // first cluster of a deleted folder found in `parent`.
+  bool BeginsDeletedFolder(uint64_t cluster, const ResultNode* parent);
 
   ResultNode* NewItemNode(FatEntry* fatEntry, const DirectoryEntry& entry,
                           std::u16string_view longName,
@@ -131,6 +154,10 @@ class DirectoryWalk {
   ResultNode* unknownFolder_ = nullptr;
   FatEntry* spareEntry_ = nullptr;
   std::vector<std::byte> buffer_;  // directory data being walked
+  // Deleted folders whose first cluster passed BeginsDeletedFolder and is
+  // still to be walked, with that cluster.
+  std::unordered_map<const ResultNode*, uint64_t> deletedFoldersToWalk_;
+  uint16_t latestPlausibleDate_ = 0;
 };
 
 }  // namespace undel::fat

@@ -14,8 +14,8 @@ namespace undel::fat {
 // Month 1 to 12 and a day that exists in that month (29 February only in
 // leap years).
 bool IsValidFatDate(uint16_t date);
-// Hours up to 23, minutes up to 59, seconds / 2 up to 30: the field holds
-// 30 for a leap second and that is accepted.
+// Hours up to 23, minutes up to 59, seconds / 2 up to 29 (58 seconds): the
+// ranges the format documents; no writer stores more.
 bool IsValidFatTime(uint16_t time);
 
 // The words of a broken-down local time (years before 1980 are not

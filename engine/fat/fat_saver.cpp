@@ -49,6 +49,7 @@ bool FatSaver::CopyFileData(const ResultNode& file,
     return false;
   }
   const uint64_t size = DirEntrySize(entry);
+  copier_.ResetUnreadable();
   scanner_.SetSaveRange(0, size);
   scanner_.SetSaveItemName(shownName);
 
@@ -81,6 +82,13 @@ bool FatSaver::CopyFileData(const ResultNode& file,
         CopyRun(nextCluster, std::min(size - written, rest), out, written);
   }
 
+  // A file whose clusters run past the source's end (or past the volume)
+  // keeps what was there; the rest is counted as unreadable, never written
+  // as zeros.
+  if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
+  if (outcome == CopyOutcome::kCopied && written < size) {
+    copier_.CountUnreadable(size - written);
+  }
   bool saved = outcome == CopyOutcome::kCopied;
   // A file cut short by a failed write or by Stop goes: only whole files
   // stay in the target (a truncated copy under the file's own name would

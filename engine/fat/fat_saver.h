@@ -22,6 +22,9 @@ class FatSaver final : public FileSaver {
   uint64_t FileSize(const ResultNode& file) const override;
   bool CopyFileData(const ResultNode& file, const std::string& outputPath,
                     std::u16string_view shownName) override;
+  uint64_t UnreadableBytes() const override {
+    return copier_.unreadableBytes();
+  }
 
  private:
   // Copies up to `length` bytes from the start of cluster `cluster`.

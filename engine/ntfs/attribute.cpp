@@ -11,11 +11,13 @@ constexpr size_t kTypeOffset = 0;
 constexpr size_t kLengthOffset = 4;
 constexpr size_t kNonResidentOffset = 8;
 constexpr size_t kNameLengthOffset = 9;
+constexpr size_t kFlagsOffset = 12;
 constexpr size_t kValueLengthOffset = 16;
 constexpr size_t kValueOffsetOffset = 20;
 constexpr size_t kFirstVcnOffset = 16;
 constexpr size_t kLastVcnOffset = 24;
 constexpr size_t kRunsOffsetOffset = 32;
+constexpr size_t kCompressionUnitOffset = 34;
 constexpr size_t kAllocatedSizeOffset = 40;
 constexpr size_t kRealSizeOffset = 48;
 constexpr size_t kInitializedSizeOffset = 56;
@@ -38,10 +40,14 @@ std::optional<AttributeHeader> ReadAttributeHeader(
   header.length = *reader.U32(kLengthOffset);
   header.nonResident = *reader.U8(kNonResidentOffset) != 0;
   header.nameLength = *reader.U8(kNameLengthOffset);
+  header.flags = *reader.U16(kFlagsOffset);
   if (header.nonResident) {
     header.firstVcn = *reader.U64(kFirstVcnOffset);
     header.lastVcn = *reader.U64(kLastVcnOffset);
     header.runsOffset = *reader.U16(kRunsOffsetOffset);
+    // The field is two bytes wide; only its low byte is ever set.
+    const uint16_t unit = *reader.U16(kCompressionUnitOffset);
+    header.compressionUnit = unit > UINT8_MAX ? UINT8_MAX : uint8_t(unit);
     header.allocatedSize = *reader.U64(kAllocatedSizeOffset);
     header.realSize = *reader.U64(kRealSizeOffset);
     header.initializedSize = *reader.U64(kInitializedSizeOffset);

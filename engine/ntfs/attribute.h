@@ -23,11 +23,16 @@ enum AttributeType : uint32_t {
 // is not decoded.
 inline constexpr size_t kAttributeHeaderSize = 64;
 
+// Attribute flags: any bit of the low byte names a compression method, of
+// which LZNT1 (1) is the only one NTFS has.
+inline constexpr uint16_t kAttributeCompressionMask = 0x00FF;
+
 struct AttributeHeader {
   uint32_t type = 0;
   uint32_t length = 0;
   bool nonResident = false;
   uint8_t nameLength = 0;
+  uint16_t flags = 0;
   // Resident attributes.
   uint32_t valueLength = 0;
   uint16_t valueOffset = 0;
@@ -35,6 +40,8 @@ struct AttributeHeader {
   uint64_t firstVcn = 0;
   uint64_t lastVcn = 0;
   uint16_t runsOffset = 0;
+  // Compression unit as a power of two of clusters (0: not compressed).
+  uint8_t compressionUnit = 0;
   uint64_t allocatedSize = 0;
   uint64_t realSize = 0;
   uint64_t initializedSize = 0;

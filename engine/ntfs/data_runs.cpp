@@ -56,6 +56,15 @@ bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
         ReadSigned(reader, consumed + 1 + lengthBytes, offsetBytes);
     consumed += 1 + lengthBytes + offsetBytes;
 
+    // A count that wraps could seem to match the VCN range.
+    uint64_t countedWithRun = 0;
+    if (__builtin_add_overflow(counted, length, &countedWithRun)) return false;
+    if (offsetBytes == 0) {
+      // A hole: no clusters, and the running cluster stays where it is.
+      counted = countedWithRun;
+      sink(kSparseStartCluster, length);
+      continue;
+    }
     // A start outside the volume means the runs are damaged from here on.
     // The start is computed without overflow: both terms are bounded by
     // checks before the addition.
@@ -65,7 +74,7 @@ bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
       break;
     }
     runningCluster = start;
-    counted += length;
+    counted = countedWithRun;
     sink(static_cast<uint64_t>(start), length);
   }
   return counted == lastVcn - firstVcn + 1;

@@ -8,11 +8,14 @@
 #include <span>
 
 #include "engine/ntfs/boot_sector.h"
+#include "interfaces/records.h"
 
 namespace undel::ntfs {
 
-// Called once per run with its start cluster and its cluster count.
-using RunSink = std::function<void(uint64_t startCluster, uint64_t clusterCount)>;
+// Called once per run with its start cluster (kSparseStartCluster for a
+// hole) and its cluster count.
+using RunSink =
+    std::function<void(uint64_t startCluster, uint64_t clusterCount)>;
 
 // Decodes the runs in `runs` (the bytes from the runs' position up to the
 // end of the space the attribute gives them, cut at the record's end).
@@ -20,9 +23,10 @@ using RunSink = std::function<void(uint64_t startCluster, uint64_t clusterCount)
 // bytes of the signed offset from the previous run's start), the length and
 // the offset. The runs end at a zero header byte or at four 0xFF bytes.
 //
-// A run whose start cluster lies outside the volume ends the runs there,
-// without being reported. A run with no offset bytes (sparse) starts where
-// the run before it started.
+// A run with no offset bytes is a hole (a sparse run): it is reported with
+// kSparseStartCluster, and the next run's offset still counts from the last
+// run that has clusters. A run whose start cluster lies outside the volume
+// ends the runs there, without being reported.
 //
 // Succeeds when the clusters of the reported runs add up to the VCN range
 // lastVcn - firstVcn + 1. Fails on a header whose nibbles ask for more than

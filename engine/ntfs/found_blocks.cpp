@@ -75,6 +75,7 @@ NtfsEntry NtfsScanner::ScratchEntry() {
   NtfsEntry entry{};
   entry.isGenuine = 1;
   entry.isResident = 1;
+  entry.initializedSize = UINT64_MAX;  // not known until $DATA is read
   return entry;
 }
 

@@ -8,7 +8,8 @@ uint64_t MftMap::RecordsIn(uint64_t clusterCount) const {
   if (geometry_.recordsPerCluster != 0) {
     return clusterCount * geometry_.recordsPerCluster;
   }
-  return clusterCount * geometry_.sectorsPerCluster / geometry_.sectorsPerRecord;
+  return clusterCount * geometry_.sectorsPerCluster /
+         geometry_.sectorsPerRecord;
 }
 
 std::optional<uint64_t> MftMap::RecordToSector(uint64_t number) const {
@@ -19,6 +20,9 @@ std::optional<uint64_t> MftMap::RecordToSector(uint64_t number) const {
   for (const ExtentItem* item = extents_.firstExtent; item != nullptr;
        item = item->next) {
     const Extent extent = *item->extent;
+    // The $MFT is neither sparse nor resident; records behind such an
+    // extent have no place on the volume.
+    if (!ExtentIsClusterRun(&extent)) return std::nullopt;
     const uint64_t records = RecordsIn(extent.clusterCount);
     if (number - recordsBefore < records) {
       return geometry_.sectorsPerRecord * (number - recordsBefore) +

@@ -1,12 +1,31 @@
 #include "engine/ntfs/ntfs_saver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 
 #include "engine/ntfs/file_record.h"
+#include "engine/ntfs/lznt1.h"
 #include "engine/ntfs/record_decoder.h"
+#include "engine/ntfs/vcn_cursor.h"
 
 namespace undel::ntfs {
+namespace {
+
+// NTFS compresses in units of 16 clusters of at most 4 KiB. Larger units
+// are allowed up to this size (one unit is held in memory twice); a unit
+// field asking for more is damage.
+constexpr unsigned kLargestUnitShift = 8;
+constexpr uint64_t kLargestUnitBytes = 1 << 20;
+
+// The part of `length` bytes starting at file offset `position` that lies
+// before `validLength`; the rest reads as zeros.
+uint64_t ValidPart(uint64_t position, uint64_t length, uint64_t validLength) {
+  if (position >= validLength) return 0;
+  return std::min(length, validLength - position);
+}
+
+}  // namespace
 
 NtfsSaver::NtfsSaver(NtfsScanner& scanner, ErrorRecord& errors)
     : scanner_(scanner),
@@ -25,6 +44,7 @@ bool NtfsSaver::CopyFileData(const ResultNode& file,
                              std::u16string_view shownName) {
   if (file.entry == nullptr) return false;
   const auto& entry = *static_cast<const NtfsEntry*>(file.entry);
+  copier_.ResetUnreadable();
   if (entry.isResident) return WriteResident(entry, outputPath, shownName);
   return WriteNonResident(entry, outputPath, shownName);
 }
@@ -33,11 +53,17 @@ bool NtfsSaver::WriteResident(const NtfsEntry& entry,
                               const std::string& outputPath,
                               std::u16string_view shownName) {
   const ExtentItem* item = entry.extents.firstExtent;
+  // A record with no unnamed data stream at all ($Extend's index files,
+  // for one) holds no bytes: it is listed with size 0 and written empty.
+  if (item == nullptr && DataSizeOf(entry) == 0) {
+    return WriteEmpty(outputPath, shownName);
+  }
   if (item == nullptr || item->extent == nullptr || record_.empty()) {
     return false;
   }
   const Extent place = *item->extent;  // a copy: the record is packed
-  const uint64_t sector = place.startCluster;
+  if (!ExtentIsResident(&place)) return false;
+  const uint64_t sector = ResidentExtentSector(&place);
   const uint64_t valueOffset = place.clusterCount;
   const uint64_t size = DataSizeOf(entry);
   if (valueOffset > record_.size() || size > record_.size() - valueOffset) {
@@ -77,6 +103,24 @@ bool NtfsSaver::WriteResident(const NtfsEntry& entry,
   return saved;
 }
 
+bool NtfsSaver::WriteEmpty(const std::string& outputPath,
+                           std::u16string_view shownName) {
+  OutputFile out;
+  int error = out.Create(outputPath);
+  if (error == 0) {
+    error = out.Close();
+    if (error != 0) out.Discard();
+  }
+  scanner_.SetSaveRange(100, 100);
+  if (error != 0) {
+    errors_.RecordSystemError(error);
+    return false;
+  }
+  scanner_.CountFileSaved();
+  scanner_.SetSaveItemName(shownName);
+  return true;
+}
+
 bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
                                  const std::string& outputPath,
                                  std::u16string_view shownName) {
@@ -89,34 +133,16 @@ bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
   scanner_.SetSaveRange(0, size);
   scanner_.SetSaveItemName(shownName);
 
-  const NtfsGeometry& geometry = scanner_.geometry();
-  const uint64_t clusterBytes = geometry.clusterBytes();
   uint64_t written = 0;
-  CopyOutcome outcome = CopyOutcome::kCopied;
-  for (const ExtentItem* item = entry.extents.firstExtent;
-       item != nullptr && written < size; item = item->next) {
-    if (item->extent == nullptr) continue;
-    const Extent extent = *item->extent;  // a copy: the record is packed
-    uint64_t extentBytes = 0;
-    if (__builtin_mul_overflow(extent.clusterCount, clusterBytes,
-                               &extentBytes)) {
-      extentBytes = UINT64_MAX;
-    }
-    const uint64_t limit = std::min(extentBytes, size - written);
-    uint64_t start = 0;
-    const bool addressable =
-        !__builtin_mul_overflow(extent.startCluster, clusterBytes, &start);
-    outcome = copier_.Copy(
-        addressable ? std::optional<uint64_t>(start) : std::nullopt, limit, out,
-        written);
-    if (outcome != CopyOutcome::kCopied) break;
-  }
-  bool saved = outcome == CopyOutcome::kCopied;
-  // A file cut short by a failed write or by Stop goes: only whole files
-  // stay in the target (a truncated copy under the file's own name would
-  // pass for the real thing), and they are the ones counted as saved.
-  if (outcome == CopyOutcome::kWriteFailed ||
-      outcome == CopyOutcome::kStopped) {
+  const DataEnd end = entry.compressionUnitShift != 0
+                          ? WriteCompressedUnits(entry, size, out, written)
+                          : WriteExtents(entry, size, out, written);
+  bool saved = end == DataEnd::kWritten;
+  // A file cut short by a failed write, by Stop or by damaged data goes:
+  // only whole files stay in the target (a truncated copy under the file's
+  // own name would pass for the real thing), and they are the ones counted
+  // as saved.
+  if (!saved) {
     out.Discard();
   } else if (const int error = out.Close(); error != 0) {
     errors_.RecordSystemError(error);
@@ -126,6 +152,130 @@ bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
   scanner_.SetSaveRange(size, size);
   if (saved) scanner_.CountFileSaved();
   return saved;
+}
+
+NtfsSaver::DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry,
+                                           uint64_t size, OutputFile& out,
+                                           uint64_t& written) {
+  const uint64_t clusterBytes = scanner_.geometry().clusterBytes();
+  const uint64_t initializedSize = entry.initializedSize;  // packed field
+  const uint64_t validLength = std::min(size, initializedSize);
+  for (const ExtentItem* item = entry.extents.firstExtent;
+       item != nullptr && written < size; item = item->next) {
+    if (item->extent == nullptr) continue;
+    const Extent extent = *item->extent;  // a copy: the record is packed
+    // Data in a record has no place among runs of clusters: the record
+    // that says so is damaged.
+    if (ExtentIsResident(&extent)) return DataEnd::kDamaged;
+    uint64_t extentBytes = 0;
+    if (__builtin_mul_overflow(extent.clusterCount, clusterBytes,
+                               &extentBytes)) {
+      extentBytes = UINT64_MAX;
+    }
+    const uint64_t limit = std::min(extentBytes, size - written);
+    // A hole has nothing to read, and neither has what lies past the valid
+    // length.
+    const uint64_t copied =
+        ExtentIsSparse(&extent) ? 0 : ValidPart(written, limit, validLength);
+    uint64_t start = 0;
+    const bool addressable =
+        !__builtin_mul_overflow(extent.startCluster, clusterBytes, &start);
+    CopyOutcome outcome = copier_.Copy(
+        addressable ? std::optional<uint64_t>(start) : std::nullopt, copied,
+        out, written);
+    if (outcome == CopyOutcome::kCopied) {
+      outcome = copier_.WriteZeros(limit - copied, out, written);
+    }
+    if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
+    if (outcome == CopyOutcome::kWriteFailed) return DataEnd::kWriteFailed;
+    // Runs past the source's end (an image cut short): the file keeps what
+    // the source holds, and the rest counts as unreadable, never as zeros.
+    if (outcome == CopyOutcome::kSourceEnded) {
+      copier_.CountUnreadable(size - written);
+      return DataEnd::kWritten;
+    }
+  }
+  return DataEnd::kWritten;
+}
+
+void NtfsSaver::ReadUnitClusters(const std::vector<Extent>& runs) {
+  const NtfsGeometry& geometry = scanner_.geometry();
+  const uint64_t clusterBytes = geometry.clusterBytes();
+  std::fill(stored_.begin(), stored_.end(), std::byte{0});
+  size_t filled = 0;
+  for (const Extent& run : runs) {
+    // The runs of one unit add up to less than the unit: the pieces fit.
+    const std::span<std::byte> piece = std::span(stored_).subspan(
+        filled, static_cast<size_t>(run.clusterCount * clusterBytes));
+    filled += piece.size();
+    uint64_t sector = 0;
+    if (__builtin_mul_overflow(run.startCluster, geometry.sectorsPerCluster,
+                               &sector)) {
+      errors_.RecordSystemError(EOVERFLOW);
+      continue;
+    }
+    // What cannot be read stays zeros and is counted; a compressed unit
+    // with such a hole usually fails to decompress and fails the file.
+    if (!scanner_.volumeReader().ReadSectors(sector, piece)) {
+      copier_.CountUnreadable(piece.size());
+    }
+  }
+}
+
+NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
+                                                   uint64_t size,
+                                                   OutputFile& out,
+                                                   uint64_t& written) {
+  const uint64_t clusterBytes = scanner_.geometry().clusterBytes();
+  const unsigned shift = entry.compressionUnitShift;
+  if (shift > kLargestUnitShift ||
+      (clusterBytes << shift) > kLargestUnitBytes) {
+    errors_.RecordEngineError(EngineError::kCompressedDataBad);
+    return DataEnd::kDamaged;
+  }
+  const uint64_t unitClusters = uint64_t{1} << shift;
+  const size_t unitBytes = static_cast<size_t>(clusterBytes << shift);
+  stored_.resize(unitBytes);
+  unit_.resize(unitBytes);
+  const uint64_t initializedSize = entry.initializedSize;  // packed field
+  const uint64_t validLength = std::min(size, initializedSize);
+  VcnCursor cursor(entry.extents);
+  while (written < size) {
+    const std::vector<Extent> pieces = cursor.Take(unitClusters);
+    std::vector<Extent> runs;
+    uint64_t storedClusters = 0;
+    for (const Extent& piece : pieces) {
+      if (ExtentIsResident(&piece)) return DataEnd::kDamaged;
+      if (ExtentIsSparse(&piece)) continue;
+      runs.push_back(piece);
+      storedClusters += piece.clusterCount;
+    }
+    const uint64_t length = std::min<uint64_t>(unitBytes, size - written);
+    const uint64_t valid = ValidPart(written, length, validLength);
+    CopyOutcome outcome = CopyOutcome::kCopied;
+    if (storedClusters == 0 || valid == 0) {
+      outcome = copier_.WriteZeros(length, out, written);
+    } else {
+      ReadUnitClusters(runs);
+      if (storedClusters < unitClusters &&
+          !DecompressLznt1Unit(std::span(stored_).first(static_cast<size_t>(
+                                   storedClusters * clusterBytes)),
+                               unit_)) {
+        errors_.RecordEngineError(EngineError::kCompressedDataBad);
+        return DataEnd::kDamaged;
+      }
+      // A unit with all its clusters is stored as it is.
+      const std::span<std::byte> data =
+          storedClusters < unitClusters ? std::span(unit_) : std::span(stored_);
+      std::fill(data.begin() + static_cast<ptrdiff_t>(valid),
+                data.begin() + static_cast<ptrdiff_t>(length), std::byte{0});
+      outcome = copier_.WriteBytes(data.first(static_cast<size_t>(length)), out,
+                                   written);
+    }
+    if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
+    if (outcome == CopyOutcome::kWriteFailed) return DataEnd::kWriteFailed;
+  }
+  return DataEnd::kWritten;
 }
 
 }  // namespace undel::ntfs

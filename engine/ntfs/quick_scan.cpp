@@ -72,6 +72,8 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
   for (const ExtentItem* item = mft_.extents().firstExtent; item != nullptr;
        item = item->next) {
     const Extent extent = *item->extent;
+    // Records are only in clusters (the loaders refuse any other $MFT).
+    if (!ExtentIsClusterRun(&extent)) return MftWalkEnd::kEarly;
     const uint64_t records = mft_.RecordsIn(extent.clusterCount);
     for (uint64_t done = 0; done < records;) {
       const uint64_t count = std::min(kRecordsPerStretch, records - done);

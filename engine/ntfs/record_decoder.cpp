@@ -1,6 +1,7 @@
 #include "engine/ntfs/record_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,15 @@ namespace {
 // Attribute lists are a few kilobytes; Windows keeps them below 256 KiB.
 // A list claiming more than this is damaged and is not read.
 constexpr uint64_t kLargestAttributeList = 4 << 20;
+
+// The entry's compressionUnitShift for a non-resident attribute: 0 when its
+// flags name no compression. A compressed attribute without a unit is
+// damaged; it gets a shift that no save accepts, so its clusters are never
+// passed off as its data.
+uint8_t CompressionUnitShiftOf(const AttributeHeader& header) {
+  if ((header.flags & kAttributeCompressionMask) == 0) return 0;
+  return header.compressionUnit == 0 ? UINT8_MAX : header.compressionUnit;
+}
 
 uint64_t ReadInfoU64(const NtfsEntry& entry, size_t offset) {
   uint8_t info[kFileNameInfoSize];
@@ -125,8 +135,11 @@ void RecordDecoder::TakeStandardTimes(std::span<const std::byte> record,
 
 bool RecordDecoder::ScaleRun(uint64_t& start, uint64_t& count) const {
   if (clusterScale_ == 1) return true;
+  if (__builtin_mul_overflow(count, clusterScale_, &count)) return false;
+  // A hole stays a hole, only longer; a run must still read as a run.
+  if (start == kSparseStartCluster) return true;
   return !__builtin_mul_overflow(start, clusterScale_, &start) &&
-         !__builtin_mul_overflow(count, clusterScale_, &count);
+         start < kResidentExtentFlag;
 }
 
 bool RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
@@ -288,7 +301,7 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
       ReadAttributeHeader(record, position);
   if (!header) return false;
   const uint64_t size =
-      header->nonResident ? header->initializedSize : header->valueLength;
+      header->nonResident ? header->realSize : header->valueLength;
   const uint64_t second = header->nonResident
                               ? header->allocatedSize
                               : position + uint64_t{header->valueOffset};
@@ -300,7 +313,25 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
     }
   }
   if (header->nonResident) {
-    if (entry != nullptr) entry->isResident = 0;
+    if (entry != nullptr) {
+      entry->isResident = 0;
+      // The sizes and the compression unit hold in the attribute that maps
+      // the data from its start; the later pieces leave them 0.
+      if (header->firstVcn == 0) {
+        entry->initializedSize = header->initializedSize;
+        entry->compressionUnitShift = CompressionUnitShiftOf(*header);
+        // A unit counts the older file system's clusters; in this volume's
+        // clusters (a power of two times smaller) it has more of them.
+        if (entry->compressionUnitShift != 0 && clusterScale_ != 1) {
+          const unsigned shift =
+              entry->compressionUnitShift + std::countr_zero(clusterScale_);
+          entry->compressionUnitShift =
+              std::has_single_bit(clusterScale_) && shift < UINT8_MAX
+                  ? static_cast<uint8_t>(shift)
+                  : UINT8_MAX;
+        }
+      }
+    }
     const std::optional<std::span<const std::byte>> runs =
         RunsOf(record, position, *header);
     if (!runs) return false;
@@ -315,15 +346,21 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
                      Extent* extent = AppendExtent(arena_, list);
                      extent->startCluster = start;
                      extent->clusterCount = count;
-                     list.totalClusters += count;
+                     // A hole has no clusters to be free or in use.
+                     if (start != kSparseStartCluster) {
+                       list.totalClusters += count;
+                     }
                    });
     return decoded && representable;
   }
   // Resident data lives in the record itself: the one extent holds the
-  // record's sector and the value's offset in it.
+  // record's sector and the value's offset in it, marked so that no reader
+  // takes them for clusters. A sector that the mark would hide cannot be
+  // on any volume.
+  if (sector >= kResidentExtentFlag - 1) return false;
   Extent* extent = AppendExtent(arena_, list);
-  extent->startCluster = sector;
-  extent->clusterCount = position + uint64_t{header->valueOffset};
+  *extent =
+      MakeResidentExtent(sector, position + uint64_t{header->valueOffset});
   list.totalClusters = 1;
   return true;
 }
@@ -369,9 +406,12 @@ bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
   if (!runs) return false;
   std::vector<Extent> listRuns;
   bool representable = true;
+  // An attribute list is never sparse: a hole in it is damage.
   if (!DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
                   [&](uint64_t start, uint64_t count) {
-                    representable = representable && ScaleRun(start, count);
+                    representable = representable &&
+                                    start != kSparseStartCluster &&
+                                    ScaleRun(start, count);
                     listRuns.push_back(Extent{start, count});
                   }) ||
       !representable) {

@@ -97,8 +97,8 @@ class RecordDecoder {
   // Takes the sizes and the data of one $DATA attribute into the list.
   bool TakeDataAttribute(std::span<const std::byte> record, size_t position,
                          NtfsEntry* entry, ExtentList& list, uint64_t sector);
-  // Multiplies a run's clusters by clusterScale_; false when that cannot
-  // be represented.
+  // Multiplies a run's clusters by clusterScale_ (a hole's length only);
+  // false when that cannot be represented.
   bool ScaleRun(uint64_t& start, uint64_t& count) const;
   // The bytes of a non-resident attribute list, read from its clusters.
   bool ReadListContents(std::span<const std::byte> record, size_t position,

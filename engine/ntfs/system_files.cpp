@@ -18,6 +18,13 @@ bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
   ExtentList& list = mft.extents();
   list.isFolderRecord = 0;
   if (!decoder.DecodeSystemRecord(*mft.RecordToSector(0), list)) return false;
+  // Records lie in clusters: an $MFT whose data is resident or has holes is
+  // damaged.
+  for (const ExtentItem* item = list.firstExtent; item != nullptr;
+       item = item->next) {
+    const Extent extent = *item->extent;  // a copy: the record is packed
+    if (!ExtentIsClusterRun(&extent)) return false;
+  }
   const uint64_t sectors = list.totalClusters * geometry.sectorsPerCluster;
   if (sectors % geometry.sectorsPerRecord != 0) return false;
   mft.SetRecordCount(sectors / geometry.sectorsPerRecord);

@@ -174,6 +174,8 @@ bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
   for (const ExtentItem* item = entry.extents.firstExtent; item != nullptr;
        item = item->next) {
     const Extent extent = *item->extent;
+    // An $MFT lies in clusters: resident data or holes mean damage.
+    if (!ExtentIsClusterRun(&extent)) return false;
     uint64_t start = 0, count = 0;
     if (__builtin_mul_overflow(extent.startCluster, clusterScale, &start) ||
         __builtin_mul_overflow(extent.clusterCount, clusterScale, &count) ||

@@ -43,6 +43,9 @@ bool CountFreeClusters(std::span<const uint8_t> bitmap, ExtentList& list) {
   for (const ExtentItem* item = list.firstExtent; item != nullptr;
        item = item->next) {
     const Extent extent = *item->extent;
+    // Holes have no clusters to count; resident data is graded with its
+    // record by the callers.
+    if (!ExtentIsClusterRun(&extent)) continue;
     // The end is computed only when it cannot wrap.
     if (extent.startCluster / 8 >= bitmapBytes ||
         extent.clusterCount > bitmapBytes * 8 - extent.startCluster) {

@@ -14,8 +14,9 @@ namespace undel::ntfs {
 // Adds to `list.freeClusters` the clusters of its extents that `bitmap`
 // (bit n of byte n/8 set = cluster n in use) marks free. The measure works
 // in whole bytes: inside an extent, a byte with any bit set counts as eight
-// clusters in use. False at the first extent that reaches past the bitmap
-// (what earlier extents added stays).
+// clusters in use. Extents that are no runs of clusters (holes, resident
+// data) add nothing. False at the first extent that reaches past the
+// bitmap (what earlier extents added stays).
 bool CountFreeClusters(std::span<const uint8_t> bitmap, ExtentList& list);
 
 }  // namespace undel::ntfs

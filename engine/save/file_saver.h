@@ -23,6 +23,10 @@ class FileSaver {
   virtual bool CopyFileData(const ResultNode& file,
                             const std::string& outputPath,
                             std::u16string_view shownName) = 0;
+  // Bytes of the file the last CopyFileData wrote as zeros because they
+  // could not be read (bad sectors), or left out because they lie past
+  // the end of the source. A file with such bytes is kept, damaged.
+  virtual uint64_t UnreadableBytes() const = 0;
 };
 
 // The name a node is saved under: its long name, else its short name (""

@@ -20,19 +20,31 @@ PieceCopier::PieceCopier(Scanner& scanner, VolumeReader& volume,
 
 CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
                               OutputFile& out, uint64_t& written) {
+  // 0: a source whose size cannot be told; its end shows as failed reads.
+  const uint64_t sourceBytes = volume_.SizeInBytes();
   for (uint64_t offset = 0; offset < length;) {
     if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
-    const size_t piece = static_cast<size_t>(
+    size_t piece = static_cast<size_t>(
         std::min<uint64_t>(length - offset, kCopyPieceBytes));
+    if (!start || *start > UINT64_MAX - offset) {
+      errors_.RecordSystemError(EOVERFLOW);
+      return CopyOutcome::kSourceEnded;
+    }
+    const uint64_t position = *start + offset;
+    if (sourceBytes != 0) {
+      // Nothing past the source's end is written: zeros standing in for
+      // bytes that were never there would pass for the file's data.
+      if (position >= sourceBytes) return CopyOutcome::kSourceEnded;
+      piece = static_cast<size_t>(
+          std::min<uint64_t>(piece, sourceBytes - position));
+    }
     const size_t readSize =
         std::min(kCopyPieceBytes, (piece + bytesPerSector_ - 1) /
                                       bytesPerSector_ * bytesPerSector_);
+    const std::span<std::byte> read = std::span(buffer_).first(readSize);
     std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
-    if (!start || *start > UINT64_MAX - offset) {
-      errors_.RecordSystemError(EOVERFLOW);
-    } else {
-      // A failed read is recorded by the reader; the zeroed piece stands in.
-      volume_.ReadAt(*start + offset, std::span(buffer_).first(readSize));
+    if (!volume_.ReadAt(position, read)) {
+      ReadSectorBySector(position, read, piece);
     }
     if (const int error = out.Write(std::span(buffer_).first(piece));
         error != 0) {
@@ -43,6 +55,56 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
     written += piece;
     scanner_.SetSavePosition(written);
   }
+  return CopyOutcome::kCopied;
+}
+
+void PieceCopier::ReadSectorBySector(uint64_t position,
+                                     std::span<std::byte> piece,
+                                     size_t wanted) {
+  for (size_t at = 0; at < wanted; at += bytesPerSector_) {
+    const std::span<std::byte> sector =
+        piece.subspan(at, std::min<size_t>(bytesPerSector_, piece.size() - at));
+    // A short read at the source's end fails the whole sector: the part of
+    // it that is there is read on its own.
+    if (volume_.ReadAt(position + at, sector)) continue;
+    const size_t inFile = std::min<size_t>(sector.size(), wanted - at);
+    std::fill(sector.begin(), sector.end(), std::byte{0});
+    if (inFile < sector.size() &&
+        volume_.ReadAt(position + at, sector.first(inFile))) {
+      continue;
+    }
+    unreadableBytes_ += inFile;
+  }
+}
+
+CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
+                                    uint64_t& written) {
+  std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
+  for (uint64_t offset = 0; offset < length;) {
+    if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+    const size_t piece = static_cast<size_t>(
+        std::min<uint64_t>(length - offset, kCopyPieceBytes));
+    if (const int error = out.Write(std::span(buffer_).first(piece));
+        error != 0) {
+      errors_.RecordSystemError(error);
+      return CopyOutcome::kWriteFailed;
+    }
+    offset += piece;
+    written += piece;
+    scanner_.SetSavePosition(written);
+  }
+  return CopyOutcome::kCopied;
+}
+
+CopyOutcome PieceCopier::WriteBytes(std::span<const std::byte> bytes,
+                                    OutputFile& out, uint64_t& written) {
+  if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+  if (const int error = out.Write(bytes); error != 0) {
+    errors_.RecordSystemError(error);
+    return CopyOutcome::kWriteFailed;
+  }
+  written += bytes.size();
+  scanner_.SetSavePosition(written);
   return CopyOutcome::kCopied;
 }
 

@@ -1,12 +1,13 @@
 // The copy of a run of volume bytes into an output file, in pieces of at
 // most 64 KiB through one buffer, with the save worker's polling point and
-// progress between pieces.
+// progress between pieces, counting what could not be read.
 #ifndef UNDELEX_ENGINE_SAVE_PIECE_COPY_H_
 #define UNDELEX_ENGINE_SAVE_PIECE_COPY_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/error_record.h"
@@ -18,7 +19,10 @@ namespace undel {
 
 inline constexpr size_t kCopyPieceBytes = 65536;
 
-enum class CopyOutcome { kCopied, kStopped, kWriteFailed };
+// kSourceEnded: the run reaches past the end of the source (an image cut
+// short, a device smaller than its volume claims); what the source holds
+// was written, nothing beyond it.
+enum class CopyOutcome { kCopied, kStopped, kWriteFailed, kSourceEnded };
 
 class PieceCopier {
  public:
@@ -28,10 +32,28 @@ class PieceCopier {
   // Copies `length` bytes from byte `start` of the volume (nullopt: a
   // position that cannot be addressed) to `out`. Each piece is read as
   // whole sectors into the zeroed buffer; a piece that cannot be read is
-  // written as zeros, its error recorded by the reader. `written` grows by
-  // each piece and becomes the save position. A failed write is recorded.
+  // read again sector by sector, and the sectors that still fail are
+  // written as zeros and counted as unreadable. The copy ends early with
+  // kSourceEnded where the source ends. `written` grows by each piece and
+  // becomes the save position. A failed write is recorded.
   CopyOutcome Copy(std::optional<uint64_t> start, uint64_t length,
                    OutputFile& out, uint64_t& written);
+
+  // Bytes written as zeros because they could not be read, since the last
+  // ResetUnreadable(); a saver adds the bytes it could not reach at all.
+  uint64_t unreadableBytes() const { return unreadableBytes_; }
+  void CountUnreadable(uint64_t bytes) { unreadableBytes_ += bytes; }
+  void ResetUnreadable() { unreadableBytes_ = 0; }
+
+  // Writes `length` zero bytes to `out` (a hole of a sparse file, or what
+  // lies past the data's valid length), in the same pieces and with the
+  // same polling, progress and failure handling as Copy.
+  CopyOutcome WriteZeros(uint64_t length, OutputFile& out, uint64_t& written);
+
+  // Writes `bytes` (data the caller has put together, such as a
+  // decompressed unit) with the same progress and failure handling.
+  CopyOutcome WriteBytes(std::span<const std::byte> bytes, OutputFile& out,
+                         uint64_t& written);
 
  private:
   Scanner& scanner_;
@@ -39,6 +61,13 @@ class PieceCopier {
   ErrorRecord& errors_;
   uint32_t bytesPerSector_;
   std::vector<std::byte> buffer_;
+  uint64_t unreadableBytes_ = 0;
+
+  // Reads `piece` (whole sectors) at `position` again sector by sector
+  // after the whole read failed; counts the bytes of `wanted` that still
+  // cannot be read.
+  void ReadSectorBySector(uint64_t position, std::span<std::byte> piece,
+                          size_t wanted);
 };
 
 }  // namespace undel

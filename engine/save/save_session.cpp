@@ -165,10 +165,10 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
                              const ResultNode& file) {
   const std::u16string_view shownName = SavedNameOf(file, entryKind_);
   const std::string name = SafeName(shownName);
-  if (name.empty()) return false;
+  if (name.empty()) return NoteFailed(file);
   if (const int error = CreateFolderPath(folder); error != 0) {
     errors_.RecordSystemError(error);
-    return false;
+    return NoteFailed(file);
   }
   const std::string folderPath = folder.Path();
   const std::string outputName =
@@ -176,16 +176,45 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
   std::string outputPath = folderPath;
   if (outputPath.back() != '/') outputPath += '/';
   outputPath += outputName;
-  if (!saver_.CopyFileData(file, outputPath, shownName)) return false;
-  std::string relativePath;
-  for (const std::string& part : folder.parts) {
-    relativePath += part;
-    relativePath += '/';
+  if (!saver_.CopyFileData(file, outputPath, shownName)) {
+    return NoteFailed(file);
   }
-  relativePath += outputName;
-  scanner_.NoteSavedPath(&file, std::move(relativePath));
+  SavedFileNote note;
+  for (const std::string& part : folder.parts) {
+    note.path += part;
+    note.path += '/';
+  }
+  note.path += outputName;
+  note.unreadableBytes = saver_.UnreadableBytes();
+  note.outcome = note.unreadableBytes != 0 ? SaveOutcome::kUnreadable
+                 : ClustersReused(file)    ? SaveOutcome::kReused
+                                           : SaveOutcome::kComplete;
+  scanner_.NoteSavedFile(&file, std::move(note));
   RestoreTimes(file, outputPath);
   return true;
+}
+
+bool SaveSession::NoteFailed(const ResultNode& file) {
+  SavedFileNote note;
+  note.outcome = SaveOutcome::kFailed;
+  note.errorText = errors_.Read().text;
+  if (note.errorText.empty()) note.errorText = "the file could not be written";
+  scanner_.NoteSavedFile(&file, std::move(note));
+  return false;
+}
+
+bool SaveSession::ClustersReused(const ResultNode& file) const {
+  // A deleted file's clusters that the volume no longer marks free belong
+  // to something written since: what was read there is probably not its
+  // data. A live file's clusters are its own.
+  if (!file.isDeleted || file.entry == nullptr) return false;
+  const ExtentList& extents =
+      entryKind_ == kNtfsEntryKind
+          ? static_cast<const NtfsEntry*>(file.entry)->extents
+          : static_cast<const FatEntry*>(file.entry)->extents;
+  const uint64_t free = extents.freeClusters;
+  const uint64_t total = extents.totalClusters;
+  return free < total;
 }
 
 bool SaveSession::SaveListed(const ListSaveRequest& request) {

@@ -66,6 +66,10 @@ class SaveSession {
   // is written, since each write into it changes them.
   void RestoreTimes(const ResultNode& node, const std::string& path);
   bool SaveFileTo(const OutputFolder& folder, const ResultNode& file);
+  // Notes `file` as failed with the error record's text; false.
+  bool NoteFailed(const ResultNode& file);
+  // Whether some of a deleted file's clusters now belong to other files.
+  bool ClustersReused(const ResultNode& file) const;
   bool FileQualifies(const ResultNode& file) const;
   bool FolderQualifies(const ResultNode& folder) const;
 

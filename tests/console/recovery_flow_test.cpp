@@ -86,14 +86,14 @@ struct Expected {
 // The files a recovery of `scope` writes (empty: everything ticked from the
 // root; else that folder, recreated in the target with what lies below
 // it): the deleted files the scan finds, and the live ones too with
-// `liveToo`. On FAT a quick scan does not enter deleted folders.
-Expected ExpectedFiles(const char* fixture, bool ntfs, const QString& scope,
+// `liveToo`, deleted folders' files included (the quick scan enters
+// deleted folders on FAT as on NTFS).
+Expected ExpectedFiles(const char* fixture, const QString& scope,
                        bool liveToo) {
   const QString base = ParentOf(scope);
   Expected expected;
   for (const ManifestItem& item : FoundItems(fixture)) {
-    if (item.isDirectory || (!item.deleted && !liveToo) ||
-        (!ntfs && item.HasNote("deleted-tree"))) {
+    if (item.isDirectory || (!item.deleted && !liveToo)) {
       continue;
     }
     const QString shown = QString::fromStdString(item.path);
@@ -268,9 +268,8 @@ class RecoveryFlowTest : public QObject {
     QTemporaryDir target;
     const QStringList messages = ClickRecover(target.path());
     QCOMPARE(messages, QStringList{Caption("LabRestoreok")});
-    const bool ntfs = TheConsoleState().scanNtfs;
     CompareWithManifest(target.path(),
-                        ExpectedFiles(name.constData(), ntfs, {}, false));
+                        ExpectedFiles(name.constData(), {}, false));
     QCOMPARE(TheConsoleState().targetFolder, target.path() + '/');
     QCOMPARE(TheConsoleState().saveMode, 1);
     QVERIFY(!TheConsoleState().saveSingle);
@@ -325,9 +324,8 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(TheConsoleState().menuSource, menuSource);
     QVERIFY(TheConsoleState().saveSingle);
     QCOMPARE(TheConsoleState().saveMode, 1);
-    CompareWithManifest(target.path(), ExpectedFiles(name.constData(),
-                                                     TheConsoleState().scanNtfs,
-                                                     folder, liveToo));
+    CompareWithManifest(target.path(),
+                        ExpectedFiles(name.constData(), folder, liveToo));
   }
 
   // With nothing ticked the engine saves nothing, and the recovery still
@@ -461,7 +459,7 @@ class RecoveryFlowTest : public QObject {
           QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
     }
     const QStringList messages = RecoverThisOneFromTree("Documents", target);
-    const Expected expected = ExpectedFiles("ntfs", true, "Documents", false);
+    const Expected expected = ExpectedFiles("ntfs", "Documents", false);
     const auto files = static_cast<qulonglong>(expected.files.size());
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(Caption("LabRestorefail").arg(files)),
@@ -558,7 +556,7 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(TheConsoleState().saveMode, 2);
     QVERIFY(!TheConsoleState().saveSingle);
     Expected expected =
-        ExpectedFiles(name.constData(), TheConsoleState().scanNtfs, {}, false);
+        ExpectedFiles(name.constData(), {}, false);
     const QStringList suffixes = QString(masks).remove('*').split('|');
     auto unmasked = [&suffixes](const auto& entry) {
       for (const QString& suffix : suffixes) {
@@ -601,7 +599,7 @@ class RecoveryFlowTest : public QObject {
     QTemporaryDir target;
     QCOMPARE(TriggerRecoverThisOne(menu, target.path()),
              QStringList{Caption("LabRestoreok")});
-    const Expected all = ExpectedFiles("fat16", false, {}, false);
+    const Expected all = ExpectedFiles("fat16", {}, false);
     const QString sha = all.files.at("Pictures/" + file);
     const std::map<QString, QString> written = WrittenFiles(target.path());
     QCOMPARE(written, (std::map<QString, QString>{{file, sha}}));

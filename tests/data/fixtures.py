@@ -10,8 +10,10 @@ manifest.
 
 Usage (as root, from make_fixtures.sh):
   fixtures.py ntfs IMAGE WORKDIR MANIFEST LAYOUT     LAYOUT: ntfs | sample | reformat |
-                                                             reformat-cs | times
-  fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32 | times
+                                                             reformat-cs | times | sparse-compressed
+  fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32 |
+                                                             reformat | times | fragments |
+                                                             deleted-folders
 
 The manifest of a layout that gives its items access times has a ninth column, atime.
 """
@@ -294,6 +296,19 @@ class NtfsBuilder:
         data = head + bytes(gap) + tail
         return self._file_item(path, data, notes)
 
+    def pieces(self, path, size, pieces, notes=()):
+        """Writes each (offset, bytes) piece at its offset and sets the size: what lies
+        between the pieces and after the last one is never written, so ntfs-3g leaves
+        holes there."""
+        data = bytearray(size)
+        with open(self.host(path), "wb") as f:
+            for offset, piece in pieces:
+                f.seek(offset)
+                f.write(piece)
+                data[offset:offset + len(piece)] = piece
+            f.truncate(size)
+        return self._file_item(path, bytes(data), notes)
+
     def set_times(self, items=None):
         for it in (items if items is not None else self.items):
             if it.state == "live":
@@ -463,6 +478,61 @@ def layout_ntfs(b):
                  "Pictures/Holiday 2022/sunset.jpg", frag_del.path]:
         b.delete(path)
     b.delete("Old Project")
+    b.set_times()
+    b.unmount()
+
+
+def layout_sparse_compressed(b):
+    """Compressed files (LZNT1 in units of 16 clusters) and sparse files, some deleted."""
+    b.mount()
+    b.mkdir("Compressed")
+    run(["setfattr", "-n", "system.ntfs_attrib_be", "-v", "0x00000810",
+         b.host("Compressed")])
+    packed = ("compressed",)
+    for name, size in (("small.txt", 5_000), ("medium.txt", 70_000),
+                       ("large.txt", 300_000), ("one unit.txt", 65_536),
+                       ("one unit and a byte.txt", 65_537)):
+        b.mkfile(f"Compressed/{name}", size, "text", notes=packed)
+    b.mkfile("Compressed/random.bin", 100_000, "random", notes=packed)
+    b.mkfile("Compressed/one unit random.bin", 65_536, "random", notes=packed)
+    b.mkfile("Compressed/bitmap.bmp", 200_000, "bmp", notes=packed)
+    # Units never written inside a compressed file are holes of whole units.
+    b.pieces("Compressed/holes inside.txt", 400_000,
+             [(0, content("holes inside/a", 40_000, "text")),
+              (262_144, content("holes inside/b", 30_000, "text"))],
+             notes=packed + ("holes",))
+    b.mkfile("Compressed/deleted small.txt", 9_000, "text", notes=packed)
+    b.mkfile("Compressed/deleted large.txt", 200_001, "text", notes=packed)
+    b.mkfile("Compressed/deleted random.bin", 80_000, "random", notes=packed)
+    b.pieces("Compressed/deleted holes inside.txt", 300_000,
+             [(70_000, content("deleted holes inside", 20_000, "text"))],
+             notes=packed + ("holes",))
+
+    b.mkdir("Sparse")
+    hole = ("sparse",)
+    b.pieces("Sparse/hole first.bin", 70_000,
+             [(65_536, content("hole first", 4_464, "random"))], notes=hole)
+    b.pieces("Sparse/hole in the middle.bin", 208_333,
+             [(0, content("middle/a", 5_000, "random")),
+              (205_000, content("middle/b", 3_333, "random"))], notes=hole)
+    b.pieces("Sparse/hole at the end.bin", 300_000,
+             [(0, content("hole at the end", 10_000, "random"))], notes=hole)
+    b.pieces("Sparse/all hole.bin", 200_000, [], notes=hole)
+    b.pieces("Sparse/several holes.bin", 500_001,
+             [(i * 100_000 + 7, content(f"several/{i}", 9_999, "random"))
+              for i in range(5)], notes=hole)
+    b.pieces("Sparse/deleted hole first.bin", 150_000,
+             [(131_072, content("deleted hole first", 18_928, "text"))], notes=hole)
+    b.pieces("Sparse/deleted several holes.bin", 333_333,
+             [(i * 81_920 + 100, content(f"deleted several/{i}", 4_000, "random"))
+              for i in range(4)], notes=hole)
+    b.pieces("Sparse/deleted all hole.bin", 123_457, [], notes=hole)
+    b.set_times()
+    for path in ["Compressed/deleted small.txt", "Compressed/deleted large.txt",
+                 "Compressed/deleted random.bin", "Compressed/deleted holes inside.txt",
+                 "Sparse/deleted hole first.bin", "Sparse/deleted several holes.bin",
+                 "Sparse/deleted all hole.bin"]:
+        b.delete(path)
     b.set_times()
     b.unmount()
 
@@ -804,7 +874,8 @@ def main_ntfs(image, workdir, manifest, layout):
     b = NtfsBuilder(image, workdir)
     try:
         {"ntfs": layout_ntfs, "sample": layout_sample, "reformat": layout_reformat,
-         "reformat-cs": layout_reformat, "times": layout_ntfs_times}[layout](b)
+         "reformat-cs": layout_reformat, "times": layout_ntfs_times,
+         "sparse-compressed": layout_sparse_compressed}[layout](b)
     finally:
         if b.proc is not None:
             subprocess.run(["umount", b.mnt])
@@ -868,6 +939,18 @@ class FatVolume:
     def cluster(self, c, count=1):
         off = (self.first_data + (c - 2) * self.spc) * self.bps
         return self.raw[off:off + count * self.cluster_size]
+
+    def guess_skipping_used(self, first, size):
+        """The clusters a deleted file of `size` bytes from `first` most likely had: the
+        first one, then the next clusters the FAT marks free, skipping those in use."""
+        n = (size + self.cluster_size - 1) // self.cluster_size
+        out = [first]
+        c = first + 1
+        while len(out) < n and c < self.clusters + 2:
+            if self.next(c) == 0:
+                out.append(c)
+            c += 1
+        return out
 
     def root_bytes(self):
         if self.bits == 32:
@@ -1156,7 +1239,19 @@ def check_fat(b):
             else:
                 n = (it.size + vol.cluster_size - 1) // vol.cluster_size
                 data = vol.cluster(e["cluster"], n)
-            if sha256(data[:it.size]) != it.sha:
+                if sha256(data[:it.size]) != it.sha and "fragmented" in it.notes:
+                    # One run from the first cluster passes through other files'
+                    # clusters; skipping the clusters in use may still find the file.
+                    it.note("contiguous-wrong")
+                    data = b"".join(vol.cluster(c)
+                                    for c in vol.guess_skipping_used(e["cluster"], it.size))
+                    if sha256(data[:it.size]) != it.sha:
+                        it.note("skip-used-wrong")
+                        data = None
+            if data is None:
+                if "reused-fragments" not in it.notes:
+                    fail(f"{it.path}: neither guess finds its clusters")
+            elif sha256(data[:it.size]) != it.sha:
                 if it.state == "deleted" and "filler" in it.notes:
                     it.note("overwritten")
                 else:
@@ -1164,6 +1259,153 @@ def check_fat(b):
         for tag in it.expect:
             if tag not in it.notes:
                 fail(f"{it.path} should be {tag}")
+
+
+# -- FAT volumes with fragmented deleted files and deleted folders ------------------------
+
+
+def layout_fat_fragments(b):
+    """Deleted files whose fragments lie between live spacer files: mtools fills the
+    lowest free clusters first, so spacers with every other one deleted leave holes that
+    the next file fills. Contiguous runs from their first cluster pass through the live
+    spacers; skipping the clusters in use gives the files back."""
+    cs = b.vol.cluster_size
+    b.mkfile("Before.txt", 3 * cs + 5, "text")
+    # A folder for each group of spacers, made first: a folder made later would take a
+    # hole, and a file written into a folder takes the entry of one deleted there.
+    for group in ("One", "Two", "Mixed", "Gone"):
+        b.mkdir(group)
+    one = [b.mkfile(f"One/ONE{i:02d}.BIN", cs, "zero", notes=("filler",))
+           for i in range(12)]
+    for it in one[0::2]:
+        b.delete(it.path)
+    b.mkfile("Holes of one cluster.txt", 6 * cs - 300, "text").expect.add("fragmented")
+    two = [b.mkfile(f"Two/TWO{i:02d}.BIN", 2 * cs, "zero", notes=("filler",))
+           for i in range(8)]
+    for it in two[0::2]:
+        b.delete(it.path)
+    b.mkfile("Holes of two clusters.jpg", 7 * cs + 100, "jpeg").expect.add("fragmented")
+    # Holes of 3, 1 and 2 clusters and then the free space after everything.
+    mixed = [b.mkfile(f"Mixed/MIX{i:02d}.BIN", n * cs, "zero", notes=("filler",))
+             for i, n in enumerate([3, 1, 1, 1, 2, 1])]
+    for it in mixed[0::2]:
+        b.delete(it.path)
+    b.mkfile("Mixed holes and tail.bin", 9 * cs - 1, "random").expect.add("fragmented")
+    b.mkfile("Whole deleted.txt", 2 * cs + 40, "text")
+    b.mkfile("Live fragmented neighbour.txt", 500, "text")
+    # Fragments around spacers that are deleted afterwards: the freed spacers read as free,
+    # so no guess from the FAT can tell them from the file's own clusters.
+    gone = [b.mkfile(f"Gone/GONE{i:02d}.BIN", cs, "zero", notes=("filler",))
+            for i in range(6)]
+    for it in gone[0::2]:
+        b.delete(it.path)
+    lost = b.mkfile("Around deleted spacers.txt", 3 * cs, "text",
+                    notes=("reused-fragments",))
+    lost.expect.add("fragmented")
+    for it in gone[1::2]:
+        b.delete(it.path)
+    for path in ["Holes of one cluster.txt", "Holes of two clusters.jpg",
+                 "Mixed holes and tail.bin", "Whole deleted.txt",
+                 "Around deleted spacers.txt"]:
+        b.delete(path)
+    b.snapshot()
+
+
+def layout_fat_deleted_folders(b):
+    """Deleted folder trees, one in the root and one below a live folder, with files and
+    subfolders inside."""
+    cs = b.vol.cluster_size
+    b.mkdir("Trip 2021")
+    b.mkfile("Trip 2021/beach.jpg", 5 * cs + 7, "jpeg")
+    b.mkfile("Trip 2021/Route plan.txt", 2 * cs + 3, "text")
+    b.mkfile("Trip 2021/notes.txt", 700, "text")
+    b.mkdir("Trip 2021/Day 2")
+    b.mkfile("Trip 2021/Day 2/Sunset photo.jpg", 9 * cs, "jpeg")
+    b.mkfile("Trip 2021/Day 2/diary.txt", 1_500, "text")
+    b.mkdir("Trip 2021/Day 2/Extra")
+    b.mkfile("Trip 2021/Day 2/Extra/Map of the bay.png", 3 * cs, "png")
+    b.mkdir("Keep")
+    b.mkfile("Keep/Kept file.txt", 1_000, "text")
+    b.mkdir("Keep/Gone")
+    b.mkfile("Keep/Gone/Gone file.txt", 2 * cs + 1, "text")
+    b.mkdir("Keep/Gone/Deeper")
+    b.mkfile("Keep/Gone/Deeper/Deep file.bin", cs + 9, "random")
+    b.mkfile("Root file.txt", 1_200, "text")
+    b.delete("Trip 2021")
+    b.delete("Keep/Gone")
+    b.snapshot()
+
+
+def move_fat32_root(image, cluster):
+    """Moves the root directory of a fresh FAT32 volume from cluster 2 to `cluster` (the
+    boot sector field at 0x2C, in the boot sector and its backup, and both FATs), as a
+    formatter that puts the root elsewhere does."""
+    vol = FatVolume(image)
+    if vol.bits != 32 or vol.root_cluster != 2:
+        fail("move_fat32_root needs a fresh FAT32 volume")
+    backup = struct.unpack_from("<H", vol.raw, 50)[0]
+    with open(image, "r+b") as f:
+        for sector in (0, backup):
+            f.seek(sector * vol.bps + 44)
+            f.write(struct.pack("<I", cluster))
+        for n in range(vol.nfats):
+            fat = (vol.reserved + n * vol.fatsz) * vol.bps
+            f.seek(fat + 2 * 4)
+            f.write(struct.pack("<I", 0))
+            f.seek(fat + cluster * 4)
+            f.write(struct.pack("<I", 0x0FFFFFFF))
+        old = vol.cluster(2)
+        f.seek((vol.first_data + cluster - 2) * vol.bps * vol.spc)
+        f.write(old)
+        f.seek(vol.first_data * vol.bps)
+        f.write(bytes(len(old)))
+
+
+def set_sub_seconds(b, image):
+    """Fills the fields that Windows and the Linux kernel write and mtools leaves at 0:
+    the creation time's 10 ms units (0x0D, 0 to 199) and the last access date (0x12, the
+    write date). Entries in deleted folders, and their dot entries, get 100 and more."""
+    vol = FatVolume(image)
+    deleted_dirs = {e["cluster"] for e in b.seen.values() if e["dir"]
+                    and b.by_path[e["path"]].state == "deleted"}
+    live_dirs = [b.seen[it.path] for it in b.items
+                 if it.kind == "dir" and it.state == "live"]
+    clusters = [(c, False) for c in vol.chain(vol.root_cluster)]
+    for e in live_dirs:
+        clusters += [(c, False) for c in e["chain"]]
+    for e in b.seen.values():
+        if e["dir"] and e["cluster"] in deleted_dirs:
+            clusters += [(c, True) for c in e["chain"]]
+    counter = 0
+    with open(image, "r+b") as f:
+        for c, in_deleted in clusters:
+            base = (vol.first_data + (c - 2) * vol.spc) * vol.bps
+            data = vol.cluster(c)
+            for off in range(0, len(data), 32):
+                e = data[off:off + 32]
+                if e[0] == 0:
+                    break
+                if e[11] == 0x0F or e[11] & 0x08:
+                    continue
+                counter += 1
+                tens = 100 + (counter * 37) % 100 if in_deleted else (counter * 53) % 200
+                f.seek(base + off + 13)
+                f.write(bytes([tens]))
+                f.seek(base + off + 18)
+                f.write(e[24:26])
+    # Deleted folders' own entries in live folders get a value of 100 and more too.
+    with open(image, "r+b") as f:
+        for c, _ in clusters:
+            base = (vol.first_data + (c - 2) * vol.spc) * vol.bps
+            data = vol.cluster(c)
+            for off in range(0, len(data), 32):
+                e = data[off:off + 32]
+                if e[0] == 0xE5 and e[11] & 0x10 and e[11] != 0x0F:
+                    cl = struct.unpack_from("<H", e, 26)[0] | \
+                        struct.unpack_from("<H", e, 20)[0] << 16
+                    if cl in deleted_dirs:
+                        f.seek(base + off + 13)
+                        f.write(bytes([150 + cl % 50]))
 
 
 # -- FAT volumes formatted again ----------------------------------------------------------
@@ -1294,11 +1536,17 @@ def record_fat_access_dates(b):
 
 
 def main_fat(image, workdir, manifest, layout):
+    if layout == "deleted-folders":
+        move_fat32_root(image, 9)
     b = FatBuilder(image, workdir)
     if layout == "reformat":
         layout_fat_reformat(b)
     elif layout == "times":
         layout_fat_times(b)
+    elif layout == "fragments":
+        layout_fat_fragments(b)
+    elif layout == "deleted-folders":
+        layout_fat_deleted_folders(b)
     else:
         layout_fat(b, layout)
     log(f"{layout}: {len(b.items)} items made, FAT{b.vol.bits}, checking the image")
@@ -1307,6 +1555,9 @@ def main_fat(image, workdir, manifest, layout):
         record_fat_access_dates(b)
     if layout == "reformat":
         reformat_fat(b, image)
+    if layout == "deleted-folders":
+        set_sub_seconds(b, image)
+        check_fat(b)
     write_manifest(b.items, manifest)
 
 

@@ -6,7 +6,8 @@
 #   sudo tests/data/make_fixtures.sh fat12 ...  # only these (ntfs sample fat12 fat16 fat32
 #                                               # ntfs-reformat ntfs-reformat-cs
 #                                               # fat16-reformat fat32-reformat
-#                                               # ntfs-times fat-times
+#                                               # ntfs-times fat-times ntfs-sparse-compressed
+#                                               # fat16-fragments fat32-deleted-folders
 #                                               # mbr-disk gpt-disk)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
@@ -17,7 +18,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
-            fat32-reformat ntfs-times fat-times mbr-disk gpt-disk)
+            fat32-reformat ntfs-times fat-times ntfs-sparse-compressed fat16-fragments
+            fat32-deleted-folders mbr-disk gpt-disk)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -160,6 +162,9 @@ for name in "${images[@]}"; do
     # clusters first and 4 KiB after.
     ntfs-reformat)    build_ntfs ntfs-reformat 8 OLDVOLUME 4096 reformat ;;
     ntfs-reformat-cs) build_ntfs ntfs-reformat-cs 16 OLDVOLUME 65536 reformat-cs ;;
+    # Compressed and sparse files, live and deleted.
+    ntfs-sparse-compressed)
+      build_ntfs ntfs-sparse-compressed 16 SPARSE 4096 sparse-compressed ;;
     fat12)  build_fat fat12 12 1440 fat12 ;;
     fat16)  build_fat fat16 16 16384 fat16 ;;
     fat32)  build_fat fat32 32 40960 fat32 -s 1 ;;
@@ -170,6 +175,11 @@ for name in "${images[@]}"; do
     # Recorded times that the recovery gives back, and names longer than Linux holds.
     ntfs-times) build_ntfs ntfs-times 8 TIMES 4096 times ;;
     fat-times)  build_fat fat-times 16 16384 times ;;
+    # Deleted files whose fragments lie between live spacer files.
+    fat16-fragments) build_fat fat16-fragments 16 8192 fragments -s 2 ;;
+    # Deleted folder trees, the root directory at cluster 9, and the creation time's 10 ms
+    # units and the access dates filled in as Windows and the Linux kernel write them.
+    fat32-deleted-folders) build_fat fat32-deleted-folders 32 40960 deleted-folders -s 1 ;;
     # MBR: a primary FAT16 partition (1), an extended partition (2) holding a logical NTFS
     # partition (5); free space after it. Identifiers fixed so the image is the same each time.
     mbr-disk)
