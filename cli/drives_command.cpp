@@ -12,6 +12,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/format_size.h"
+#include "cli/partitions.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 
@@ -41,7 +42,54 @@ std::string PadLeft(const std::string& text, size_t width) {
   return columns >= width ? text : std::string(width - columns, ' ') + text;
 }
 
+// The row of one volume path, as GetDriverInfo tells of it.
+std::optional<DriveRow> ReadDriveRow(const std::u16string& volumePath,
+                                     std::string disk) {
+  EngineText volume;
+  EngineText fileSystem;
+  DriveRow row;
+  if (GetDriverInfo(volumePath.c_str(), volume.slot(), fileSystem.slot(),
+                    &row.totalBytes, &row.freeToCaller, &row.freeBytes) == 0) {
+    return std::nullopt;
+  }
+  row.disk = std::move(disk);
+  row.volume = volume.utf8();
+  row.fileSystem = fileSystem.utf8();
+  return row;
+}
+
 }  // namespace
+
+std::optional<std::vector<DriveRow>> ReadImageDrives(const std::string& image,
+                                                     std::string& problem) {
+  const std::optional<std::u16string> path = Utf8ToUtf16(image);
+  if (!path) {
+    problem = "the path is not valid UTF-8";
+    return std::nullopt;
+  }
+  std::vector<DriveRow> rows;
+  if (std::optional<DriveRow> volume = ReadDriveRow(*path, image)) {
+    rows.push_back(std::move(*volume));
+    return rows;
+  }
+  const std::optional<DiskPartitions> disk = ReadPartitions(*path);
+  if (!disk) {
+    problem = "neither an NTFS or FAT volume nor a disk with a partition table";
+    return std::nullopt;
+  }
+  for (const PartitionRow& partition : disk->rows) {
+    if (!partition.scannable()) continue;
+    if (std::optional<DriveRow> row = ReadDriveRow(
+            partition.volumePath, PartitionCaption(image, partition.number))) {
+      rows.push_back(std::move(*row));
+    }
+  }
+  if (rows.empty()) {
+    problem = DescribePartitions(*disk);
+    return std::nullopt;
+  }
+  return rows;
+}
 
 std::optional<std::vector<DriveRow>> ReadDrives() {
   void* cursor = nullptr;
@@ -49,19 +97,11 @@ std::optional<std::vector<DriveRow>> ReadDrives() {
   std::vector<DriveRow> drives;
   EngineText name;
   while (GetDriverName(&cursor, name.slot()) != 0) {
-    const std::u16string disk(name.view());
-    EngineText volume;
-    EngineText fileSystem;
-    DriveRow row;
-    if (GetDriverInfo(disk.c_str(), volume.slot(), fileSystem.slot(),
-                      &row.totalBytes, &row.freeToCaller,
-                      &row.freeBytes) == 0) {
-      continue;
+    const std::u16string item(name.view());
+    if (std::optional<DriveRow> row =
+            ReadDriveRow(item, DriveCaption(Utf16ToUtf8(item)))) {
+      drives.push_back(std::move(*row));
     }
-    row.disk = Utf16ToUtf8(disk);
-    row.volume = volume.utf8();
-    row.fileSystem = fileSystem.utf8();
-    drives.push_back(std::move(row));
   }
   return drives;
 }
@@ -113,11 +153,24 @@ std::string FormatDriveJson(const DriveRow& drive) {
                      nlohmann::ordered_json::error_handler_t::replace);
 }
 
-int RunDrivesCommand(bool json) {
-  const std::optional<std::vector<DriveRow>> drives = ReadDrives();
+int RunDrivesCommand(bool json, const std::vector<std::string>& images) {
+  std::optional<std::vector<DriveRow>> drives = ReadDrives();
   if (!drives) {
     PrintError("the engine could not list the drives");
     return kExitFailed;
+  }
+  int status = kExitDone;
+  for (const std::string& image : images) {
+    std::string problem;
+    std::optional<std::vector<DriveRow>> rows = ReadImageDrives(image, problem);
+    if (!rows) {
+      PrintError(fmt::format("{}: {}", WithoutControlCharacters(image),
+                             WithoutControlCharacters(problem)));
+      status = kExitFailed;
+      continue;
+    }
+    drives->insert(drives->end(), std::make_move_iterator(rows->begin()),
+                   std::make_move_iterator(rows->end()));
   }
   if (json) {
     for (const DriveRow& drive : *drives) {
@@ -138,18 +191,29 @@ int RunDrivesCommand(bool json) {
                "undelex-cli: drives: block devices cannot be read without "
                "root rights; unmounted volumes are not listed\n");
   }
-  return kExitDone;
+  return status;
 }
 
 void AddDrivesCommand(CLI::App& app, int& exitStatus) {
-  auto json = std::make_shared<bool>(false);
+  struct Flags {
+    bool json = false;
+    std::vector<std::string> images;
+  };
+  auto flags = std::make_shared<Flags>();
   CLI::App* drives = app.add_subcommand(
       "drives",
       "List the NTFS and FAT volumes that can be scanned: mounted ones by "
-      "their mount point, unmounted ones by their device");
-  drives->add_flag("--json", *json, "Print JSON Lines: one object per drive");
-  drives->callback(
-      [json, &exitStatus] { exitStatus = RunDrivesCommand(*json); });
+      "their mount point, unmounted ones by their device, partitions of a "
+      "whole disk as \"DISK, partition N\"; then the images given");
+  drives->add_option("IMAGE", flags->images,
+                     "Disk image files (or devices) to list too: a volume "
+                     "as one row, a whole disk as one row per NTFS or FAT "
+                     "partition");
+  drives->add_flag("--json", flags->json,
+                   "Print JSON Lines: one object per drive");
+  drives->callback([flags, &exitStatus] {
+    exitStatus = RunDrivesCommand(flags->json, flags->images);
+  });
 }
 
 }  // namespace undel::cli

@@ -1,6 +1,7 @@
-// `undelex-cli drives [--json]`: the volumes that can be scanned, with
-// capacity, free space and file system, as the console's drive list shows
-// them.
+// `undelex-cli drives [IMAGE...] [--json]`: the volumes that can be
+// scanned, with capacity, free space and file system, as the console's
+// drive list shows them; then the images given, each as one row when it is
+// a volume, one row per NTFS or FAT partition when it is a whole disk.
 #ifndef UNDELEX_CLI_DRIVES_COMMAND_H_
 #define UNDELEX_CLI_DRIVES_COMMAND_H_
 
@@ -18,7 +19,9 @@ namespace undel::cli {
 
 // One drive of the engine's list with what GetDriverInfo tells of it.
 struct DriveRow {
-  std::string disk;        // the list's item: a mount point or a device path
+  // The list's item: a mount point, a device path, an image path, or a
+  // partition shown as "disk.img, partition 2".
+  std::string disk;
   std::string volume;      // the device or image to scan
   std::string fileSystem;  // "NTFS", "FAT", "FAT32", ...
   uint64_t totalBytes = 0;
@@ -30,6 +33,12 @@ struct DriveRow {
 // is left out, as the console leaves it out. nullopt when the list itself
 // cannot be made.
 std::optional<std::vector<DriveRow>> ReadDrives();
+
+// The rows of an image file (or a block device) named on the command line:
+// the image itself when it is a volume, else each NTFS or FAT partition of
+// its table. nullopt, with the reason in `problem`, when it gives none.
+std::optional<std::vector<DriveRow>> ReadImageDrives(const std::string& image,
+                                                     std::string& problem);
 
 // The readable table: a header line "Disk  Capacity  Free Space  Format",
 // then one line per drive with the sizes as FormatSize writes them with the
@@ -44,7 +53,7 @@ std::string FormatDriveTable(const std::vector<DriveRow>& drives,
 std::string FormatDriveJson(const DriveRow& drive);
 
 // Lists the drives; returns the exit status.
-int RunDrivesCommand(bool json);
+int RunDrivesCommand(bool json, const std::vector<std::string>& images = {});
 
 // Registers the subcommand; when it runs, its exit status goes to
 // `exitStatus`.

@@ -272,7 +272,7 @@ bool RunSave(Start&& start, FileSystem fileSystem, const StopSignal& stop,
 }  // namespace
 
 int RunRecoverCommand(const RecoverOptions& options) {
-  const CheckedSource source = CheckSource(options.source);
+  const CheckedSource source = CheckSource(options.source, options.selection);
   if (!source.usable) {
     PrintError(options.source, source.problem);
     return kExitUsage;
@@ -499,6 +499,7 @@ void AddRecoverCommand(CLI::App& app, int& exitStatus) {
       ->add_option("SOURCE", flags->options.source,
                    "Block device or disk image file")
       ->required();
+  AddSourceSelectionOptions(*recover, flags->options.selection);
   recover
       ->add_option("--to", flags->options.target,
                    "Folder to write into (not on the scanned volume)")

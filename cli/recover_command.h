@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/scan_kinds.h"
+#include "cli/source_check.h"
 
 namespace CLI {
 class App;
@@ -21,6 +22,7 @@ namespace undel::cli {
 
 struct RecoverOptions {
   std::string source;
+  SourceSelection selection;  // --partition, --offset
   std::string target;
   ScanKind kind = ScanKind::kQuick;
   bool all = false;                // live files too

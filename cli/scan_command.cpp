@@ -32,7 +32,7 @@ void PrintError(const std::string& source, std::string_view text) {
 }  // namespace
 
 int RunScanCommand(const ScanOptions& options) {
-  const CheckedSource source = CheckSource(options.source);
+  const CheckedSource source = CheckSource(options.source, options.selection);
   if (!source.usable) {
     PrintError(options.source, source.problem);
     return kExitUsage;
@@ -55,7 +55,7 @@ int RunScanCommand(const ScanOptions& options) {
     output = std::make_unique<TextListOutput>(stdout);
   }
   ScanSummary summary;
-  summary.source = options.source;
+  summary.source = SourceCaption(options.source, options.selection);
   summary.fileSystem = outcome.fileSystem;
   summary.kind = options.kind;
   summary.succeeded = outcome.succeeded();
@@ -111,6 +111,7 @@ void AddScanCommand(CLI::App& app, int& exitStatus) {
   scan->add_option("SOURCE", flags->options.source,
                    "Block device or disk image file")
       ->required();
+  AddSourceSelectionOptions(*scan, flags->options.selection);
   CLI::Option* quick = scan->add_flag(
       "--quick", flags->quick, "Walk the live file system (the default)");
   CLI::Option* full = scan->add_flag(

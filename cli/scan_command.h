@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/scan_kinds.h"
+#include "cli/source_check.h"
 
 namespace CLI {
 class App;
@@ -15,6 +16,7 @@ namespace undel::cli {
 
 struct ScanOptions {
   std::string source;
+  SourceSelection selection;  // --partition, --offset
   ScanKind kind = ScanKind::kQuick;
   bool all = false;   // every listed item, not only the deleted ones
   bool json = false;  // JSON Lines instead of the readable list

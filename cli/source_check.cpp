@@ -1,11 +1,15 @@
 #include "cli/source_check.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "cli/partitions.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 
@@ -14,7 +18,8 @@ namespace {
 
 // The device behind a mount point that the drive list holds (an item of
 // `undelex-cli drives`), or nullopt when the folder is not one of them.
-std::optional<std::u16string> DeviceOfListedMount(const std::u16string& folder) {
+std::optional<std::u16string> DeviceOfListedMount(
+    const std::u16string& folder) {
   std::u16string item = folder;
   if (item.empty() || item.back() != u'/') item += u'/';
   void* cursor = nullptr;
@@ -37,19 +42,91 @@ std::optional<std::u16string> DeviceOfListedMount(const std::u16string& folder) 
   return std::nullopt;
 }
 
-}  // namespace
+// A partition path that the engine takes ("disk.img/partition-2"): the
+// engine's drive information answers for it.
+bool IsVolumeInside(const std::u16string& path) {
+  EngineText volume;
+  EngineText fileSystem;
+  uint64_t total = 0, freeToCaller = 0, freeBytes = 0;
+  return GetDriverInfo(path.c_str(), volume.slot(), fileSystem.slot(), &total,
+                       &freeToCaller, &freeBytes) != 0;
+}
 
-CheckedSource CheckSource(const std::string& source) {
+// SOURCE with --partition or --offset.
+CheckedSource CheckSelection(const struct stat& info,
+                             const std::u16string& path,
+                             const SourceSelection& selection) {
   CheckedSource checked;
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) {
-    checked.problem = std::strerror(errno);
+  if (!S_ISBLK(info.st_mode) && !S_ISREG(info.st_mode)) {
+    checked.problem =
+        "--partition and --offset take a block device or an image file";
     return checked;
   }
+  if (selection.offset) {
+    const uint64_t offset = *selection.offset;
+    if (S_ISREG(info.st_mode) &&
+        offset >= static_cast<uint64_t>(info.st_size)) {
+      checked.problem = fmt::format(
+          "--offset {} lies at or past the end of the file ({} bytes)", offset,
+          static_cast<uint64_t>(info.st_size));
+      return checked;
+    }
+    checked.usable = true;
+    checked.volumePath =
+        path + u"/offset-" + *Utf8ToUtf16(std::to_string(offset));
+    return checked;
+  }
+  const uint32_t number = *selection.partition;
+  const std::optional<DiskPartitions> disk = ReadPartitions(path);
+  if (!disk) {
+    checked.problem = "holds no partition table (--partition needs one)";
+    return checked;
+  }
+  std::string why = fmt::format("no partition {} to scan", number);
+  for (const PartitionRow& row : disk->rows) {
+    if (row.number != number) continue;
+    if (row.isVolume()) {
+      checked.usable = true;
+      checked.volumePath = row.volumePath;
+      return checked;
+    }
+    why = row.state == kUndelPartitionExtended
+              ? fmt::format(
+                    "partition {} is an extended partition (the "
+                    "container of the logical ones), not a volume",
+                    number)
+              : fmt::format("partition {} starts past the end of the disk",
+                            number);
+  }
+  checked.problem = fmt::format("{}; {}", why, DescribePartitions(*disk));
+  return checked;
+}
+
+}  // namespace
+
+CheckedSource CheckSource(const std::string& source,
+                          const SourceSelection& selection) {
+  CheckedSource checked;
   std::optional<std::u16string> path = Utf8ToUtf16(source);
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0) {
+    const int statError = errno;
+    // No file has this path; the engine may know it as a partition.
+    if (path && !selection.partition && !selection.offset &&
+        IsVolumeInside(*path)) {
+      checked.usable = true;
+      checked.volumePath = std::move(*path);
+      return checked;
+    }
+    checked.problem = std::strerror(statError);
+    return checked;
+  }
   if (!path) {
     checked.problem = "the path is not valid UTF-8";
     return checked;
+  }
+  if (selection.partition || selection.offset) {
+    return CheckSelection(info, *path, selection);
   }
   if (S_ISDIR(info.st_mode)) {
     // A mount point listed by `drives` stands for the device mounted there.
@@ -67,9 +144,41 @@ CheckedSource CheckSource(const std::string& source) {
     checked.problem = "not a block device or an image file";
     return checked;
   }
+  // A whole disk is not a volume: the user names one of its partitions.
+  if (const std::optional<DiskPartitions> disk = ReadPartitions(*path)) {
+    checked.problem = DescribePartitions(*disk);
+    if (std::any_of(disk->rows.begin(), disk->rows.end(),
+                    [](const PartitionRow& row) { return row.scannable(); })) {
+      checked.problem += "; choose one with --partition N";
+    }
+    return checked;
+  }
   checked.usable = true;
   checked.volumePath = std::move(*path);
   return checked;
+}
+
+std::string SourceCaption(const std::string& source,
+                          const SourceSelection& selection) {
+  if (selection.partition) {
+    return PartitionCaption(source, *selection.partition);
+  }
+  if (selection.offset) {
+    return fmt::format("{}, offset {}", source, *selection.offset);
+  }
+  return source;
+}
+
+void AddSourceSelectionOptions(CLI::App& command, SourceSelection& selection) {
+  CLI::Option* partition = command.add_option(
+      "--partition", selection.partition,
+      "Partition N of a whole disk or disk image, numbered as `drives` and "
+      "fdisk show it");
+  CLI::Option* offset = command.add_option(
+      "--offset", selection.offset,
+      "The volume starting this many bytes into a whole disk or disk image");
+  partition->excludes(offset);
+  offset->excludes(partition);
 }
 
 }  // namespace undel::cli

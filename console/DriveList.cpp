@@ -14,6 +14,9 @@ const QColor kLineColour(196, 196, 196);
 const QColor kTextColour(102, 102, 102);
 const QColor kSelectedTextColour(Qt::white);
 
+// Where a row keeps the path the engine is given for it.
+constexpr int kVolumePathRole = Qt::UserRole + 1;
+
 constexpr int kColumnWidths[DriveList::kColumnCount] = {130, 90, 90, 70};
 
 }  // namespace
@@ -43,13 +46,14 @@ DriveList::DriveList(QWidget* parent) : QTreeWidget(parent) {
 
 void DriveList::AddDriveRow(const QString& caption, uint64_t totalBytes,
                             uint64_t freeBytes, const QString& fileSystem,
-                            quintptr position) {
+                            quintptr position, const QString& volumePath) {
   auto* row = new QTreeWidgetItem(this);
   row->setText(kDisk, caption);
   row->setText(kCapacity, FormatSize(totalBytes, true));
   row->setText(kFree, FormatSize(freeBytes, true));
   row->setText(kFormat, fileSystem);
   row->setData(kDisk, Qt::UserRole, QVariant::fromValue(position));
+  row->setData(kDisk, kVolumePathRole, volumePath);
   row->setSizeHint(kDisk, QSize(kColumnWidths[kDisk], kRowHeight));
 }
 
@@ -57,6 +61,18 @@ QString DriveList::SelectedCaption() const {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   if (selected.isEmpty()) return QString();
   return selected.front()->text(kDisk);
+}
+
+QString DriveList::SelectedVolumePath() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty()) return QString();
+  return selected.front()->data(kDisk, kVolumePathRole).toString();
+}
+
+QString DriveList::VolumePathOf(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item == nullptr ? QString()
+                         : item->data(kDisk, kVolumePathRole).toString();
 }
 
 int DriveList::TextWidth(int column) const {

@@ -22,12 +22,18 @@ class DriveList : public QTreeWidget {
   explicit DriveList(QWidget* parent);
 
   // Appends a row; `position` is the engine's enumeration position of the
-  // drive (kept, never read again), 0 for an image.
+  // drive (kept, never read again), 0 for an image. `volumePath` is what the
+  // engine is given for the row: the caption itself for a drive or an
+  // image, "disk.img/partition-2" for the row "disk.img, partition 2".
   void AddDriveRow(const QString& caption, uint64_t totalBytes,
                    uint64_t freeBytes, const QString& fileSystem,
-                   quintptr position);
+                   quintptr position, const QString& volumePath);
   // The caption of the selected row; empty when none is selected.
   QString SelectedCaption() const;
+  // The volume path of the selected row; empty when none is selected.
+  QString SelectedVolumePath() const;
+  // The volume path of a row.
+  QString VolumePathOf(int row) const;
   // The text the row shows in `column`, cut with FitText to the column's
   // current width.
   QString DisplayedText(int row, int column) const;

@@ -36,6 +36,12 @@ class WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Whether a row's volume path is the image or one of its partitions.
+bool IsRowOfImage(const QString& volumePath, const QString& image) {
+  return volumePath == image ||
+         volumePath.startsWith(image + QStringLiteral("/partition-"));
+}
+
 }  // namespace
 
 DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
@@ -158,11 +164,12 @@ bool DrivePage::RefreshDriver() {
     char16_t nameBuffer[kUndelTextBuffer] = {};
     char16_t* name = nameBuffer;
     if (!GetDriverName(&cursor, &name)) break;
-    const QString caption = QString::fromUtf16(nameBuffer);
-    const std::optional<DriverInfo> info = QueryDriverInfo(caption);
+    const QString item = QString::fromUtf16(nameBuffer);
+    const std::optional<DriverInfo> info = QueryDriverInfo(item);
     if (!info) continue;
-    list->AddDriveRow(caption, info->totalBytes, info->freeToCaller,
-                      info->fileSystem, reinterpret_cast<quintptr>(position));
+    list->AddDriveRow(DriveCaption(item), info->totalBytes, info->freeToCaller,
+                      info->fileSystem, reinterpret_cast<quintptr>(position),
+                      item);
   }
   AddImageRows();
   list->setUpdatesEnabled(true);
@@ -177,17 +184,29 @@ void DrivePage::AddImageRows() {
   QStringList kept;
   for (const QString& path : std::as_const(images_)) {
     // An image that went away since it was opened is left out.
-    if (AppendImageRow(path)) kept << path;
+    if (AppendImageRows(path)) kept << path;
   }
   images_ = kept;
 }
 
-bool DrivePage::AppendImageRow(const QString& path) {
-  const std::optional<DriverInfo> info = QueryDriverInfo(path);
-  if (!info) return false;
-  LwVclListDriver_->AddDriveRow(path, info->totalBytes, info->freeToCaller,
-                                info->fileSystem, 0);
-  return true;
+bool DrivePage::AppendImageRows(const QString& path) {
+  if (const std::optional<DriverInfo> info = QueryDriverInfo(path)) {
+    LwVclListDriver_->AddDriveRow(path, info->totalBytes, info->freeToCaller,
+                                  info->fileSystem, 0, path);
+    return true;
+  }
+  // A whole disk: each NTFS or FAT partition of its table is a row.
+  bool added = false;
+  for (const DiskPartition& partition : ScannablePartitions(path)) {
+    const std::optional<DriverInfo> info =
+        QueryDriverInfo(partition.volumePath);
+    if (!info) continue;
+    LwVclListDriver_->AddDriveRow(PartitionCaption(path, partition.number),
+                                  info->totalBytes, info->freeToCaller,
+                                  info->fileSystem, 0, partition.volumePath);
+    added = true;
+  }
+  return added;
 }
 
 bool DrivePage::AddImageRow(const QString& chosen) {
@@ -195,27 +214,32 @@ bool DrivePage::AddImageRow(const QString& chosen) {
   DriveList* list = LwVclListDriver_;
   if (images_.contains(path)) {
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
-      if (list->topLevelItem(row)->text(DriveList::kDisk) == path) {
+      if (IsRowOfImage(list->VolumePathOf(row), path)) {
         list->setCurrentItem(list->topLevelItem(row));
         break;
       }
     }
     return true;
   }
-  if (!AppendImageRow(path)) {
+  const int firstNewRow = list->topLevelItemCount();
+  if (!AppendImageRows(path)) {
     g_AidmateDLL_MessageBox(window(),
                             Caption("LabUnknowtype") + "#13#10" + path,
                             Caption("LabMessagetitle"), kMbOk | kMbIconWarning);
     return false;
   }
   images_ << path;
-  list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+  list->setCurrentItem(list->topLevelItem(firstNewRow));
   list->setFocus();
   return true;
 }
 
 QString DrivePage::SelectedCaption() const {
   return LwVclListDriver_->SelectedCaption();
+}
+
+QString DrivePage::SelectedVolumePath() const {
+  return LwVclListDriver_->SelectedVolumePath();
 }
 
 void DrivePage::LwvclUrllabel1Click() { RefreshDriver(); }

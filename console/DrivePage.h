@@ -27,12 +27,17 @@ class DrivePage : public QWidget {
   // drives the program ends (exit code 1, the reason on standard error).
   bool RefreshDriver();
   // Adds a row for the disk image at `path` ("Open Disk Image…" after its
-  // file dialog). Refuses with a message when the engine cannot read the
-  // file as a volume. The row is selected.
+  // file dialog): one row when the image is a volume, one row per NTFS or
+  // FAT partition ("disk.img, partition 2") when it is a whole disk with a
+  // partition table. Refuses with a message when the engine finds neither.
+  // The (first) row is selected.
   bool AddImageRow(const QString& path);
 
   // The caption of the selected row; empty when no row is selected.
   QString SelectedCaption() const;
+  // The path the engine scans for the selected row: the caption of a drive
+  // or image row, "disk.img/partition-2" for a partition row.
+  QString SelectedVolumePath() const;
   DriveList* driveList() const { return LwVclListDriver_; }
   QPushButton* btnQuickscan() const { return btnQuickscan_; }
   QPushButton* btnFullscan() const { return btnFullscan_; }
@@ -56,7 +61,8 @@ class DrivePage : public QWidget {
   void LwvclUrllabel1Click();
   void lnkOpenImageClick();
   void AddImageRows();
-  bool AppendImageRow(const QString& path);
+  // Appends the rows of an image; false when it gives none.
+  bool AppendImageRows(const QString& path);
   QPushButton* MakeScanButton(const char* name, const QString& caption);
 
   QLabel* quickText_;

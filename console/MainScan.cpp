@@ -65,7 +65,8 @@ void TfrmMain::StartScan(bool deep, bool unformat) {
   SetEngineMasks(state.maskText);
 
   const QString caption = panMain2_->SelectedCaption();
-  const std::optional<DriverInfo> info = QueryDriverInfo(caption);
+  const std::optional<DriverInfo> info =
+      QueryDriverInfo(panMain2_->SelectedVolumePath());
   if (!info) {
     state.scanState = 0;
     ShowMessage(this, Caption("LabUnknowtype"), kMbOk | kMbIconInformation);

@@ -12,6 +12,8 @@
 #include "engine/drives/block_devices.h"
 #include "engine/drives/drive_list.h"
 #include "engine/drives/mount_table.h"
+#include "engine/drives/partition_path.h"
+#include "engine/drives/partition_table.h"
 #include "engine/drives/volume_info.h"
 #include "engine/drives/volume_root.h"
 #include "engine/drives/write_reach.h"
@@ -144,6 +146,38 @@ uint8_t CheckCurrentDriver(const char16_t* path) {
     return undel::drives::WritesReachVolume(ArgumentPath(path),
                                             undel::ToUtf8(scanner.volumePath()),
                                             MountTable::Load());
+  });
+}
+
+uint8_t GetPartitionInfo(const char16_t* source, uint32_t index,
+                         char16_t** tableKind, uint32_t* number,
+                         char16_t** volumePath, char16_t** fsName,
+                         uint64_t* startBytes, uint64_t* lengthBytes,
+                         uint8_t* state) {
+  return Guarded([&] {
+    const std::string sourcePath = ArgumentPath(source);
+    if (sourcePath.empty()) return false;
+    const std::optional<undel::drives::PartitionTable> table =
+        undel::drives::ReadPartitionTable(sourcePath);
+    if (!table || index >= table->entries.size()) return false;
+    const undel::drives::PartitionEntry& entry = table->entries[index];
+    const std::u16string path =
+        undel::FromUtf8(undel::drives::PartitionPath(sourcePath, entry.number));
+    const std::u16string kind = undel::FromUtf8(table->kind);
+    const std::u16string fileSystem = undel::FromUtf8(entry.fileSystem);
+    // A cut path would name another volume.
+    if (path.size() >= kUndelTextBuffer || kind.size() >= kUndelFsNameBuffer ||
+        fileSystem.size() >= kUndelFsNameBuffer) {
+      return false;
+    }
+    undel::CopyToCaller(kind, tableKind, kUndelFsNameBuffer);
+    if (number) *number = entry.number;
+    undel::CopyToCaller(path, volumePath);
+    undel::CopyToCaller(fileSystem, fsName, kUndelFsNameBuffer);
+    if (startBytes) *startBytes = entry.startBytes;
+    if (lengthBytes) *lengthBytes = entry.lengthBytes;
+    if (state) *state = static_cast<uint8_t>(entry.state);
+    return true;
   });
 }
 

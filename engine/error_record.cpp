@@ -25,6 +25,8 @@ const char* EngineErrorText(EngineError code) {
       return "FAT Table is Error!";
     case EngineError::kFatDeepPassFailed:
       return "Is not NTFS partition or The partition is Error!";
+    case EngineError::kWholeDisk:
+      return "The disk holds a partition table: scan one of its partitions";
   }
   return "Unknow Error!";
 }
@@ -49,6 +51,12 @@ void ErrorRecord::RecordEngineError(EngineError code) {
   std::lock_guard lock(mutex_);
   code_ = static_cast<int32_t>(code);
   text_ = EngineErrorText(code);
+}
+
+void ErrorRecord::RecordEngineError(EngineError code, std::string text) {
+  std::lock_guard lock(mutex_);
+  code_ = static_cast<int32_t>(code);
+  text_ = std::move(text);
 }
 
 void ErrorRecord::Clear() {

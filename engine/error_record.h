@@ -22,6 +22,9 @@ enum class EngineError : int32_t {
   kNotFat = 2815,
   kFatTableBad = 2816,
   kFatDeepPassFailed = 2820,
+  // The source is a whole disk with a partition table: a partition of it is
+  // to be scanned. Recorded with a text that describes the table.
+  kWholeDisk = 3001,
 };
 
 // The fixed text of an engine code.
@@ -38,6 +41,8 @@ class ErrorRecord {
   // when the system has none).
   void RecordSystemError(int errorNumber);
   void RecordEngineError(EngineError code);
+  // An engine code with a text of its own instead of the fixed one.
+  void RecordEngineError(EngineError code, std::string text);
   void Clear();
   Snapshot Read() const;
 

@@ -5,6 +5,11 @@
 #include <new>
 #include <system_error>
 
+#include "engine/drives/partition_table.h"
+#include "engine/fat/boot_sector.h"
+#include "engine/ntfs/boot_sector.h"
+#include "engine/text.h"
+
 namespace undel {
 
 Scanner::Scanner(int32_t entryKind, unsigned counterBits, ErrorRecord& errors)
@@ -350,7 +355,25 @@ bool Scanner::OpenAndReadBootSector(std::span<std::byte, 512> bootSector) {
   // Opening a device can take a while (a disk spinning up, a slow card
   // reader): a pause or stop asked for meanwhile is honoured here.
   if (ScanPollPoint()) return false;
-  return volume_.ReadAt(0, bootSector);
+  if (!volume_.ReadAt(0, bootSector)) return false;
+  return !RefuseWholeDisk(bootSector);
+}
+
+bool Scanner::RefuseWholeDisk(std::span<const std::byte, 512> bootSector) {
+  // A volume's own boot sector wins: only a source that starts with neither
+  // file system is looked at as a partitioned disk.
+  if (!volume_.isWholeSource() || ntfs::ParseNtfsBootSector(bootSector) ||
+      fat::ParseFatBootSector(bootSector)) {
+    return false;
+  }
+  // An empty table tells nothing a user could act on; such a source fails
+  // as any other that holds no boot sector.
+  const std::optional<drives::PartitionTable> table =
+      drives::ReadPartitionTable(ToUtf8(request().volumePath));
+  if (!table || table->entries.empty()) return false;
+  errors_.RecordEngineError(EngineError::kWholeDisk,
+                            drives::DescribePartitionTable(*table));
+  return true;
 }
 
 void Scanner::SetPhase(int32_t phase) {

@@ -185,8 +185,14 @@ class Scanner {
 
   // Frame steps 2 to 4: opens the volume and reads its first 512 bytes.
   // False when that failed (recorded) or a stop was asked for after the
-  // open (nothing recorded).
+  // open (nothing recorded), and when the source is a whole disk with a
+  // partition table (recorded as kWholeDisk with a text that names its
+  // partitions).
   bool OpenAndReadBootSector(std::span<std::byte, 512> bootSector);
+
+  // Whether the open source is a whole disk whose first sector is a
+  // partition table rather than a boot sector; records why when it is.
+  bool RefuseWholeDisk(std::span<const std::byte, 512> bootSector);
 
   // A polling point of a pass: waits while the worker is paused (holding no
   // lock) and answers whether a stop was asked for.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "engine/drives/partition_path.h"
 #include "engine/text.h"
 
 namespace undel {
@@ -19,22 +20,41 @@ VolumeReader::~VolumeReader() { Close(); }
 bool VolumeReader::Open(std::u16string_view path) {
   if (fd_ >= 0) return true;
   const std::string utf8Path = ToUtf8(path);
+  const std::optional<drives::InnerVolumePath> inner =
+      drives::ParseInnerVolumePath(utf8Path);
+  const std::string& sourcePath = inner ? inner->sourcePath : utf8Path;
   // Read-only, always: the volume under recovery must never be written.
   int fd;
   do {
-    fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     errors_.RecordSystemError(errno);
     return false;
   }
   fd_ = fd;
+  if (inner && !PlaceInnerVolume(*inner)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool VolumeReader::PlaceInnerVolume(const drives::InnerVolumePath& inner) {
+  const drives::RegionOrError located =
+      drives::LocateInnerVolume(inner, SourceSizeInBytes());
+  if (!located.region) {
+    errors_.RecordSystemError(located.errorNumber);
+    return false;
+  }
+  region_ = Region{located.region->startBytes, located.region->lengthBytes};
   return true;
 }
 
 void VolumeReader::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  region_.reset();
 }
 
 bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
@@ -42,9 +62,19 @@ bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
     errors_.RecordSystemError(EBADF);
     return false;
   }
+  if (region_) {
+    // Reads stay inside the partition: past its end they fail as they fail
+    // past the end of an image.
+    if (offset > region_->length || buffer.size() > region_->length - offset) {
+      errors_.RecordSystemError(ENODATA);
+      return false;
+    }
+    // start + length lies inside the source, so this cannot wrap.
+    offset += region_->start;
+  }
   if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
-      buffer.size() > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) -
-                          offset) {
+      buffer.size() >
+          static_cast<uint64_t>(std::numeric_limits<off_t>::max()) - offset) {
     errors_.RecordSystemError(EOVERFLOW);
     return false;
   }
@@ -78,6 +108,11 @@ bool VolumeReader::ReadSectors(uint64_t sector, std::span<std::byte> buffer) {
 }
 
 uint64_t VolumeReader::SizeInBytes() const {
+  if (fd_ >= 0 && region_) return region_->length;
+  return SourceSizeInBytes();
+}
+
+uint64_t VolumeReader::SourceSizeInBytes() const {
   if (fd_ < 0) return 0;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return 0;

@@ -1,6 +1,8 @@
 // Raw read access to the volume being scanned.
 //
-// The volume (a block device or a disk image file) is opened read-only and
+// The volume (a block device or a disk image file, or a partition of one
+// named "SOURCE/partition-N" or "SOURCE/offset-BYTES", see
+// engine/drives/partition_path.h) is opened read-only and
 // read with pread at absolute 64-bit offsets, so a scan worker and a save
 // worker never share a file position. Failures are recorded in the engine's
 // error record with errno and its text. The reader never writes.
@@ -12,10 +14,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/drives/partition_path.h"
 #include "engine/error_record.h"
 
 namespace undel {
@@ -28,7 +32,8 @@ class VolumeReader {
   VolumeReader& operator=(const VolumeReader&) = delete;
 
   // Opens `path` for reading unless a volume is open already. A failure is
-  // recorded and leaves the reader closed.
+  // recorded and leaves the reader closed. For a partition path the source
+  // is opened, and every offset is then relative to the partition's start.
   bool Open(std::u16string_view path);
   bool isOpen() const { return fd_ >= 0; }
   void Close();
@@ -40,8 +45,9 @@ class VolumeReader {
   uint32_t bytesPerSector() const { return bytesPerSector_; }
 
   // Reads exactly buffer.size() bytes at byte `offset`. A read that ends
-  // early (past the end of the volume) fails with ENODATA; there are no
-  // retries. Failures are recorded in the error record.
+  // early (past the end of the volume, or of the partition) fails with
+  // ENODATA; there are no retries. Failures are recorded in the error
+  // record.
   bool ReadAt(uint64_t offset, std::span<std::byte> buffer);
 
   // Reads buffer.size() bytes from sector `sector` (byte position
@@ -49,15 +55,31 @@ class VolumeReader {
   // cannot be addressed.
   bool ReadSectors(uint64_t sector, std::span<std::byte> buffer);
 
-  // Size of the open volume in bytes (block device or file), 0 if unknown.
+  // Size of the open volume in bytes (block device, file or partition), 0
+  // if unknown.
   uint64_t SizeInBytes() const;
+
+  // Whether the open volume is its source as a whole, not a partition of
+  // it.
+  bool isWholeSource() const { return !region_; }
 
   // The byte count of the last successful read.
   uint32_t bytesRead() const { return bytesRead_; }
 
  private:
   ErrorRecord& errors_;
+  // Where a partition lies in the opened source, in bytes.
+  struct Region {
+    uint64_t start = 0;
+    uint64_t length = 0;
+  };
+  // Finds the partition or offset a partition path names in the opened
+  // source; false (recorded) when it is not there.
+  bool PlaceInnerVolume(const drives::InnerVolumePath& inner);
+  uint64_t SourceSizeInBytes() const;
+
   int fd_ = -1;
+  std::optional<Region> region_;
   uint32_t bytesPerSector_ = 512;
   uint32_t bytesRead_ = 0;
 };

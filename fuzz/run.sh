@@ -46,7 +46,11 @@ for image in tests/data/*.img.zst; do
   name=$(basename "$image" .img.zst)
   zstd -dqc "$image" | head -c 4194304 > "$work/$name.img" || true
   head -c 512 "$work/$name.img" > "$work/seeds/boot-$name"
-  if [[ $name == ntfs* || $name == sample ]]; then
+  if [[ $name == *-disk ]]; then
+    # A whole disk: its GPT header block and entry array seed the GPT
+    # decoders; it is no volume to scan.
+    tail -c +513 "$work/$name.img" | head -c 16896 > "$work/seeds/table-$name"
+  elif [[ $name == ntfs* || $name == sample ]]; then
     head -c 1048576 "$work/$name.img" > "$work/volumes-ntfs/$name"
   else
     head -c 1048576 "$work/$name.img" > "$work/volumes-fat/$name"

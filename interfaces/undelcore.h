@@ -115,6 +115,50 @@ UNDEL_API uint8_t ClickNode(ResultNode* node);
 
 // ---- Drives and volumes -----------------------------------------------------
 
+// Volume paths. Every export that takes a volume path (ProcNtfs, ProcFat,
+// GetDriverInfo, CheckCurrentDriver) takes a mount point, a block device, a
+// disk image file, or a volume inside a whole disk or disk image:
+//   SOURCE/partition-N    partition N of SOURCE's partition table, numbered
+//                         as Linux and fdisk number them: MBR primaries 1-4,
+//                         logical partitions from 5; GPT the entry number
+//   SOURCE/offset-BYTES   the volume starting BYTES into SOURCE (one that no
+//                         table lists), up to SOURCE's end
+// where SOURCE is an image file or a block device. No real file can have
+// such a path (nothing lies below a regular file or a device node), so the
+// form is taken only when SOURCE itself is a regular file or a block device.
+// The volume is read within the partition: offsets start at its first byte,
+// reads past its end fail, its size is the partition's length. A partition
+// that the table lets run past the end of SOURCE is read up to SOURCE's
+// end; one that starts past the end is not a volume. A scan of a whole disk
+// with a partition table fails with code 3001 and a text naming its
+// partitions ("GPT disk: 2 partitions, none NTFS or FAT: 1 ext4, 2 swap").
+
+// Partition states of GetPartitionInfo.
+enum {
+  kUndelPartitionInside = 0,     // wholly inside the source: a volume
+  kUndelPartitionTruncated = 1,  // runs past the source's end: a volume of
+                                 // the part that is there
+  kUndelPartitionPastEnd = 2,    // starts past the source's end: not read
+  kUndelPartitionExtended = 3,   // an MBR extended partition: the container
+                                 // of the logical ones, not a volume
+};
+
+// Entry `index` (0 on, in the order of the partition numbers) of the
+// partition table of `source`, a whole disk's block device or image file:
+// the table's kind ("MBR" or "GPT"; kUndelFsNameBuffer), the partition's
+// number, the volume path that names it ("SOURCE/partition-N"), what it
+// holds ("NTFS", "FAT", "FAT32", another file system's name, or "" when
+// nothing is recognised or it is not a volume; kUndelFsNameBuffer), its
+// start and length in bytes (the length cut at the source's end) and its
+// state (kUndelPartition…). Any output may be null. 0 when `source` cannot
+// be read, holds a file system from its first sector on (it is a volume,
+// not a disk) or no partition table, or has no entry `index`.
+UNDEL_API uint8_t GetPartitionInfo(const char16_t* source, uint32_t index,
+                                   char16_t** tableKind, uint32_t* number,
+                                   char16_t** volumePath, char16_t** fsName,
+                                   uint64_t* startBytes, uint64_t* lengthBytes,
+                                   uint8_t* state);
+
 UNDEL_API uint8_t GetDriverList(void** cursor);
 UNDEL_API uint8_t GetDriverName(void** cursor, char16_t** name);
 UNDEL_API uint8_t GetDriverInfo(const char16_t* mountPoint,

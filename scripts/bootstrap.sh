@@ -7,13 +7,13 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   # engine
-  libblkid-dev libmount-dev libutfcpp-dev
+  libblkid-dev libmount-dev libutfcpp-dev zlib1g-dev
   # command line
   libcli11-dev nlohmann-json3-dev libfmt-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev python3
   # fixture images and peers for comparison
-  dosfstools mtools ntfs-3g attr faketime sleuthkit time
+  dosfstools mtools ntfs-3g attr faketime sleuthkit time fdisk
 )
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -50,12 +50,14 @@ std::string Trimmed(std::string text) {
 }
 
 // An image attached read-only to a free loop device, detached again when
-// the guard goes.
+// the guard goes. With `kernelPartitions` the kernel reads its partition
+// table (losetup -P) and makes a device per partition.
 class LoopDevice {
  public:
-  explicit LoopDevice(const fs::path& image) {
+  explicit LoopDevice(const fs::path& image, bool kernelPartitions = false) {
     const std::optional<std::string> out = RunCommand(
-        "losetup -f --show -r " + ShellQuote(image.string()) + " 2>/dev/null");
+        std::string("losetup -f --show -r ") + (kernelPartitions ? "-P " : "") +
+        ShellQuote(image.string()) + " 2>/dev/null");
     if (out) path_ = Trimmed(*out);
   }
   ~LoopDevice() {
@@ -256,6 +258,56 @@ TEST_F(RootDrivesTest, ListsAttachedLoopDevicesWithFileSystemAndSizes) {
   EXPECT_EQ(seen, std::size(cases));
 }
 
+TEST_F(RootDrivesTest, ListsThePartitionsOfADiskTheKernelDoesNotSplit) {
+  const fs::path image = CopyOf("mbr-disk");
+  const LoopDevice disk(image);
+  ASSERT_TRUE(disk.attached());
+  const std::vector<std::string> items = DriveList();
+  const std::string fat = disk.path() + "/partition-1";
+  const std::string ntfs = disk.path() + "/partition-5";
+  EXPECT_TRUE(Contains(items, fat));
+  EXPECT_TRUE(Contains(items, ntfs));
+  EXPECT_FALSE(Contains(items, disk.path()));
+  EXPECT_FALSE(Contains(items, disk.path() + "/partition-2"));
+  const Info info = DriverInfo(ntfs);
+  ASSERT_EQ(info.result, 1);
+  EXPECT_EQ(info.volumeName, ntfs);
+  EXPECT_EQ(info.fileSystem, "NTFS");
+  EXPECT_EQ(info.totalBytes, 8u << 20);
+
+  // The command line shows the partition by its number.
+  const std::optional<std::string> lines =
+      RunCommand(std::string(UNDEL_CLI_PATH) + " drives --json");
+  ASSERT_TRUE(lines);
+  EXPECT_NE(lines->find("\"disk\":\"" + disk.path() + ", partition 5\""),
+            std::string::npos)
+      << *lines;
+
+  // A scan of the listed partition reads the volume there.
+  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(ntfs);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
+  EXPECT_GT(scan.items.size(), 10u);
+  EXPECT_EQ(Check(folder_.path()), 0);
+}
+
+TEST_F(RootDrivesTest, ADiskTheKernelSplitIsListedByItsPartitionDevices) {
+  const LoopDevice disk(CopyOf("gpt-disk"), true);
+  ASSERT_TRUE(disk.attached());
+  // udev may take a moment to make the partitions' nodes.
+  RunCommand("udevadm settle 2>/dev/null");
+  const std::string name = fs::path(disk.path()).filename().string();
+  if (!fs::exists("/sys/class/block/" + name + "p1") ||
+      !fs::exists(disk.path() + "p1")) {
+    GTEST_SKIP() << "the kernel made no partitions of " << disk.path();
+  }
+  const std::vector<std::string> items = DriveList();
+  EXPECT_FALSE(Contains(items, disk.path() + "/partition-1"));
+  EXPECT_FALSE(Contains(items, disk.path() + "/partition-2"));
+  EXPECT_TRUE(Contains(items, disk.path() + "p1"));
+  EXPECT_TRUE(Contains(items, disk.path() + "p2"));
+}
+
 TEST_F(RootDrivesTest, ListsAMountedNtfsVolumeByItsMountPoint) {
   const fs::path image = CopyOf("ntfs");
   const Info unmounted = DriverInfo(image.string());
@@ -385,8 +437,9 @@ TEST_F(RootDrivesTest, ScanOfAListedMountPointReadsTheVolumeMountedThere) {
   const fs::path image = CopyOf("sample");
   NtfsMount mount(image.string(), folder_.path() / "mnt");
   ASSERT_TRUE(mount.mounted());
-  const std::optional<std::string> listed = RunCommand(
-      std::string(UNDEL_CLI_PATH) + " scan --json " + ShellQuote(mount.path().string()));
+  const std::optional<std::string> listed =
+      RunCommand(std::string(UNDEL_CLI_PATH) + " scan --json " +
+                 ShellQuote(mount.path().string()));
   ASSERT_TRUE(listed);
   EXPECT_NE(listed->find("\"path\":\"Documents/Quarterly report.docx\""),
             std::string::npos)

@@ -17,7 +17,9 @@
 #include "engine/drives/block_devices.h"
 #include "engine/drives/drive_list.h"
 #include "engine/drives/free_space.h"
+#include "engine/drives/gpt_table.h"
 #include "engine/drives/mount_table.h"
+#include "engine/drives/partition_path.h"
 #include "engine/drives/path_lookup.h"
 #include "engine/drives/volume_root.h"
 #include "engine/drives/write_reach.h"
@@ -163,6 +165,121 @@ TEST_F(MountTableTest, AnUnreadableTableIsEmpty) {
   const MountTable missing =
       MountTable::Load((folder_.path() / "absent").c_str());
   EXPECT_TRUE(missing.entries().empty());
+}
+
+// The primary GPT header of the gpt-disk fixture (LBA 1) and its entry
+// array (LBA 2 on), with the CRCs made right again after a change.
+class GptHeaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(undel::testing::FixtureImage("gpt-disk"),
+                     std::ios::binary);
+    in.seekg(512);
+    in.read(reinterpret_cast<char*>(block_.data()), 512);
+    entries_.resize(128 * 128);
+    in.read(reinterpret_cast<char*>(entries_.data()), 128 * 128);
+  }
+  void Put32(size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      block_[offset + i] = std::byte(value >> (8 * i));
+    }
+  }
+  void Put64(size_t offset, uint64_t value) {
+    Put32(offset, static_cast<uint32_t>(value));
+    Put32(offset + 4, static_cast<uint32_t>(value >> 32));
+  }
+  void FixCrc() {
+    Put32(16, 0);
+    Put32(16, undel::drives::GptCrc32(std::span(block_).first(92)));
+  }
+  std::array<std::byte, 512> block_{};
+  std::vector<std::byte> entries_;
+};
+
+TEST_F(GptHeaderTest, ReadsTheFixtureHeaderAndEntries) {
+  const auto header = undel::drives::ParseGptHeader(block_);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->entriesLba, 2u);
+  EXPECT_EQ(header->entryCount, 128u);
+  EXPECT_EQ(header->entrySize, 128u);
+  const auto entries = undel::drives::ParseGptEntries(entries_, *header);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0].number, 1u);
+  EXPECT_EQ((*entries)[0].firstLba, 2048u);
+  EXPECT_EQ((*entries)[0].lastLba, 18431u);
+  EXPECT_EQ((*entries)[1].number, 2u);
+  EXPECT_EQ((*entries)[1].firstLba, 18432u);
+  // One flipped bit in the array: its CRC no longer matches.
+  entries_[40] ^= std::byte{1};
+  EXPECT_FALSE(undel::drives::ParseGptEntries(entries_, *header));
+  EXPECT_FALSE(
+      undel::drives::ParseGptEntries(std::span(entries_).first(128), *header));
+}
+
+TEST_F(GptHeaderTest, RefusesAHeaderThatDoesNotCheckOut) {
+  struct Case {
+    const char* name;
+    size_t offset;
+    uint64_t value;
+    int width;    // 4 or 8 bytes
+    bool fixCrc;  // the change is made to look valid
+  } const cases[] = {
+      {"signature", 0, 0x5452415020494645 ^ 1, 8, true},
+      {"crc", 16, 0x12345678, 4, false},
+      {"header smaller than its fields", 12, 91, 4, true},
+      {"header larger than its block", 12, 513, 4, true},
+      {"not at LBA 1", 24, 2, 8, true},
+      {"entries inside the header", 72, 1, 8, true},
+      {"no entries", 80, 0, 4, true},
+      {"entries too small", 84, 120, 4, true},
+      {"entry size not a multiple of 8", 84, 132, 4, true},
+      {"entry array too large", 80, 0xFFFFFFFF, 4, true},
+  };
+  const std::array<std::byte, 512> good = block_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    block_ = good;
+    if (c.width == 8) {
+      Put64(c.offset, c.value);
+    } else {
+      Put32(c.offset, static_cast<uint32_t>(c.value));
+    }
+    if (c.fixCrc && c.offset != 12) FixCrc();
+    EXPECT_FALSE(undel::drives::ParseGptHeader(block_));
+  }
+  block_ = good;
+  EXPECT_TRUE(undel::drives::ParseGptHeader(block_));
+  EXPECT_FALSE(undel::drives::ParseGptHeader(std::span(block_).first(60)));
+}
+
+TEST(PartitionPath, TakesTheFormOnlyBelowAnImageOrDevice) {
+  undel::testing::TempDir folder;
+  const std::string image = (folder.path() / "disk.img").string();
+  undel::testing::WriteFile(image, std::vector<uint8_t>(4096));
+  const auto parsed =
+      undel::drives::ParseInnerVolumePath(image + "/partition-12");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->sourcePath, image);
+  EXPECT_EQ(parsed->kind, undel::drives::InnerVolumePath::Kind::kPartition);
+  EXPECT_EQ(parsed->value, 12u);
+  const auto offset = undel::drives::ParseInnerVolumePath(
+      image + "/offset-18446744073709551615");
+  ASSERT_TRUE(offset);
+  EXPECT_EQ(offset->value, UINT64_MAX);
+  for (const std::string& path :
+       {image + "/partition-0", image + "/partition-007", image + "/partition-",
+        image + "/partition-4294967296", image + "/partition-1x",
+        image + "/offset-18446744073709551616", image + "/offset- 1",
+        image + "/Partition-1", image + "/partition-1/",
+        folder.path().string() + "/partition-1", std::string("/partition-1"),
+        std::string("partition-1")}) {
+    EXPECT_FALSE(undel::drives::ParseInnerVolumePath(path)) << path;
+  }
+  EXPECT_EQ(undel::drives::PartitionPath("/dev/loop0", 5),
+            "/dev/loop0/partition-5");
+  EXPECT_EQ(undel::drives::OffsetPath("disk.img", 1048576),
+            "disk.img/offset-1048576");
 }
 
 TEST(BlockDevices, LeavesOutRamDisksZramAndOpticalDrives) {

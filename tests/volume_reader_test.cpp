@@ -73,13 +73,15 @@ TEST_F(VolumeReaderTest, OpensReadOnly) {
   // The descriptor the reader holds must refuse writes: look it up through
   // /proc and check its access mode.
   bool sawReadOnly = false;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     if (std::filesystem::read_symlink(entry.path(), error) != path_) continue;
     std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
     std::string key, flags;
     while (info >> key >> flags) {
-      if (key == "flags:") sawReadOnly = (std::stoul(flags, nullptr, 8) & 3) == 0;
+      if (key == "flags:")
+        sawReadOnly = (std::stoul(flags, nullptr, 8) & 3) == 0;
     }
   }
   EXPECT_TRUE(sawReadOnly);
@@ -106,6 +108,78 @@ TEST(ErrorRecordTest, UnknownErrnoGetsFixedText) {
   errors.Clear();
   EXPECT_EQ(errors.Read().code, 0);
   EXPECT_TRUE(errors.Read().text.empty());
+}
+
+// The partitions of the gpt-disk fixture: partition 1 holds a copy of the
+// sample volume at 1 MiB, partition 2 a copy of fat12 at 9 MiB.
+class PartitionReaderTest : public ::testing::Test {
+ protected:
+  std::vector<std::byte> Bytes(const std::filesystem::path& file,
+                               uint64_t offset, size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<std::byte> bytes(count);
+    in.read(reinterpret_cast<char*>(bytes.data()),
+            static_cast<std::streamsize>(count));
+    return bytes;
+  }
+
+  const std::string disk_ = testing::FixtureImage("gpt-disk").string();
+  ErrorRecord errors_;
+  VolumeReader reader_{errors_};
+};
+
+TEST_F(PartitionReaderTest, OffsetsStartAtThePartitionAndStopAtItsEnd) {
+  const auto fat12 = testing::FixtureImage("fat12");
+  const uint64_t size = std::filesystem::file_size(fat12);
+  ASSERT_TRUE(reader_.Open(FromUtf8(disk_ + "/partition-2")));
+  EXPECT_FALSE(reader_.isWholeSource());
+  EXPECT_EQ(reader_.SizeInBytes(), size);
+  std::vector<std::byte> buffer(512);
+  ASSERT_TRUE(reader_.ReadAt(0, buffer));
+  EXPECT_EQ(buffer, Bytes(fat12, 0, 512));
+  ASSERT_TRUE(reader_.ReadAt(size - 512, buffer));
+  EXPECT_EQ(buffer, Bytes(fat12, size - 512, 512));
+  // The disk goes on after the partition; the reader does not.
+  EXPECT_FALSE(reader_.ReadAt(size - 511, buffer));
+  EXPECT_EQ(errors_.Read().code, ENODATA);
+  EXPECT_FALSE(reader_.ReadAt(UINT64_MAX, buffer));
+  EXPECT_EQ(errors_.Read().code, ENODATA);
+  reader_.Close();
+  EXPECT_TRUE(reader_.isWholeSource());
+}
+
+TEST_F(PartitionReaderTest, AnOffsetRunsToTheEndOfTheSource) {
+  const uint64_t start = 2048 * 512;
+  ASSERT_TRUE(reader_.Open(FromUtf8(disk_ + "/offset-1048576")));
+  EXPECT_EQ(reader_.SizeInBytes(), std::filesystem::file_size(disk_) - start);
+  std::vector<std::byte> buffer(512);
+  ASSERT_TRUE(reader_.ReadAt(0, buffer));
+  EXPECT_EQ(buffer, Bytes(testing::FixtureImage("sample"), 0, 512));
+}
+
+TEST_F(PartitionReaderTest, WhatNamesNoVolumeIsNotOpened) {
+  const struct {
+    const char* suffix;
+    int errorNumber;
+  } cases[] = {
+      {"/partition-3", ENOENT},     // no such entry
+      {"/offset-12582912", ENXIO},  // the disk's size: past the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    EXPECT_FALSE(reader_.Open(FromUtf8(disk_ + c.suffix)));
+    EXPECT_FALSE(reader_.isOpen());
+    EXPECT_EQ(errors_.Read().code, c.errorNumber);
+  }
+  // A partition path below a volume image: it has no table.
+  EXPECT_FALSE(reader_.Open(
+      FromUtf8(testing::FixtureImage("sample").string() + "/partition-1")));
+  EXPECT_EQ(errors_.Read().code, ENOENT);
+  // Below a folder the form is not taken: the path is opened as it is.
+  TempDir folder;
+  EXPECT_FALSE(reader_.Open(FromUtf8(folder.path().string() + "/partition-1")));
+  EXPECT_EQ(errors_.Read().code, ENOENT);
 }
 
 }  // namespace

@@ -100,6 +100,19 @@ std::optional<std::string> LoopBackingFile(dev_t device) {
   return file;
 }
 
+bool HasKernelPartitions(dev_t device) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(SysfsFolder(device), error);
+       !error && entry != std::filesystem::directory_iterator();
+       entry.increment(error)) {
+    std::error_code ignored;
+    if (std::filesystem::exists(entry->path() / "partition", ignored)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<dev_t> UnderlyingDevices(dev_t device) {
   std::vector<dev_t> found;
   std::error_code error;

@@ -30,6 +30,10 @@ std::optional<std::string> DevicePathOf(dev_t device);
 // `device` is not an attached loop device.
 std::optional<std::string> LoopBackingFile(dev_t device);
 
+// Whether the kernel shows partitions of `device` (sysfs entries with a
+// "partition" file below the device's folder, as /dev/sdb has sdb1).
+bool HasKernelPartitions(dev_t device);
+
 // The devices a stacked device (device mapper, RAID) is built on (sysfs
 // slaves/).
 std::vector<dev_t> UnderlyingDevices(dev_t device);

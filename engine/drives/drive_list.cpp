@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "engine/drives/file_system_probe.h"
+#include "engine/drives/partition_path.h"
+#include "engine/drives/partition_table.h"
 #include "engine/drives/volume_info.h"
 
 namespace undel::drives {
@@ -35,10 +37,33 @@ std::vector<std::string> BuildDriveList(
   for (const BlockDevice& device : devices) {
     if (IsMounted(device, mounts)) continue;
     const std::optional<ProbedFileSystem> probed = ProbeFileSystem(device.path);
-    if (!probed || !IsScannableFileSystem(FileSystemName(*probed))) continue;
-    items.push_back(device.path);
+    if (probed) {
+      if (IsScannableFileSystem(FileSystemName(*probed))) {
+        items.push_back(device.path);
+      }
+      continue;
+    }
+    // A whole disk whose partitions the kernel does not show (a loop device
+    // attached without partition scanning, a disk whose table the kernel
+    // does not read): its partitions are offered from its table.
+    if (HasKernelPartitions(device.device)) continue;
+    for (std::string& path : ScannablePartitionPaths(device.path)) {
+      items.push_back(std::move(path));
+    }
   }
   return items;
+}
+
+std::vector<std::string> ScannablePartitionPaths(const std::string& source) {
+  std::vector<std::string> paths;
+  const std::optional<PartitionTable> table = ReadPartitionTable(source);
+  if (!table) return paths;
+  for (const PartitionEntry& entry : table->entries) {
+    if (entry.offered() && IsScannableFileSystem(entry.fileSystem)) {
+      paths.push_back(PartitionPath(source, entry.number));
+    }
+  }
+  return paths;
 }
 
 }  // namespace undel::drives

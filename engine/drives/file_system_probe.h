@@ -20,6 +20,12 @@ struct ProbedFileSystem {
 // system libblkid recognises (an empty drive, a partitioned disk).
 std::optional<ProbedFileSystem> ProbeFileSystem(const std::string& path);
 
+// The same for the bytes [startBytes, startBytes + lengthBytes) of a block
+// device or image file: a partition of a whole disk.
+std::optional<ProbedFileSystem> ProbeFileSystemAt(const std::string& sourcePath,
+                                                  uint64_t startBytes,
+                                                  uint64_t lengthBytes);
+
 // The name the exports answer for a probed file system: "NTFS", "FAT"
 // (FAT12 and FAT16), "FAT32", "exFAT", or libblkid's type for any other.
 std::string FileSystemName(const ProbedFileSystem& fileSystem);

@@ -4,9 +4,12 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+
 #include "engine/drives/block_devices.h"
 #include "engine/drives/file_system_probe.h"
 #include "engine/drives/free_space.h"
+#include "engine/drives/partition_path.h"
 #include "engine/drives/path_lookup.h"
 #include "engine/error_record.h"
 #include "engine/text.h"
@@ -61,8 +64,20 @@ std::optional<uint64_t> SizeInBytes(const std::string& path) {
   return volume.SizeInBytes();
 }
 
-std::optional<VolumeInfo> UnmountedVolumeInfo(const std::string& path) {
-  const std::optional<ProbedFileSystem> probed = ProbeFileSystem(path);
+// What a partition path's partition holds.
+std::optional<ProbedFileSystem> ProbeInnerVolume(const InnerVolumePath& inner) {
+  const std::optional<uint64_t> sourceBytes = SizeInBytes(inner.sourcePath);
+  if (!sourceBytes) return std::nullopt;
+  const RegionOrError located = LocateInnerVolume(inner, *sourceBytes);
+  if (!located.region) return std::nullopt;
+  return ProbeFileSystemAt(inner.sourcePath, located.region->startBytes,
+                           located.region->lengthBytes);
+}
+
+std::optional<VolumeInfo> UnmountedVolumeInfo(
+    const std::string& path, const std::optional<InnerVolumePath>& inner) {
+  const std::optional<ProbedFileSystem> probed =
+      inner ? ProbeInnerVolume(*inner) : ProbeFileSystem(path);
   if (!probed) return std::nullopt;
   VolumeInfo info;
   info.volumeName = path;
@@ -72,8 +87,11 @@ std::optional<VolumeInfo> UnmountedVolumeInfo(const std::string& path) {
   const std::optional<uint64_t> free = ReadFreeBytes(path);
   if (!size || !free) return std::nullopt;
   info.totalBytes = *size;
-  info.freeToCaller = *free;
-  info.freeBytes = *free;
+  // A volume cut short (a partition running past the end of its image)
+  // counts free clusters it does not have; what is free is never more than
+  // what is there.
+  info.freeToCaller = std::min(*free, *size);
+  info.freeBytes = info.freeToCaller;
   return info;
 }
 
@@ -112,8 +130,13 @@ std::string FileSystemOfMount(const MountEntry& mount) {
 
 std::optional<VolumeInfo> QueryVolumeInfo(const std::string& path,
                                           const MountTable& mounts) {
+  if (path.empty()) return std::nullopt;
+  // A partition of a whole disk or image: the volume is read from there.
+  if (std::optional<InnerVolumePath> inner = ParseInnerVolumePath(path)) {
+    return UnmountedVolumeInfo(path, inner);
+  }
   struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   if (S_ISDIR(info.st_mode)) {
     const MountEntry* mount = mounts.FindTarget(path);
     if (mount == nullptr) {
@@ -133,9 +156,9 @@ std::optional<VolumeInfo> QueryVolumeInfo(const std::string& path,
       if (mounted) mounted->volumeName = path;
       return mounted;
     }
-    return UnmountedVolumeInfo(path);
+    return UnmountedVolumeInfo(path, std::nullopt);
   }
-  if (S_ISREG(info.st_mode)) return UnmountedVolumeInfo(path);
+  if (S_ISREG(info.st_mode)) return UnmountedVolumeInfo(path, std::nullopt);
   return std::nullopt;
 }
 

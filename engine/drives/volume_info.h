@@ -26,7 +26,8 @@ struct VolumeInfo {
 // - a mount point (a trailing '/' is ignored): the mounted file system,
 //   sizes from statvfs;
 // - a block device that is mounted: the same, through its mount;
-// - a block device that is not mounted, or an image file: the total from
+// - a block device that is not mounted, an image file, or a partition of
+//   either ("SOURCE/partition-N", "SOURCE/offset-BYTES"): the total from
 //   its size, the free bytes counted in the volume's own allocation data
 //   (only NTFS and FAT volumes have them counted; any other fails).
 // nullopt when `path` is none of these or a query fails.

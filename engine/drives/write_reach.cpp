@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/drives/block_devices.h"
+#include "engine/drives/partition_path.h"
 #include "engine/drives/path_lookup.h"
 
 namespace undel::drives {
@@ -66,8 +67,13 @@ class WriteReach {
 
 }  // namespace
 
-bool WritesReachVolume(const std::string& target, const std::string& volumePath,
+bool WritesReachVolume(const std::string& target,
+                       const std::string& scannedPath,
                        const MountTable& mounts) {
+  // A partition is written through the disk or image that holds it.
+  const std::optional<InnerVolumePath> inner =
+      ParseInnerVolumePath(scannedPath);
+  const std::string& volumePath = inner ? inner->sourcePath : scannedPath;
   struct stat volume {};
   if (volumePath.empty() || ::stat(volumePath.c_str(), &volume) != 0) {
     return false;

@@ -12,14 +12,16 @@ namespace undel::drives {
 
 // True when writing below `target` (or, for a target that does not exist
 // yet, below its nearest existing parent; symlinks followed) changes the
-// bytes of `volumePath`:
+// bytes of the volume `scannedPath`:
 // - a block device: the target's file system lies on that device, also
 //   through a bind mount, a loop device whose backing file lies on it, or a
 //   device stacked on it (device mapper, RAID);
 // - an image file: the target is the image itself, or its file system is
-//   read from the image (a loop device backed by it, a FUSE mount of it).
+//   read from the image (a loop device backed by it, a FUSE mount of it);
+// - a partition of either ("SOURCE/partition-N"): the same for its source.
 // False when it is not so or cannot be determined.
-bool WritesReachVolume(const std::string& target, const std::string& volumePath,
+bool WritesReachVolume(const std::string& target,
+                       const std::string& scannedPath,
                        const MountTable& mounts);
 
 }  // namespace undel::drives

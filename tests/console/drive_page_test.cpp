@@ -88,6 +88,50 @@ class DrivePageTest : public QObject {
     QCOMPARE(list_->currentItem(), list_->topLevelItem(0));
   }
 
+  void aDiskImageAddsOneRowPerPartition_data() {
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<QStringList>("rows");  // number:format:bytes
+    QTest::newRow("MBR") << "mbr-disk"
+                         << QStringList{"1:FAT:16777216", "5:NTFS:8388608"};
+    QTest::newRow("GPT") << "gpt-disk"
+                         << QStringList{"1:NTFS:8388608", "2:FAT:1474560"};
+  }
+  void aDiskImageAddsOneRowPerPartition() {
+    QFETCH(QString, disk);
+    QFETCH(QStringList, rows);
+    const QString image = FixturePath(disk.toLatin1().constData());
+    const int before = list_->topLevelItemCount();
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(list_->topLevelItemCount(), before + rows.size());
+    // The whole disk is no row of its own.
+    QCOMPARE(RowOf(list_, image), -1);
+    for (const QString& expected : rows) {
+      const QStringList parts = expected.split(':');
+      const QString caption = image + QStringLiteral(", partition ") + parts[0];
+      const int row = RowOf(list_, caption);
+      QVERIFY2(row >= before, qPrintable(caption));
+      const QTreeWidgetItem* item = list_->topLevelItem(row);
+      QCOMPARE(item->text(DriveList::kFormat), parts[1]);
+      QCOMPARE(item->text(DriveList::kCapacity),
+               FormatSize(parts[2].toULongLong(), true));
+      QCOMPARE(list_->VolumePathOf(row),
+               image + QStringLiteral("/partition-") + parts[0]);
+    }
+    // The first partition is selected; opening the disk again keeps its
+    // rows and selects its first one.
+    const QString first =
+        image + QStringLiteral(", partition ") + rows.front().split(':')[0];
+    QCOMPARE(page_->SelectedCaption(), first);
+    list_->setCurrentItem(list_->topLevelItem(0));
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(list_->topLevelItemCount(), before + rows.size());
+    QCOMPARE(page_->SelectedCaption(), first);
+    // A refresh keeps them.
+    QTest::mouseClick(page_->findChild<QLabel*>("LwvclUrllabel1"),
+                      Qt::LeftButton);
+    QVERIFY(RowOf(list_, first) >= 0);
+  }
+
   void aFileWithoutAVolumeIsRefused() {
     QTemporaryDir folder;
     const QString zeros = folder.filePath(QStringLiteral("zeros.img"));

@@ -181,6 +181,53 @@ class ScanFlowTest : public QObject {
     QVERIFY(main_->findChild<QPushButton*>("btnSearch")->isEnabled());
   }
 
+  void aPartitionRowScansThePartition_data() {
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("volume");  // the fixture copied there
+    QTest::newRow("MBR logical NTFS") << "mbr-disk"
+                                      << "5"
+                                      << "sample";
+    QTest::newRow("MBR primary FAT") << "mbr-disk"
+                                     << "1"
+                                     << "fat16";
+    QTest::newRow("GPT FAT") << "gpt-disk"
+                             << "2"
+                             << "fat12";
+  }
+  void aPartitionRowScansThePartition() {
+    QFETCH(QString, disk);
+    QFETCH(QString, number);
+    QFETCH(QString, volume);
+    const QString image = FixturePath(disk.toLatin1().constData());
+    QVERIFY(page_->AddImageRow(image));
+    const QString caption = image + QStringLiteral(", partition ") + number;
+    DriveList* list = page_->driveList();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+      if (list->topLevelItem(row)->text(DriveList::kDisk) == caption) {
+        list->setCurrentItem(list->topLevelItem(row));
+      }
+    }
+    QCOMPARE(page_->SelectedCaption(), caption);
+
+    const QStringList texts = ClickAnswering(page_->btnQuickscan(), {kIdYes});
+    QCOMPARE(texts, QStringList{Caption("LabQuickscaninfo")});
+    QCOMPARE(TheConsoleState().scanRoot, caption);
+    QCOMPARE(TheConsoleState().scanVolume,
+             image + QStringLiteral("/partition-") + number);
+    QVERIFY(main_->resultPage()->isVisible());
+    QCOMPARE(tree_->topLevelItemCount(), 1);
+    QCOMPARE(tree_->topLevelItem(0)->text(0), caption);
+    QSet<QString> paths;
+    CollectPaths(tree_->topLevelItem(0), QString(), paths);
+    const QSet<QString> expected = FoldersOfDeletedFiles(
+        volume.toLatin1().constData(), TheConsoleState().scanNtfs);
+    QVERIFY(!expected.isEmpty());
+    for (const QString& folder : expected) {
+      QVERIFY2(paths.contains(folder), qPrintable(folder));
+    }
+  }
+
   void stopWhilePausedReturnsToTheDrivePage() {
     QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
     QString pauseCaption;

@@ -7,28 +7,29 @@
 #                                               # ntfs-reformat ntfs-reformat-cs
 #                                               # fat16-reformat fat32-reformat
 #                                               # ntfs-times fat-times ntfs-sparse-compressed
-#                                               # fat16-fragments fat32-deleted-folders)
+#                                               # fat16-fragments fat32-deleted-folders
+#                                               # mbr-disk gpt-disk)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
 #
-# needs: ntfs-3g dosfstools mtools sleuthkit zstd python3 attr faketime
+# needs: ntfs-3g dosfstools mtools sleuthkit zstd python3 attr faketime fdisk
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
             fat32-reformat ntfs-times fat-times ntfs-sparse-compressed fat16-fragments
-            fat32-deleted-folders)
+            fat32-deleted-folders mbr-disk gpt-disk)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
   exit 1
 fi
 for tool in mkntfs ntfs-3g mkfs.fat fsck.fat mcopy mmd mdel mdeltree minfo fls istat icat \
-            zstd python3 setfattr faketime; do
+            zstd python3 setfattr faketime sfdisk mmls; do
   if ! command -v "$tool" >/dev/null; then
     echo "make_fixtures.sh: $tool is missing (packages: ntfs-3g dosfstools mtools" \
-         "sleuthkit zstd python3 attr faketime)" >&2
+         "sleuthkit zstd python3 attr faketime fdisk)" >&2
     exit 1
   fi
 done
@@ -114,6 +115,42 @@ publish() {  # name
     "$(stat -c %s "$here/$name.img.zst")" "$(($(wc -l <"$here/$name.manifest.tsv") - 1))"
 }
 
+# A whole disk: a partition table written by sfdisk from `script`, then committed volume
+# images copied to their partitions, so their manifests describe the partitions' contents.
+# <name>.partitions.tsv says which volume each partition holds.
+build_disk() {  # name size_mib script number:start_sector:volume...
+  local name=$1 size=$2 script=$3 img="$work/$1.img"
+  shift 3
+  rm -f "$img"
+  truncate -s "${size}M" "$img"
+  printf '%b' "$script" | sfdisk -q "$img"
+  printf 'number\tstart\tlength\tvolume\n' >"$work/$name.partitions.tsv"
+  local part number start volume
+  for part in "$@"; do
+    IFS=: read -r number start volume <<<"$part"
+    zstd -q -d -f "$here/$volume.img.zst" -o "$work/$volume.part"
+    dd if="$work/$volume.part" of="$img" bs=1M conv=notrunc oflag=seek_bytes \
+       seek=$((start * 512)) status=none
+    printf '%s\t%s\t%s\t%s\n' "$number" $((start * 512)) \
+      "$(stat -c %s "$work/$volume.part")" "$volume" >>"$work/$name.partitions.tsv"
+    rm -f "$work/$volume.part"
+  done
+  mmls "$img" >&2
+}
+
+publish_disk() {  # name
+  local name=$1
+  zstd -q -f -19 "$work/$name.img" -o "$work/$name.img.zst"
+  mv -f "$work/$name.img.zst" "$here/$name.img.zst"
+  mv -f "$work/$name.partitions.tsv" "$here/$name.partitions.tsv"
+  rm -f "$work/$name.img"
+  printf '%-8s %9s bytes compressed, %4s partitions\n' "$name" \
+    "$(stat -c %s "$here/$name.img.zst")" "$(($(wc -l <"$here/$name.partitions.tsv") - 1))"
+}
+
+# Basic data partitions, as Windows gives NTFS and FAT volumes on a GPT disk.
+basic_data=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7
+
 images=("$@")
 [[ ${#images[@]} -gt 0 ]] || images=("${all_images[@]}")
 for name in "${images[@]}"; do
@@ -143,6 +180,18 @@ for name in "${images[@]}"; do
     # Deleted folder trees, the root directory at cluster 9, and the creation time's 10 ms
     # units and the access dates filled in as Windows and the Linux kernel write them.
     fat32-deleted-folders) build_fat fat32-deleted-folders 32 40960 deleted-folders -s 1 ;;
+    # MBR: a primary FAT16 partition (1), an extended partition (2) holding a logical NTFS
+    # partition (5); free space after it. Identifiers fixed so the image is the same each time.
+    mbr-disk)
+      build_disk mbr-disk 28 'label: dos\nlabel-id: 0x0d15c0de\nunit: sectors\nstart=2048, size=32768, type=6\nstart=34816, size=20480, type=5\nstart=36864, size=16384, type=7\n' \
+        1:2048:fat16 5:36864:sample
+      publish_disk mbr-disk; continue ;;
+    # GPT: an NTFS partition (1) and a FAT12 partition (2), then free space and the backup
+    # header and entries at the end.
+    gpt-disk)
+      build_disk gpt-disk 12 "label: gpt\nlabel-id: 6A1C2D3E-0000-4000-8000-00000000D15C\nunit: sectors\nstart=2048, size=16384, type=$basic_data, uuid=6A1C2D3E-0001-4000-8000-00000000D15C, name=sample\nstart=18432, size=2880, type=$basic_data, uuid=6A1C2D3E-0002-4000-8000-00000000D15C, name=fat12\n" \
+        1:2048:sample 2:18432:fat12
+      publish_disk gpt-disk; continue ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
