@@ -49,7 +49,9 @@ for image in tests/data/*.img.zst; do
   if [[ $name == *-disk ]]; then
     # A whole disk: its GPT header block and entry array seed the GPT
     # decoders; it is no volume to scan.
-    tail -c +513 "$work/$name.img" | head -c 16896 > "$work/seeds/table-$name"
+    # (dd, not tail | head: head closing the pipe early fails the script.)
+    dd if="$work/$name.img" of="$work/seeds/table-$name" bs=512 skip=1 count=33 \
+       status=none
   elif [[ $name == ntfs* || $name == sample ]]; then
     head -c 1048576 "$work/$name.img" > "$work/volumes-ntfs/$name"
   else
