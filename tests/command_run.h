@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include "tests/fixtures.h"
 
 namespace undel::testing {
 
@@ -41,6 +46,31 @@ inline std::optional<std::string> RunCommand(const std::string& commandLine) {
     return std::nullopt;
   }
   return out;
+}
+
+// What a command run by RunCaptured printed, and how it ended.
+struct CapturedRun {
+  int status = -1;  // exit status, or -1 when it did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs `commandLine` with sh, its standard output and error each into a
+// file of its own, and returns both with the exit status.
+inline CapturedRun RunCaptured(const std::string& commandLine) {
+  TempDir logs;
+  const std::string out = (logs.path() / "out").string();
+  const std::string err = (logs.path() / "err").string();
+  const int status = std::system(
+      (commandLine + " >" + ShellQuote(out) + " 2>" + ShellQuote(err)).c_str());
+  CapturedRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream outText, errText;
+  outText << std::ifstream(out).rdbuf();
+  errText << std::ifstream(err).rdbuf();
+  run.out = outText.str();
+  run.err = errText.str();
+  return run;
 }
 
 // Whether a program of that name is on the PATH.

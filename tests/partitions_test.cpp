@@ -92,28 +92,11 @@ std::vector<Entry> Entries(const std::string& source) {
   }
 }
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = undel::testing::CapturedRun;
 
 CliRun Cli(const std::string& arguments) {
-  TempDir logs;
-  const fs::path out = logs.path() / "out";
-  const fs::path err = logs.path() / "err";
-  const std::string command = ShellQuote(UNDEL_CLI_PATH) + " " + arguments +
-                              " >" + ShellQuote(out.string()) + " 2>" +
-                              ShellQuote(err.string());
-  CliRun run;
-  const int status = std::system(command.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::stringstream outText, errText;
-  outText << std::ifstream(out).rdbuf();
-  errText << std::ifstream(err).rdbuf();
-  run.out = outText.str();
-  run.err = errText.str();
-  return run;
+  return undel::testing::RunCaptured(ShellQuote(UNDEL_CLI_PATH) + " " +
+                                     arguments);
 }
 
 // The item objects of `scan --all --json`, by path, without the summary.
@@ -470,7 +453,9 @@ TEST_P(PartitionPathTest, ScanListsWhatTheScanOfTheVolumeListsAndItsManifest) {
     const auto at = found.find(item.path);
     ASSERT_NE(at, found.end());
     EXPECT_EQ(at->second["directory"], item.isDirectory);
-    if (!item.isDirectory) EXPECT_EQ(at->second["size"], item.size);
+    if (!item.isDirectory) {
+      EXPECT_EQ(at->second["size"], item.size);
+    }
     ++compared;
   }
   EXPECT_GT(compared, 5u);
@@ -519,7 +504,9 @@ TEST(PartitionPath, NtfsScanThroughTheExportsMatchesTheManifest) {
     EXPECT_EQ(found->second.isDeleted, item.deleted);
     EXPECT_EQ(found->second.recordNumber, std::stoul(item.record));
     EXPECT_EQ(found->second.modified, item.mtime);
-    if (!item.isDirectory) EXPECT_EQ(found->second.size, item.size);
+    if (!item.isDirectory) {
+      EXPECT_EQ(found->second.size, item.size);
+    }
     ++compared;
   }
   EXPECT_GT(compared, 10u);
@@ -551,7 +538,7 @@ TEST(PartitionPath, ReadsStopAtThePartitionEnd) {
   EXPECT_EQ(offset.fileSystem, "FAT");
   EXPECT_EQ(offset.totalBytes, fs::file_size(disk) - 18432u * 512);
   // Past the end, and forms that are no partition path.
-  for (const std::string bad :
+  for (const std::string& bad :
        {disk + "/offset-" + std::to_string(fs::file_size(disk)),
         disk + "/partition-3", disk + "/partition-0", disk + "/partition-01",
         disk + "/partition-", disk + "/partition-+1", disk + "/offset--1",
@@ -659,7 +646,7 @@ TEST(PartitionsCommandLine, ChoosingAPartitionOrAnOffset) {
   const CliRun whole = Cli("scan " + ShellQuote(volume) + " --all --json");
   ASSERT_EQ(whole.status, 0) << whole.err;
   // The same volume by its number, its partition path and its offset.
-  for (const std::string source :
+  for (const std::string& source :
        {ShellQuote(disk) + " --partition 5", ShellQuote(disk + "/partition-5"),
         ShellQuote(disk) + " --offset " + std::to_string(36864 * 512)}) {
     SCOPED_TRACE(source);

@@ -23,31 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = CapturedRun;
 
 // Runs `undelex-cli recover` with `arguments`; `environment` ("NAME=value ")
 // goes before the command.
 CliRun Recover(const std::string& arguments,
                const std::string& environment = "") {
-  TempDir logs;
-  const fs::path out = logs.path() / "out";
-  const fs::path err = logs.path() / "err";
-  const std::string command =
-      environment + ShellQuote(UNDEL_CLI_PATH) + " recover " + arguments +
-      " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
-  CliRun run;
-  const int status = std::system(command.c_str());
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::stringstream outText, errText;
-  outText << std::ifstream(out).rdbuf();
-  errText << std::ifstream(err).rdbuf();
-  run.out = outText.str();
-  run.err = errText.str();
-  return run;
+  return RunCaptured(environment + ShellQuote(UNDEL_CLI_PATH) + " recover " +
+                     arguments);
 }
 
 std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
