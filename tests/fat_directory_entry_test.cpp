@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     DosDateTime, FatTimeTest,
     ::testing::Values(WordCase{"Midnight", Time(0, 0, 0), true},
                       WordCase{"SecondsField29", Time(23, 59, 29), true},
-                      // 60 seconds: beyond the documented 0 to 29.
-                      WordCase{"SecondsField30", Time(23, 59, 30), false},
+                      WordCase{"LeapSecond235960", Time(23, 59, 30), true},
                       WordCase{"SecondsField31", Time(23, 59, 31), false},
                       WordCase{"Hour24", Time(24, 0, 0), false},
                       WordCase{"Minute60", Time(12, 60, 0), false}));
@@ -222,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"CreateDateZero", kDeCreateDate, 2, 0, true},
         LeftoverCase{"CreateDateDay0", kDeCreateDate, 2, 1u << 5, false},
         LeftoverCase{"CreateTimeZero", kDeCreateTime, 2, 0, true},
-        LeftoverCase{"WriteTimeSecondsField30", kDeWriteTime, 2, 30, false},
+        LeftoverCase{"WriteTimeLeapSecond", kDeWriteTime, 2, 30, true},
+        LeftoverCase{"WriteTimeSecondsField31", kDeWriteTime, 2, 31, false},
         LeftoverCase{"CreateTimeInvalid", kDeCreateTime, 2, 24u << 11, false},
         LeftoverCase{"WriteTimeInvalid", kDeWriteTime, 2, 60u << 5, false},
         LeftoverCase{"SizeJustBelowTheDataArea", kDeSize, 4, 51199, true},

@@ -33,7 +33,7 @@ bool IsValidFatTime(uint16_t time) {
   const unsigned twoSeconds = time & 0x1F;
   const unsigned minutes = (time >> 5) & 0x3F;
   const unsigned hours = time >> 11;
-  return hours <= 23 && minutes <= 59 && twoSeconds <= 29;
+  return hours <= 23 && minutes <= 59 && twoSeconds <= 30;
 }
 
 uint16_t FatDateOf(const std::tm& local) {

@@ -14,8 +14,9 @@ namespace undel::fat {
 // Month 1 to 12 and a day that exists in that month (29 February only in
 // leap years).
 bool IsValidFatDate(uint16_t date);
-// Hours up to 23, minutes up to 59, seconds / 2 up to 29 (58 seconds): the
-// ranges the format documents; no writer stores more.
+// Hours up to 23, minutes up to 59, seconds / 2 up to 30: the format
+// documents 0 to 29, and 30 (a leap second's 60) is accepted too, since a
+// lenient check loses no entry that a writer may have stored.
 bool IsValidFatTime(uint16_t time);
 
 // The words of a broken-down local time (years before 1980 are not
