@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    126},
         LayoutCase{"NoDataSectors", {.totalSectors = 3}, true, 0},
         LayoutCase{"ZeroBytesPerSectorRejected", {.bytesPerSector = 0}, false},
-        // The FAT specification and the Linux driver take 512, 1024, 2048
-        // and 4096 bytes alone.
+        // The FAT format and the Linux driver take 512, 1024, 2048 and
+        // 4096 bytes alone.
         LayoutCase{"OneBytePerSectorRejected", {.bytesPerSector = 1}, false},
         LayoutCase{"SectorOf256Rejected", {.bytesPerSector = 256}, false},
         LayoutCase{"SectorOf8192Rejected", {.bytesPerSector = 8192}, false},

@@ -10,7 +10,7 @@
 namespace undel::drives {
 namespace {
 
-// Header fields (UEFI specification, "GPT Header").
+// Fields of the GPT header block, as the format lays them out.
 constexpr size_t kSignatureOffset = 0;
 constexpr size_t kHeaderSizeOffset = 12;
 constexpr size_t kHeaderCrcOffset = 16;

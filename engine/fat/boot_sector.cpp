@@ -29,7 +29,7 @@ constexpr uint32_t kDirectoryEntryBytes = 32;
 // root-cluster field names no cluster of the volume.
 constexpr uint32_t kUsualRootCluster = 2;
 
-// The FAT specification allows these sector sizes alone, and the Linux driver
+// The FAT format documents these sector sizes alone, and the Linux driver
 // refuses every other. The size also scales every address and loop of a
 // scan: a sector of 1 byte makes a 1 KiB image claim billions of clusters.
 bool IsFatSectorSize(uint16_t bytes) {
