@@ -417,6 +417,24 @@ TEST_F(RootDrivesTest, AnswersOneInsideALoopMountOfTheScannedImage) {
   EXPECT_EQ(Check("/tmp"), 0);
 }
 
+// The scanned loop device's backing file mounted some other way (here by
+// ntfs-3g from the file itself): writing there changes what the scan read.
+TEST_F(RootDrivesTest, AnswersOneInsideAnotherMountOfTheLoopDevicesFile) {
+  const fs::path image = CopyOf("ntfs");
+  LoopDevice device(image);
+  ASSERT_TRUE(device.attached());
+  NtfsMount mount(image.string(), folder_.path() / "mnt");
+  ASSERT_TRUE(mount.mounted());
+
+  const undel::testing::ScanOutcome scan =
+      undel::testing::ScanNtfs(device.path());
+  ASSERT_TRUE(scan.ended);
+  ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
+  EXPECT_EQ(Check(mount.path() / "Documents"), 1);
+  EXPECT_EQ(Check(folder_.path()), 0);
+  EXPECT_EQ(Check("/tmp"), 0);
+}
+
 TEST_F(RootDrivesTest, ListsAndChecksAnImageMountedWithoutALoopDevice) {
   const fs::path image = CopyOf("ntfs");
   NtfsMount mount(image.string(), folder_.path() / "mnt");

@@ -86,9 +86,25 @@ bool WritesReachVolume(const std::string& target,
   }
   WriteReach reach(mounts);
   reach.AddDevice(at->st_dev);
-  if (S_ISBLK(volume.st_mode)) return reach.HasDevice(volume.st_rdev);
   if (S_ISREG(volume.st_mode)) {
     return reach.HasFile({volume.st_dev, volume.st_ino});
+  }
+  if (!S_ISBLK(volume.st_mode)) return false;
+  if (reach.HasDevice(volume.st_rdev)) return true;
+  // A loop device is its backing file: a file system read from that file
+  // some other way (a second loop device, a FUSE mount of the file) is
+  // written into the very bytes the scan reads.
+  dev_t device = volume.st_rdev;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    const std::optional<std::string> file = LoopBackingFile(device);
+    struct stat backing {};
+    if (!file || ::stat(file->c_str(), &backing) != 0) return false;
+    if (S_ISREG(backing.st_mode)) {
+      return reach.HasFile({backing.st_dev, backing.st_ino});
+    }
+    if (!S_ISBLK(backing.st_mode)) return false;
+    if (reach.HasDevice(backing.st_rdev)) return true;
+    device = backing.st_rdev;
   }
   return false;
 }

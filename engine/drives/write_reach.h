@@ -15,7 +15,9 @@ namespace undel::drives {
 // bytes of the volume `scannedPath`:
 // - a block device: the target's file system lies on that device, also
 //   through a bind mount, a loop device whose backing file lies on it, or a
-//   device stacked on it (device mapper, RAID);
+//   device stacked on it (device mapper, RAID); for a loop device, also
+//   when the target's file system is read from its backing file some other
+//   way (another loop device over the same file, a FUSE mount of it);
 // - an image file: the target is the image itself, or its file system is
 //   read from the image (a loop device backed by it, a FUSE mount of it);
 // - a partition of either ("SOURCE/partition-N"): the same for its source.
