@@ -77,6 +77,7 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
   EngineText errorText;
   GetLastEngineError(&outcome.errorCode, errorText.slot());
   outcome.errorText = errorText.utf8();
+  GetScanDamage(kScanDamageUnreadableSectors, &outcome.unreadableSectors);
   return outcome;
 }
 

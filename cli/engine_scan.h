@@ -27,6 +27,8 @@ struct ScanOutcome {
   bool stopped = false;   // a stop was asked for while it ran
   int32_t errorCode = 0;  // GetLastEngineError once the scan ended
   std::string errorText;  // UTF-8
+  // Sectors the scan needed but could not read (GetScanDamage).
+  uint64_t unreadableSectors = 0;
 
   bool succeeded() const { return started && !stopped && errorCode == 0; }
 };

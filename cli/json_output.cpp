@@ -57,6 +57,7 @@ void JsonLinesOutput::Summary(const ScanSummary& summary) {
   object["folders"] = summary.counts.folders;
   object["deletedFiles"] = summary.counts.deletedFiles;
   object["items"] = summary.counts.items;
+  object["unreadableSectors"] = summary.unreadableSectors;
   WriteLine(out_, object);
   std::fflush(out_);
 }

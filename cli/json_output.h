@@ -18,7 +18,7 @@ class JsonLinesOutput : public ScanOutput {
   // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|null,
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,
-  //  "items":…}
+  //  "items":…,"unreadableSectors":…}
   void Summary(const ScanSummary& summary) override;
 
  private:

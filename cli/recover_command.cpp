@@ -18,6 +18,7 @@
 #include "cli/exit_status.h"
 #include "cli/format_size.h"
 #include "cli/progress.h"
+#include "cli/scan_output.h"
 #include "cli/source_check.h"
 #include "cli/stop_signal.h"
 #include "cli/target_check.h"
@@ -294,6 +295,12 @@ int RunRecoverCommand(const RecoverOptions& options) {
                                    : outcome.errorText);
     return kExitFailed;
   }
+  // The files recovered from a volume with unreadable parts may be
+  // incomplete; the per-file report says which.
+  if (outcome.unreadableSectors != 0) {
+    PrintError(options.source,
+               UnreadableSectorsNote(outcome.unreadableSectors));
+  }
   const FileSystem fileSystem = *outcome.fileSystem;
   ResultNode* root = nullptr;
   if (GetTreeFirst(&root) == 0 || root == nullptr) {
@@ -439,6 +446,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
     object["stopped"] = stopped;
     object["errorCode"] = errorCode;
     object["errorText"] = errorText.utf8();
+    object["scanUnreadableSectors"] = outcome.unreadableSectors;
     object["filesSaved"] = total.filesSaved;
     object["foldersCreated"] = total.foldersCreated;
     object["timesNotSet"] = total.timesNotSet;

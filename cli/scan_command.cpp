@@ -62,6 +62,7 @@ int RunScanCommand(const ScanOptions& options) {
   summary.stopped = outcome.stopped;
   summary.errorCode = outcome.errorCode;
   summary.errorText = outcome.errorText;
+  summary.unreadableSectors = outcome.unreadableSectors;
   // A stopped scan leaves no results; a failed one may leave what it found
   // before the failure, which is worth showing.
   ResultNode* root = nullptr;

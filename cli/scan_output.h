@@ -20,8 +20,12 @@ struct ScanSummary {
   bool stopped = false;
   int32_t errorCode = 0;
   std::string errorText;
+  uint64_t unreadableSectors = 0;
   WalkCounts counts;
 };
+
+// The sentence that says how many sectors a scan could not read.
+std::string UnreadableSectorsNote(uint64_t sectors);
 
 class ScanOutput {
  public:

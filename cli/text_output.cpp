@@ -20,15 +20,29 @@ void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
              WithoutControlCharacters(item.path), facts.isDirectory ? "/" : "");
 }
 
+std::string UnreadableSectorsNote(uint64_t sectors) {
+  return fmt::format(
+      "{} {} could not be read; items in {} may be missing or incomplete",
+      sectors, sectors == 1 ? "sector" : "sectors",
+      sectors == 1 ? "it" : "them");
+}
+
 void TextListOutput::Summary(const ScanSummary& summary) {
-  if (!summary.succeeded || !summary.fileSystem) return;
-  fmt::print(out_,
-             "{} {} scan of {}: {} files, {} folders, {} deleted files; {} "
-             "items listed\n",
-             FileSystemName(*summary.fileSystem), ScanKindName(summary.kind),
-             WithoutControlCharacters(summary.source), summary.counts.files,
-             summary.counts.folders, summary.counts.deletedFiles,
-             summary.counts.items);
+  if (!summary.fileSystem) return;
+  if (summary.succeeded) {
+    fmt::print(out_,
+               "{} {} scan of {}: {} files, {} folders, {} deleted files; {} "
+               "items listed\n",
+               FileSystemName(*summary.fileSystem), ScanKindName(summary.kind),
+               WithoutControlCharacters(summary.source), summary.counts.files,
+               summary.counts.folders, summary.counts.deletedFiles,
+               summary.counts.items);
+  }
+  // Also after a scan that failed part way: what it listed is incomplete
+  // for this reason too.
+  if (summary.unreadableSectors != 0) {
+    fmt::print(out_, "{}\n", UnreadableSectorsNote(summary.unreadableSectors));
+  }
   std::fflush(out_);
 }
 

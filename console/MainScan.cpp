@@ -112,11 +112,26 @@ void TfrmMain::ReportScanEnd() {
   }
   if (dialog->EndedByStop()) return;
   ResultNode* first = nullptr;
-  if (GetTreeFirst(&first) && first != nullptr) return;
-  // An empty tree after a failed scan: the engine knows why.
+  const bool found = GetTreeFirst(&first) && first != nullptr;
   const EngineError error = LastEngineError();
-  if (error.code == 0) return;
-  ShowMessage(this, EngineErrorMessage(error), kMbOk | kMbIconError);
+  QString text;
+  // An empty tree after a failed scan: the engine knows why. A scan that
+  // failed part way (the source went away) keeps what it found, and the
+  // user is told why the list may be short: the engine's own codes
+  // (1000 and up; smaller ones are errno values a scan may leave behind
+  // and go on) are recorded only when a scan failed.
+  constexpr int32_t kFirstEngineCode = 1000;
+  if (error.code != 0 && (!found || error.code >= kFirstEngineCode)) {
+    text = EngineErrorMessage(error);
+  }
+  uint64_t unreadable = 0;
+  GetScanDamage(kScanDamageUnreadableSectors, &unreadable);
+  if (unreadable != 0) {
+    if (!text.isEmpty()) text += QStringLiteral("#13#10#13#10");
+    text += Caption("LabUnreadableSectors").arg(unreadable);
+  }
+  if (text.isEmpty()) return;
+  ShowMessage(this, text, kMbOk | (found ? kMbIconWarning : kMbIconError));
 }
 
 void TfrmMain::ShowScanStopped() { panResult_->ClearResults(); }

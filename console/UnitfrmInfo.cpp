@@ -42,6 +42,22 @@ constexpr TableEntry kTextTable[] = {
     {"LabRestorefail",
      "File recovery is complete, but some files could not be written! "
      "Files not written: %1"},
+    {"LabRestoreReport",
+     "File recovery is finished, but not every file came back whole.#13#10"
+     "Complete: %1#13#10"
+     "Probably damaged (some of their clusters now belong to other files): "
+     "%2#13#10"
+     "With parts that could not be read (zeros stand in for them): %3#13#10"
+     "Not written: %4#13#10"
+     "The details list the files that are not complete."},
+    {"LabReportReused",
+     "probably damaged: some of its clusters now belong to other files"},
+    {"LabReportUnreadable",
+     "%1 bytes could not be read (zeros stand in for them)"},
+    {"LabReportFailed", "not written: %1"},
+    {"LabUnreadableSectors",
+     "%1 sectors of the volume could not be read. Files and folders that "
+     "lay there may be missing from the list or incomplete."},
     {"LabVerygood", "Very good"},
     {"LabPool", "Pool"},
     {"LabGood", "Good"},

@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <string>
 
 #include "console/DriverInfo.h"
 #include "console/GlobalLocal.h"
-#include "console/RecoveryCount.h"
+#include "console/SaveReport.h"
 #include "console/UnitfrmInfo.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
@@ -17,6 +19,26 @@ namespace {
 
 void PauseSaver(bool ntfs) { ntfs ? NtfsSavePause() : FatSavePause(); }
 void StopSaver(bool ntfs) { ntfs ? NtfsSaveStop() : FatSaveStop(); }
+
+// The closing message of a recovery whose files did not all come back
+// whole: the counts, and the files with what happened to each under "Show
+// Details", where the list can be selected and copied.
+void ShowIncompleteRecovery(QWidget* owner, const SaveReport& report) {
+  QMessageBox box(owner);
+  box.setWindowTitle(Caption("LabMessagetitle"));
+  box.setText(WithLineBreaks(SaveReportText(report)));
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.setIcon(QMessageBox::Warning);
+  box.setDetailedText(report.notComplete.join(QLatin1Char('\n')));
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  if (const QString word = Caption("LabOk"); !word.isEmpty()) {
+    ok->setText(word);
+  }
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+}
 
 }  // namespace
 
@@ -75,17 +97,13 @@ bool TFrmRecoveryProgress::StartSave() {
   if (state.saveSingle) {
     // Live files go too when the views show them.
     const bool liveFiles = !state.onlyDeleted;
-    run_.expected = FilesToRecover(state.menuNode, liveFiles);
     return SaveMenuFile(target.c_str(), state.menuNode, liveFiles ? 1 : 0) != 0;
   }
   if (state.saveMode == 2) {
-    run_.expected = FilesToRecoverFromList(state.searchList, kSearchTickColumn,
-                                           kSearchNodeColumn, kSearchTickValue);
     return SaveDeleteFile1(target.c_str(), state.searchList, kSearchTickColumn,
                            kSearchPathColumn, kSearchSpareColumn,
                            kSearchNodeColumn, kSearchTickValue) != 0;
   }
-  run_.expected = FilesToRecover(nullptr, false);
   return SaveDeleteFile(target.c_str()) != 0;
 }
 
@@ -118,20 +136,25 @@ void TFrmRecoveryProgress::FinishRecovery() {
   state.saveState = 0;
   run_.stopped = state.saveStopped;
   const QString title = Caption("LabMessagetitle");
+  // The engine says what became of every file the save reached; a file
+  // below a folder that could not be made is reached and failed.
+  const SaveReport report = run_.started ? ReadSaveReport() : SaveReport{};
+  run_.complete = report.complete;
+  run_.reused = report.reused;
+  run_.unreadable = report.unreadable;
+  run_.failed = report.failed;
   if (run_.stopped) {
     g_AidmateDLL_MessageBox(this, Caption("LabRestorestop"), title,
                             kMbOk | kMbIconError);
-  } else if (run_.filesSaved < run_.expected) {
-    // Files the engine could not write are not a complete recovery: say
-    // how many, and the engine's last error when a save recorded one.
-    QString text =
-        Caption("LabRestorefail").arg(run_.expected - run_.filesSaved);
+  } else if (!run_.started) {
+    // The engine did not take the request: its reason, when it gave one.
     const EngineError error = LastEngineError();
-    if (run_.started && error.code != 0 && !error.text.isEmpty()) {
-      text += QStringLiteral("#13#10") + error.text;
+    if (error.code != 0 && !error.text.isEmpty()) {
+      g_AidmateDLL_MessageBox(this, error.text, title, kMbOk | kMbIconWarning);
     }
-    g_AidmateDLL_MessageBox(this, text, title, kMbOk | kMbIconWarning);
-  } else if (run_.started) {
+  } else if (!report.allComplete()) {
+    ShowIncompleteRecovery(this, report);
+  } else {
     g_AidmateDLL_MessageBox(this, Caption("LabRestoreok"), title,
                             kMbOk | kMbIconInformation);
   }

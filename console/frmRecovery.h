@@ -2,7 +2,8 @@
 // worker for the request ConsoleState describes (saveMode, saveSingle,
 // targetFolder), polls its progress every 100 ms while the user interface
 // stays alive, offers Pause/Continue and Stop, and ends with a message that
-// says whether the recovery was complete, stopped, or left files unwritten.
+// says whether the recovery was complete or stopped, or counts the files
+// that did not come back whole and lists them.
 #ifndef UNDELEX_CONSOLE_FRMRECOVERY_H_
 #define UNDELEX_CONSOLE_FRMRECOVERY_H_
 
@@ -29,9 +30,13 @@ class TFrmRecoveryProgress : public ProgressDialog {
   struct Run {
     bool started = false;     // the engine's save worker ran
     bool stopped = false;     // Stop ended it
-    uint64_t expected = 0;    // files the request asked for
     uint64_t filesSaved = 0;  // files the engine wrote
     uint64_t foldersCreated = 0;
+    // The outcomes of the files the save reached (GetSaveOutcome).
+    uint64_t complete = 0;
+    uint64_t reused = 0;
+    uint64_t unreadable = 0;
+    uint64_t failed = 0;
   };
   const Run& LastRun() const { return run_; }
 

@@ -140,6 +140,20 @@ uint8_t GetLastEngineError(int32_t* code, char16_t** text) {
   return 1;
 }
 
+uint8_t GetScanDamage(int32_t kind, uint64_t* count) {
+  uint64_t value = 0;
+  bool known = false;
+  Guarded([&] {
+    if (kind == kScanDamageUnreadableSectors) {
+      value = TheEngine().Active().volumeReader().unreadableSectors();
+      known = true;
+    }
+    return true;
+  });
+  if (count) *count = value;
+  return known ? 1 : 0;
+}
+
 uint8_t TestAA(void) { return 1; }
 
 // ---- Result tree

@@ -25,6 +25,9 @@ enum class EngineError : int32_t {
   // The source is a whole disk with a partition table: a partition of it is
   // to be scanned. Recorded with a text that describes the table.
   kWholeDisk = 3001,
+  // The source went away while it was read: a device removed, an image
+  // file cut short. What the scan found before stays listed.
+  kSourceGone = 3002,
 };
 
 // The fixed text of an engine code.

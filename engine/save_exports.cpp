@@ -216,6 +216,18 @@ uint32_t GetSavedPath(ResultNode* file, char16_t* buffer,
   return length;
 }
 
+uint8_t GetSavedFile(uint64_t index, ResultNode** file) {
+  const ResultNode* found = nullptr;
+  Guarded([&] {
+    found = TheEngine().Active().SavedFileAt(index);
+    return true;
+  });
+  // The tree is the caller's to read; the engine hands its nodes out as
+  // the tree exports do.
+  if (file) *file = const_cast<ResultNode*>(found);
+  return found != nullptr ? 1 : 0;
+}
+
 uint8_t GetSaveOutcome(ResultNode* file, int32_t* outcome,
                        uint64_t* unreadableBytes, char16_t** errorText) {
   Guarded([&] {

@@ -94,6 +94,13 @@ void Scanner::ScanWorkerMain() {
   try {
     Clear();
     succeeded = RunScan();
+    volume_.StopNotingUnreadable();
+    if (volume_.sourceGone()) {
+      // The passes ended at their next polling point; what they had found
+      // stays, with the reason the scan ended early.
+      errors_.RecordEngineError(EngineError::kSourceGone);
+      succeeded = false;
+    }
     FinishResults();
   } catch (const std::bad_alloc&) {
     // A tree too large for memory: the scan ends as failed rather than
@@ -169,6 +176,7 @@ void Scanner::ResetSaveProgress() {
   foldersCreated_ = 0;
   timesNotSet_ = 0;
   savedFiles_.clear();
+  savedOrder_.clear();
   saveItemName_.clear();
 }
 
@@ -205,7 +213,14 @@ void Scanner::CountTimesNotSet() {
 
 void Scanner::NoteSavedFile(const ResultNode* file, SavedFileNote note) {
   std::lock_guard lock(scannerLock_);
-  savedFiles_[file] = std::move(note);
+  const auto [place, added] =
+      savedFiles_.insert_or_assign(file, std::move(note));
+  if (added) savedOrder_.push_back(file);
+}
+
+const ResultNode* Scanner::SavedFileAt(uint64_t index) const {
+  std::lock_guard lock(scannerLock_);
+  return index < savedOrder_.size() ? savedOrder_[index] : nullptr;
 }
 
 SavedFileNote Scanner::SavedFile(const ResultNode* file) const {
@@ -260,7 +275,9 @@ bool Scanner::ScanPollPoint() {
     std::unique_lock lock(scannerLock_);
     resumed_.wait(lock, [this] { return scan_.running.load() != 0; });
   }
-  return ScanStopRequested();
+  // A source that has gone ends the passes as a stop does, but the results
+  // are kept (a stop clears them).
+  return ScanStopRequested() || volume_.sourceGone();
 }
 
 ScanProgress Scanner::ReadScanProgress() const {
@@ -308,9 +325,11 @@ void Scanner::Clear() {
     lastFoundName_.clear();
     // The notes name nodes that go with the results.
     savedFiles_.clear();
+    savedOrder_.clear();
   }
   ResetPassCounters();
   ResetVolumeState();
+  volume_.ClearUnreadable();
 }
 
 void Scanner::ResetVolumeState() { volume_.Close(); }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/error_record.h"
 #include "engine/tree.h"
@@ -135,6 +136,9 @@ class Scanner {
   // The note of the last save for `file` (kNotTried when it has none).
   // Safe to call while the save runs.
   SavedFileNote SavedFile(const ResultNode* file) const;
+  // The `index`-th file (from 0) the last save noted, in the order it
+  // reached them; null past the last. Safe to call while the save runs.
+  const ResultNode* SavedFileAt(uint64_t index) const;
   // The path noted for `file` by the last save; "" when it wrote none.
   std::string SavedPath(const ResultNode* file) const {
     return SavedFile(file).path;
@@ -195,7 +199,8 @@ class Scanner {
   bool RefuseWholeDisk(std::span<const std::byte, 512> bootSector);
 
   // A polling point of a pass: waits while the worker is paused (holding no
-  // lock) and answers whether a stop was asked for.
+  // lock) and answers whether the pass is to end: a stop was asked for, or
+  // the source has gone (VolumeReader::sourceGone).
   bool ScanPollPoint();
   bool ScanStopRequested() const { return scan_.stop.load() == 1; }
 
@@ -255,6 +260,7 @@ class Scanner {
   uint64_t foldersCreated_ = 0;
   uint64_t timesNotSet_ = 0;
   std::unordered_map<const ResultNode*, SavedFileNote> savedFiles_;
+  std::vector<const ResultNode*> savedOrder_;  // the keys, in noting order
   std::u16string saveItemName_;
   uint64_t savePos_ = 0;
   uint64_t saveMax_ = 0;

@@ -33,6 +33,8 @@ bool VolumeReader::Open(std::u16string_view path) {
     return false;
   }
   fd_ = fd;
+  openedSourceBytes_ = SourceSizeInBytes();
+  sourceGone_ = false;
   if (inner && !PlaceInnerVolume(*inner)) {
     Close();
     return false;
@@ -57,7 +59,8 @@ void VolumeReader::Close() {
   region_.reset();
 }
 
-bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
+bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer,
+                          IfUnreadable ifUnreadable) {
   if (fd_ < 0) {
     errors_.RecordSystemError(EBADF);
     return false;
@@ -67,6 +70,7 @@ bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
     // past the end of an image.
     if (offset > region_->length || buffer.size() > region_->length - offset) {
       errors_.RecordSystemError(ENODATA);
+      NoteFailedRead(ENODATA, offset, buffer.size(), ifUnreadable);
       return false;
     }
     // start + length lies inside the source, so this cannot wrap.
@@ -78,17 +82,22 @@ bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
     errors_.RecordSystemError(EOVERFLOW);
     return false;
   }
+  // Failures are noted in the volume's own offsets.
+  const uint64_t volumeOffset = region_ ? offset - region_->start : offset;
   size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
                                 static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      errors_.RecordSystemError(errno);
+      const int readError = errno;
+      errors_.RecordSystemError(readError);
+      NoteFailedRead(readError, volumeOffset, buffer.size(), ifUnreadable);
       return false;
     }
     if (got == 0) {
       errors_.RecordSystemError(ENODATA);
+      NoteFailedRead(ENODATA, volumeOffset, buffer.size(), ifUnreadable);
       return false;
     }
     done += static_cast<size_t>(got);
@@ -98,13 +107,30 @@ bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer) {
   return true;
 }
 
-bool VolumeReader::ReadSectors(uint64_t sector, std::span<std::byte> buffer) {
+bool VolumeReader::ReadSectors(uint64_t sector, std::span<std::byte> buffer,
+                               IfUnreadable ifUnreadable) {
   uint64_t offset = 0;
   if (__builtin_mul_overflow(sector, uint64_t{bytesPerSector_}, &offset)) {
     errors_.RecordSystemError(EOVERFLOW);
     return false;
   }
-  return ReadAt(offset, buffer);
+  return ReadAt(offset, buffer, ifUnreadable);
+}
+
+void VolumeReader::StartNotingUnreadable(uint64_t volumeBytes) {
+  noteLimit_ = volumeBytes;
+}
+
+void VolumeReader::NoteFailedRead(int errorNumber, uint64_t offset,
+                                  uint64_t length, IfUnreadable ifUnreadable) {
+  if (errorNumber == ENODEV || errorNumber == ENXIO ||
+      errorNumber == ENOMEDIUM || SourceSizeInBytes() < openedSourceBytes_) {
+    sourceGone_ = true;
+  }
+  const uint64_t limit = noteLimit_.load();
+  if (ifUnreadable == IfUnreadable::kNote && limit != 0) {
+    unreadable_.Add(offset, length, bytesPerSector_, limit);
+  }
 }
 
 uint64_t VolumeReader::SizeInBytes() const {

@@ -12,6 +12,8 @@
 #ifndef UNDELEX_ENGINE_VOLUME_READER_H_
 #define UNDELEX_ENGINE_VOLUME_READER_H_
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,8 +23,13 @@
 
 #include "engine/drives/partition_path.h"
 #include "engine/error_record.h"
+#include "engine/unreadable_ranges.h"
 
 namespace undel {
+
+// What a failed read leaves behind besides the error record. A caller that
+// reads the same bytes again in smaller pieces notes only what still fails.
+enum class IfUnreadable { kNote, kRetrying };
 
 class VolumeReader {
  public:
@@ -47,13 +54,38 @@ class VolumeReader {
   // Reads exactly buffer.size() bytes at byte `offset`. A read that ends
   // early (past the end of the volume, or of the partition) fails with
   // ENODATA; there are no retries. Failures are recorded in the error
-  // record.
-  bool ReadAt(uint64_t offset, std::span<std::byte> buffer);
+  // record and, while a scan notes them, in the unreadable ranges.
+  bool ReadAt(uint64_t offset, std::span<std::byte> buffer,
+              IfUnreadable ifUnreadable = IfUnreadable::kNote);
 
   // Reads buffer.size() bytes from sector `sector` (byte position
   // sector × bytes per sector). Fails with EOVERFLOW when that position
   // cannot be addressed.
-  bool ReadSectors(uint64_t sector, std::span<std::byte> buffer);
+  bool ReadSectors(uint64_t sector, std::span<std::byte> buffer,
+                   IfUnreadable ifUnreadable = IfUnreadable::kNote);
+
+  // While a scan runs, the bytes its reads could not get are noted, up to
+  // `volumeBytes`, the size the volume's boot sector gives (a damaged
+  // field pointing far beyond it does not make the volume bigger). Saves
+  // count their own unreadable bytes per file and note nothing here.
+  void StartNotingUnreadable(uint64_t volumeBytes);
+  void StopNotingUnreadable() { noteLimit_ = 0; }
+  // Tells the reader that [offset, offset + length) of the volume lies past
+  // the source's end as the caller found it, so the caller does not read
+  // it: noted as unreadable like a failed read, and the source counts as
+  // gone when it is now shorter than when it was opened.
+  void NoteOutOfReach(uint64_t offset, uint64_t length) {
+    NoteFailedRead(ENODATA, offset, length, IfUnreadable::kNote);
+  }
+  // Sectors noted since the last ClearUnreadable().
+  // Safe to call while the scan runs.
+  uint64_t unreadableSectors() const { return unreadable_.TotalSectors(); }
+  void ClearUnreadable() { unreadable_.Clear(); }
+
+  // True once a read failed because the source is no longer there: the
+  // device was removed (ENODEV, ENXIO, ENOMEDIUM) or the image file became
+  // shorter than it was when opened. Every later read would fail too.
+  bool sourceGone() const { return sourceGone_.load(); }
 
   // Size of the open volume in bytes (block device, file or partition), 0
   // if unknown.
@@ -77,8 +109,16 @@ class VolumeReader {
   // source; false (recorded) when it is not there.
   bool PlaceInnerVolume(const drives::InnerVolumePath& inner);
   uint64_t SourceSizeInBytes() const;
+  // The failure path of ReadAt: notes the range and whether the source is
+  // gone.
+  void NoteFailedRead(int errorNumber, uint64_t offset, uint64_t length,
+                      IfUnreadable ifUnreadable);
 
   int fd_ = -1;
+  uint64_t openedSourceBytes_ = 0;
+  std::atomic<uint64_t> noteLimit_{0};  // 0: not noting
+  UnreadableRanges unreadable_;
+  std::atomic<bool> sourceGone_{false};
   std::optional<Region> region_;
   uint32_t bytesPerSector_ = 512;
   uint32_t bytesRead_ = 0;

@@ -85,8 +85,25 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
-// decompressed, and 2815..2820 for FAT) and its text. Always 1.
+// decompressed, and 2815..2820 for FAT; 3001 a whole disk given where a
+// volume was expected; 3002 a source that went away while it was read: the
+// scan ends failed, keeping what it found, and every file a save had left
+// fails) and its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
+
+// What the active scanner's last scan could not read or use, by kind
+// (GetScanDamage).
+enum {
+  // Sectors of the volume the scan needed but could not read (read errors,
+  // an image cut short, areas a rescue map marks as not rescued). A sector
+  // that failed more than once counts once; what lies beyond the size the
+  // volume's boot sector gives is not counted.
+  kScanDamageUnreadableSectors = 1
+};
+// Writes the count of `kind` for the active scanner's last scan (0 after a
+// clear). May be called while the scan runs; the counts only grow. 1, or 0
+// (and a count of 0) for a kind this engine does not know.
+UNDEL_API uint8_t GetScanDamage(int32_t kind, uint64_t* count);
 
 // A diagnostic that has no window to show on this platform. Always 1.
 UNDEL_API uint8_t TestAA(void);
@@ -261,6 +278,13 @@ enum {
 UNDEL_API uint8_t GetSaveOutcome(ResultNode* file, int32_t* outcome,
                                  uint64_t* unreadableBytes,
                                  char16_t** errorText);
+// The files the active scanner's last save reached, in the order it reached
+// them: writes the `index`-th (from 0) and answers 1, or null and 0 past the
+// last. Every file a save was asked for is reached unless it was stopped
+// (a file below a folder that could not be made is reached and failed).
+// With GetSaveOutcome a caller lists what a save did without walking the
+// tree again. May be called while the save runs.
+UNDEL_API uint8_t GetSavedFile(uint64_t index, ResultNode** file);
 
 #ifdef __cplusplus
 }  // extern "C"

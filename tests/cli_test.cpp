@@ -332,6 +332,7 @@ TEST_P(CliImageTest, EndsWithASummary) {
   EXPECT_EQ(summary.at("stopped"), false);
   EXPECT_EQ(summary.at("errorCode"), 0);
   EXPECT_EQ(summary.at("errorText"), "");
+  EXPECT_EQ(summary.at("unreadableSectors"), 0);
   EXPECT_EQ(summary.at("items"), scan.items.size());
   size_t manifestFiles = 0;
   size_t manifestFolders = 0;
@@ -505,6 +506,31 @@ TEST(CliScan, RefusesASourceThatIsNeitherDeviceNorImage) {
               std::string::npos)
         << run.err;
   }
+}
+
+// An image cut short (a rescue that stopped): the scan lists what it could
+// read, and says how many sectors it could not, in the text and the JSON.
+TEST(CliScan, SaysHowManySectorsAnImageCutShortHid) {
+  TempDir dir;
+  const fs::path image = dir.path() / "cut.img";
+  fs::copy_file(FixtureImage("ntfs"), image);
+  fs::resize_file(image, fs::file_size(image) / 2);
+
+  const CliRun json = RunCli({"scan", image.string(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const JsonScan scan = ParseJsonLines(json.out);
+  EXPECT_FALSE(scan.items.empty());
+  const uint64_t sectors = scan.summary.at("unreadableSectors").get<uint64_t>();
+  EXPECT_GT(sectors, 0u);
+  EXPECT_LE(sectors, fs::file_size(image) / 512);
+
+  const CliRun text = RunCli({"scan", image.string()});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\n" + std::to_string(sectors) +
+                          " sectors could not be read; items in them may be "
+                          "missing or incomplete\n"),
+            std::string::npos)
+      << text.out;
 }
 
 TEST(CliScan, ReportsTheEngineErrorForAFileWithoutAFileSystem) {

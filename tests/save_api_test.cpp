@@ -1040,6 +1040,148 @@ TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
                          bytes.begin() + static_cast<ptrdiff_t>(fileStart)));
 }
 
+// A folder that cannot be made (a file of its name stands in the way)
+// takes its files with it: each is reached and reported failed with the
+// reason, and the save's list names exactly those files, in order.
+TEST_F(SampleSaveTest, FilesBelowAFolderThatCannotBeMadeAreReportedFailed) {
+  ResultNode* folder = Find(root_, "Documents");
+  ASSERT_NE(folder, nullptr);
+  TempDir work;
+  const fs::path target = work.path() / "out";
+  fs::create_directories(target);
+  WriteFile(target / "Documents", {'x'});
+  ASSERT_EQ(SaveMenuFile(Wide(target).c_str(), folder, 0), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 0u);
+
+  std::vector<ResultNode*> reached;
+  ResultNode* file = nullptr;
+  for (uint64_t index = 0; GetSavedFile(index, &file) == 1; ++index) {
+    reached.push_back(file);
+  }
+  EXPECT_EQ(file, nullptr);
+  size_t deletedBelow = 0;
+  for (const ManifestItem& item : LoadManifest("sample")) {
+    if (item.deleted && !item.isDirectory &&
+        item.path.starts_with("Documents/")) {
+      ++deletedBelow;
+    }
+  }
+  ASSERT_GT(deletedBelow, 0u);
+  EXPECT_EQ(reached.size(), deletedBelow);
+  for (ResultNode* node : reached) {
+    const Outcome got = OutcomeOf(node);
+    EXPECT_EQ(got.outcome, kSaveFailed) << Name(node);
+    EXPECT_EQ(got.errorText, "Not a directory");
+  }
+}
+
+uint64_t UnreadableSectors() {
+  uint64_t count = UINT64_MAX;
+  EXPECT_EQ(GetScanDamage(kScanDamageUnreadableSectors, &count), 1);
+  return count;
+}
+
+// The scan counts the sectors it needed but could not read: none on a whole
+// image; on an image cut short, no more than the part that is missing, and
+// a full scan (which reads the free clusters too) at least as many as a
+// quick one. A clear forgets them.
+TEST(ScanDamageTest, CountsTheSectorsAnImageCutShortHides) {
+  struct Case {
+    const char* fixture;
+    bool ntfs;
+  };
+  for (const Case& c : {Case{"ntfs", true}, Case{"fat16", false}}) {
+    SCOPED_TRACE(c.fixture);
+    const fs::path whole = FixtureImage(c.fixture);
+    ASSERT_NE(Scan(whole, c.ntfs, true), nullptr);
+    EXPECT_EQ(UnreadableSectors(), 0u);
+
+    TempDir work;
+    const fs::path image = work.path() / "cut.img";
+    std::vector<uint8_t> bytes = ReadAll(whole);
+    const uint64_t missingSectors = (bytes.size() - bytes.size() / 2) / 512;
+    bytes.resize(bytes.size() / 2);
+    WriteFile(image, bytes);
+    Scan(image, c.ntfs, false);
+    const uint64_t quick = UnreadableSectors();
+    Scan(image, c.ntfs, true);
+    const uint64_t full = UnreadableSectors();
+    EXPECT_GT(full, 0u);
+    EXPECT_GE(full, quick);
+    EXPECT_LE(full, missingSectors);
+    ASSERT_EQ(ClearRecovery(), 1);
+    EXPECT_EQ(UnreadableSectors(), 0u);
+  }
+  uint64_t count = 7;
+  EXPECT_EQ(GetScanDamage(0, &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+// A source that goes away while it is scanned (an image cut short under
+// the scan, as a device that is pulled) ends the scan with the reason and
+// keeps what it found before; a save then fails its files with the same
+// reason instead of writing zeros for them.
+TEST(SourceGoneTest, ScanEndsWithTheReasonAndKeepsWhatItFound) {
+  const fs::path whole = FixtureImage("fat16");
+  std::vector<uint8_t> bytes = ReadAll(whole);
+  const auto u16 = [&](size_t offset) {
+    return static_cast<uint64_t>(bytes[offset] | bytes[offset + 1] << 8);
+  };
+  const uint64_t bytesPerSector = u16(kBytesPerSectorOffset);
+  const uint64_t dataStart =
+      (u16(kReservedSectorsOffset) +
+       bytes[kFatCountOffset] * u16(kSectorsPerFatOffset)) *
+          bytesPerSector +
+      u16(17) * 32;
+  TempDir work;
+  const fs::path image = work.path() / "going.img";
+  WriteFile(image, bytes);
+
+  SetNtfs(0);
+  const std::u16string path = Wide(image);
+  ASSERT_EQ(ProcFat(u"ROOT", path.c_str(), 0), 1);
+  ASSERT_EQ(FatPause(), 1);
+  // The worker pauses at its first polling point, right after it opened
+  // the image: phase 1 says it is under way, and it is given a moment to
+  // get there.
+  uint8_t finished = 0;
+  int32_t phase = 0;
+  for (int polls = 0; phase == 0 && !finished && polls < 5000; ++polls) {
+    std::this_thread::sleep_for(1ms);
+    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, &phase, &finished);
+  }
+  std::this_thread::sleep_for(100ms);
+  GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, &phase, &finished);
+  if (finished) {
+    GTEST_SKIP() << "the scan ended before it could be paused";
+  }
+  // Only the boot sector, the tables and the root folder stay.
+  fs::resize_file(image, dataStart);
+  ASSERT_EQ(FatContinue(), 1);
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  do {
+    std::this_thread::sleep_for(2ms);
+    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                &finished);
+  } while (!finished && std::chrono::steady_clock::now() < deadline);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(LastErrorCode(), 3002);
+
+  ResultNode* root = nullptr;
+  ASSERT_EQ(GetTreeFirst(&root), 1);
+  ResultNode* file = Find(root, "README.TXT");
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(Find(root, "Deleted in root.txt"), nullptr);
+
+  ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
+  EXPECT_EQ(WaitForSave().filesSaved, 0u);
+  const Outcome got = OutcomeOf(file);
+  EXPECT_EQ(got.outcome, kSaveFailed);
+  EXPECT_NE(got.errorText.find("stopped answering"), std::string::npos)
+      << got.errorText;
+  EXPECT_FALSE(fs::exists(work.path() / "out" / "README.TXT"));
+}
+
 // A file that cannot be written is reported failed, with the reason.
 TEST_F(SampleSaveTest, AFailedFileIsReportedWithItsReason) {
   ResultNode* file = Find(root_, "Documents/shopping list.txt");

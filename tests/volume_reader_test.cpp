@@ -182,5 +182,52 @@ TEST_F(PartitionReaderTest, WhatNamesNoVolumeIsNotOpened) {
   EXPECT_EQ(errors_.Read().code, ENOENT);
 }
 
+TEST_F(VolumeReaderTest, NotesWhatFailedOnlyWhileAScanNotesIt) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  std::vector<std::byte> buffer(1024);
+  // Not noting: a failed read leaves no count behind.
+  EXPECT_FALSE(reader_.ReadSectors(7, buffer));
+  EXPECT_EQ(reader_.unreadableSectors(), 0u);
+
+  // The boot sector says the volume has 16 sectors; the image holds 8.
+  reader_.StartNotingUnreadable(8192);
+  EXPECT_FALSE(reader_.ReadSectors(7, buffer));  // sectors 7 and 8
+  EXPECT_FALSE(reader_.ReadSectors(7, buffer));  // the same again
+  EXPECT_EQ(reader_.unreadableSectors(), 2u);
+  // A read the caller retries in pieces is not noted as a whole.
+  EXPECT_FALSE(reader_.ReadSectors(12, buffer, IfUnreadable::kRetrying));
+  EXPECT_EQ(reader_.unreadableSectors(), 2u);
+  // Far past the volume's size (a damaged run): not part of the volume.
+  EXPECT_FALSE(reader_.ReadSectors(1000, buffer));
+  EXPECT_EQ(reader_.unreadableSectors(), 2u);
+  // Up to the volume's end: sectors 8 to 15, with 7 noted before.
+  std::vector<std::byte> large(8192);
+  EXPECT_FALSE(reader_.ReadSectors(8, large));
+  EXPECT_EQ(reader_.unreadableSectors(), 9u);
+  // An image short from the start has not gone anywhere.
+  EXPECT_FALSE(reader_.sourceGone());
+
+  reader_.StopNotingUnreadable();
+  EXPECT_FALSE(reader_.ReadSectors(20, buffer));
+  EXPECT_EQ(reader_.unreadableSectors(), 9u);
+  reader_.ClearUnreadable();
+  EXPECT_EQ(reader_.unreadableSectors(), 0u);
+}
+
+TEST_F(VolumeReaderTest, AnImageCutShortWhileOpenIsASourceGone) {
+  ASSERT_TRUE(reader_.Open(Path()));
+  std::vector<std::byte> buffer(512);
+  ASSERT_TRUE(reader_.ReadSectors(6, buffer));
+  std::filesystem::resize_file(path_, 2048);
+  EXPECT_FALSE(reader_.ReadSectors(6, buffer));
+  EXPECT_TRUE(reader_.sourceGone());
+  // A reopened source starts afresh.
+  reader_.Close();
+  ASSERT_TRUE(reader_.Open(Path()));
+  EXPECT_FALSE(reader_.sourceGone());
+  EXPECT_FALSE(reader_.ReadSectors(6, buffer));
+  EXPECT_FALSE(reader_.sourceGone());
+}
+
 }  // namespace
 }  // namespace undel

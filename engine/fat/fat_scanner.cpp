@@ -24,6 +24,8 @@ bool FatScanner::RunScan() {
   }
   geometry_ = *geometry;
   volume().SetBytesPerSector(geometry_.bytesPerSector);
+  volume().StartNotingUnreadable(uint64_t{geometry_.totalSectors} *
+                                 geometry_.bytesPerSector);
 
   if (!LoadFat(geometry_, source_, tables_,
                [this] { return ScanPollPoint(); })) {

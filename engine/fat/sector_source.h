@@ -23,11 +23,18 @@ class SectorSource {
   virtual uint64_t SizeInBytes() const = 0;
 
   // False only when the volume's size is known and the range reaches past
-  // its end: a buffer for such a range need not be allocated at all.
-  bool MayHold(uint64_t offset, uint64_t length) const {
+  // its end: a buffer for such a range need not be allocated at all. The
+  // range is then told to NoteOutOfReach, as a read of it would have
+  // failed.
+  bool MayHold(uint64_t offset, uint64_t length) {
     const uint64_t size = SizeInBytes();
-    return size == 0 || (offset <= size && length <= size - offset);
+    if (size == 0 || (offset <= size && length <= size - offset)) return true;
+    NoteOutOfReach(offset, length);
+    return false;
   }
+
+ protected:
+  virtual void NoteOutOfReach(uint64_t /*offset*/, uint64_t /*length*/) {}
 };
 
 // The scanned volume. The scan passes report a failed read by their outcome
@@ -42,6 +49,10 @@ class VolumeSectorSource final : public SectorSource {
   uint64_t SizeInBytes() const override { return volume_.SizeInBytes(); }
 
  private:
+  void NoteOutOfReach(uint64_t offset, uint64_t length) override {
+    volume_.NoteOutOfReach(offset, length);
+  }
+
   VolumeReader& volume_;
   ErrorRecord& errors_;
 };

@@ -30,7 +30,13 @@ bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
   // Clusters past the end of the source (an image cut short, a damaged
   // boot sector claiming more than the device holds) cannot be read: the
   // run stops there instead of spending the scan on reads that all fail.
-  end = std::min(end, SourceClusters());
+  const uint64_t reachable = std::min(end, SourceClusters());
+  if (reachable < end) {
+    const uint64_t from = std::max(start, reachable);
+    volume().NoteOutOfReach(from * geometry_.clusterBytes(),
+                            (end - from) * geometry_.clusterBytes());
+  }
+  end = reachable;
   if (start >= end) return true;
   const uint64_t sectorsPerCluster = geometry_.sectorsPerCluster;
   const uint64_t sectorsPerRecord = geometry_.sectorsPerRecord;

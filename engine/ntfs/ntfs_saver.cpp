@@ -172,7 +172,7 @@ NtfsSaver::DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry,
       outcome = copier_.WriteZeros(limit - copied, out, written);
     }
     if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
-    if (outcome == CopyOutcome::kWriteFailed) return DataEnd::kWriteFailed;
+    if (outcome == CopyOutcome::kFailed) return DataEnd::kFailed;
     // Runs past the source's end (an image cut short): the file keeps what
     // the source holds, and the rest counts as unreadable, never as zeros.
     if (outcome == CopyOutcome::kSourceEnded) {
@@ -258,7 +258,7 @@ NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
                                    written);
     }
     if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
-    if (outcome == CopyOutcome::kWriteFailed) return DataEnd::kWriteFailed;
+    if (outcome == CopyOutcome::kFailed) return DataEnd::kFailed;
   }
   return DataEnd::kWritten;
 }

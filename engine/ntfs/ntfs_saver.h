@@ -41,7 +41,7 @@ class NtfsSaver final : public FileSaver {
                         std::u16string_view shownName);
 
   // How the writing of a non-resident file's bytes ended.
-  enum class DataEnd { kWritten, kStopped, kWriteFailed, kDamaged };
+  enum class DataEnd { kWritten, kStopped, kFailed, kDamaged };
   // Uncompressed data: extent by extent, a hole as zeros.
   DataEnd WriteExtents(const NtfsEntry& entry, uint64_t size, OutputFile& out,
                        uint64_t& written);

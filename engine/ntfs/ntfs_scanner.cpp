@@ -37,6 +37,13 @@ bool NtfsScanner::RunScan() {
   }
   geometry_ = *geometry;
   volume().SetBytesPerSector(geometry_.bytesPerSector);
+  uint64_t volumeBytes = 0;
+  if (__builtin_mul_overflow(geometry_.totalSectors,
+                             uint64_t{geometry_.bytesPerSector},
+                             &volumeBytes)) {
+    volumeBytes = UINT64_MAX;
+  }
+  volume().StartNotingUnreadable(volumeBytes);
 
   if (!LoadMftExtents()) {
     errors().RecordEngineError(EngineError::kMftNotFound);

@@ -49,8 +49,9 @@ bool NtfsScanner::QuickScanMft() {
         PlaceRecord(decoder, sector, number, record);
       });
   // A stop, or a record the map cannot place, ends the pass early; nothing
-  // is linked then.
-  if (end == MftWalkEnd::kEarly) return true;
+  // is linked then. A source that went away mid-walk also ends it early,
+  // but the records read so far are linked and kept.
+  if (end == MftWalkEnd::kEarly && !volume().sourceGone()) return true;
 
   ResultNode* root =
       recordCount > kRootRecord ? nodeIndex_[kRootRecord] : nullptr;
@@ -104,7 +105,7 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
 }
 
 void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
-  if (volume().ReadSectors(sector, stretch)) return;
+  if (volume().ReadSectors(sector, stretch, IfUnreadable::kRetrying)) return;
   // One bad sector or a volume cut short must not cost the whole stretch:
   // read it again record by record, and let each record that still cannot
   // be read fail the signature test as zeros.

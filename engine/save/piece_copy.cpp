@@ -31,12 +31,15 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
       return CopyOutcome::kSourceEnded;
     }
     const uint64_t position = *start + offset;
-    if (sourceBytes != 0) {
+    if (sourceBytes != 0 &&
+        sourceBytes - std::min(position, sourceBytes) < piece) {
       // Nothing past the source's end is written: zeros standing in for
-      // bytes that were never there would pass for the file's data.
+      // bytes that were never there would pass for the file's data. An end
+      // that moved since the source was opened is a source gone.
+      volume_.NoteOutOfReach(position, length - offset);
+      if (volume_.sourceGone()) return SourceGone();
       if (position >= sourceBytes) return CopyOutcome::kSourceEnded;
-      piece = static_cast<size_t>(
-          std::min<uint64_t>(piece, sourceBytes - position));
+      piece = static_cast<size_t>(sourceBytes - position);
     }
     const size_t readSize =
         std::min(kCopyPieceBytes, (piece + bytesPerSector_ - 1) /
@@ -44,14 +47,21 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
     const std::span<std::byte> read = std::span(buffer_).first(readSize);
     std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
     if (!volume_.ReadAt(position, read)) {
+      if (volume_.sourceGone()) return SourceGone();
       ReadSectorBySector(position, read, piece);
+      if (volume_.sourceGone()) return SourceGone();
     }
     if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
-      return CopyOutcome::kWriteFailed;
+      return CopyOutcome::kFailed;
     }
     offset += piece;
   }
   return CopyOutcome::kCopied;
+}
+
+CopyOutcome PieceCopier::SourceGone() {
+  errors_.RecordEngineError(EngineError::kSourceGone);
+  return CopyOutcome::kFailed;
 }
 
 bool PieceCopier::WritePiece(std::span<const std::byte> piece, OutputFile& out,
@@ -92,7 +102,7 @@ CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
     const size_t piece = static_cast<size_t>(
         std::min<uint64_t>(length - offset, kCopyPieceBytes));
     if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
-      return CopyOutcome::kWriteFailed;
+      return CopyOutcome::kFailed;
     }
     offset += piece;
   }
@@ -103,7 +113,7 @@ CopyOutcome PieceCopier::WriteBytes(std::span<const std::byte> bytes,
                                     OutputFile& out, uint64_t& written) {
   if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
   return WritePiece(bytes, out, written) ? CopyOutcome::kCopied
-                                         : CopyOutcome::kWriteFailed;
+                                         : CopyOutcome::kFailed;
 }
 
 }  // namespace undel

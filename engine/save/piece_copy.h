@@ -19,10 +19,12 @@ namespace undel {
 
 inline constexpr size_t kCopyPieceBytes = 65536;
 
+// kFailed: a write failed, or the source has gone (a device removed, an
+// image cut short while it was read); recorded in the error record.
 // kSourceEnded: the run reaches past the end of the source (an image cut
 // short, a device smaller than its volume claims); what the source holds
 // was written, nothing beyond it.
-enum class CopyOutcome { kCopied, kStopped, kWriteFailed, kSourceEnded };
+enum class CopyOutcome { kCopied, kStopped, kFailed, kSourceEnded };
 
 class PieceCopier {
  public:
@@ -35,7 +37,9 @@ class PieceCopier {
   // read again sector by sector, and the sectors that still fail are
   // written as zeros and counted as unreadable. The copy ends early with
   // kSourceEnded where the source ends. `written` grows by each piece and
-  // becomes the save position. A failed write is recorded.
+  // becomes the save position. A failed write is recorded; so is a source
+  // that has gone, which fails the copy rather than writing zeros for
+  // every byte that is left.
   CopyOutcome Copy(std::optional<uint64_t> start, uint64_t length,
                    OutputFile& out, uint64_t& written);
 
@@ -67,6 +71,8 @@ class PieceCopier {
   // recorded and answers false.
   bool WritePiece(std::span<const std::byte> piece, OutputFile& out,
                   uint64_t& written);
+  // Records that the source has gone; the copy fails.
+  CopyOutcome SourceGone();
   // Reads `piece` (whole sectors) at `position` again sector by sector
   // after the whole read failed; counts the bytes of `wanted` that still
   // cannot be read.

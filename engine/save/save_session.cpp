@@ -126,7 +126,10 @@ bool SaveSession::SaveBranch(const ResultNode& node,
   };
   auto contents = std::make_shared<OutputFolder>();
   bool ownLevel = false;
-  if (!EnterFolder(node, folder, *contents, ownLevel)) return false;
+  if (!EnterFolder(node, folder, *contents, ownLevel)) {
+    NoteBranchFailed(node);
+    return false;
+  }
   std::vector<Frame> stack;
   stack.push_back(
       Frame{node.firstChild, std::move(contents), ownLevel ? &node : nullptr});
@@ -153,7 +156,10 @@ bool SaveSession::SaveBranch(const ResultNode& node,
     if (!FolderQualifies(*child) || !child->hasChildren) continue;
     auto inner = std::make_shared<OutputFolder>();
     // A folder that cannot be made ends its own branch only.
-    if (!EnterFolder(*child, *top.contents, *inner, ownLevel)) continue;
+    if (!EnterFolder(*child, *top.contents, *inner, ownLevel)) {
+      NoteBranchFailed(*child);
+      continue;
+    }
     const std::shared_ptr<const OutputFolder> shared = std::move(inner);
     stack.push_back(
         Frame{child->firstChild, shared, ownLevel ? child : nullptr});
@@ -201,6 +207,21 @@ bool SaveSession::NoteFailed(const ResultNode& file) {
   if (note.errorText.empty()) note.errorText = "the file could not be written";
   scanner_.NoteSavedFile(&file, std::move(note));
   return false;
+}
+
+void SaveSession::NoteBranchFailed(const ResultNode& folder) {
+  std::vector<const ResultNode*> pending{folder.firstChild};
+  while (!pending.empty()) {
+    const ResultNode* node = pending.back();
+    pending.pop_back();
+    for (; node != nullptr; node = node->nextSibling) {
+      if (!node->isDirectory) {
+        if (FileQualifies(*node)) NoteFailed(*node);
+      } else if (FolderQualifies(*node) && node->hasChildren) {
+        pending.push_back(node->firstChild);
+      }
+    }
+  }
 }
 
 bool SaveSession::ClustersReused(const ResultNode& file) const {

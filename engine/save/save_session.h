@@ -68,6 +68,10 @@ class SaveSession {
   bool SaveFileTo(const OutputFolder& folder, const ResultNode& file);
   // Notes `file` as failed with the error record's text; false.
   bool NoteFailed(const ResultNode& file);
+  // A folder that cannot be made takes its files with it: each that the
+  // save would have written below `folder` is noted failed with the
+  // reason, so that none goes missing from the save's report.
+  void NoteBranchFailed(const ResultNode& folder);
   // Whether some of a deleted file's clusters now belong to other files.
   bool ClustersReused(const ResultNode& file) const;
   bool FileQualifies(const ResultNode& file) const;

@@ -35,6 +35,7 @@
 #include "console/GlobalLocal.h"
 #include "console/Main.h"
 #include "console/ResultPage.h"
+#include "console/SaveReport.h"
 #include "console/SearchPage.h"
 #include "console/UnitFindfile.h"
 #include "console/UnitfrmInfo.h"
@@ -267,16 +268,37 @@ class RecoveryFlowTest : public QObject {
 
     QTemporaryDir target;
     const QStringList messages = ClickRecover(target.path());
-    QCOMPARE(messages, QStringList{Caption("LabRestoreok")});
     CompareWithManifest(target.path(),
                         ExpectedFiles(name.constData(), {}, false));
+    // Files whose clusters were written over since are written too, and the
+    // closing message counts them apart, as probably damaged.
+    const auto& report = windows_.FrmRecoveryProgress->LastRun();
+    const QString closing = report.reused == 0
+                                ? Caption("LabRestoreok")
+                                : WithLineBreaks(Caption("LabRestoreReport")
+                                                     .arg(report.complete)
+                                                     .arg(report.reused)
+                                                     .arg(0)
+                                                     .arg(0));
+    QCOMPARE(messages, QStringList{closing});
+    // The details name each of them with what happened to it.
+    const SaveReport details = ReadSaveReport();
+    QCOMPARE(static_cast<qulonglong>(details.notComplete.size()),
+             report.reused);
+    for (const QString& line : details.notComplete) {
+      QVERIFY2(line.endsWith(QStringLiteral(": ") + Caption("LabReportReused")),
+               qPrintable(line));
+      QVERIFY2(!line.startsWith('/'), qPrintable(line));
+    }
     QCOMPARE(TheConsoleState().targetFolder, target.path() + '/');
     QCOMPARE(TheConsoleState().saveMode, 1);
     QVERIFY(!TheConsoleState().saveSingle);
     QCOMPARE(TheConsoleState().saveState, 0);
     const auto& run = windows_.FrmRecoveryProgress->LastRun();
     QVERIFY(run.started && !run.stopped);
-    QCOMPARE(run.filesSaved, run.expected);
+    // Every file was written, from clusters still its own or not.
+    QCOMPARE(run.complete + run.reused, run.filesSaved);
+    QCOMPARE(run.unreadable + run.failed, qulonglong{0});
     QCOMPARE(
         windows_.FrmRecoveryProgress->findChild<QProgressBar*>("XProcessBar1")
             ->value(),
@@ -441,7 +463,8 @@ class RecoveryFlowTest : public QObject {
   }
 
   // A target the engine cannot write to: the recovery does not end as
-  // complete; it says how many files were not written and why.
+  // complete; it counts the files that were not written (the folder they
+  // go into cannot be made, and each of its files is reported failed).
   void unwritableTargetIsReported() {
     ScanThroughTheWindows(FixturePath("ntfs"));
     QTemporaryDir folder;
@@ -462,13 +485,12 @@ class RecoveryFlowTest : public QObject {
     const Expected expected = ExpectedFiles("ntfs", "Documents", false);
     const auto files = static_cast<qulonglong>(expected.files.size());
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].startsWith(Caption("LabRestorefail").arg(files)),
-             qPrintable(messages[0]));
-    // The engine's reason follows on its own line.
-    QVERIFY2(messages[0].contains('\n'), qPrintable(messages[0]));
+    QCOMPARE(messages[0],
+             WithLineBreaks(
+                 Caption("LabRestoreReport").arg(0).arg(0).arg(0).arg(files)));
     const auto& run = windows_.FrmRecoveryProgress->LastRun();
     QVERIFY(run.started && !run.stopped);
-    QCOMPARE(run.expected, files);
+    QCOMPARE(run.failed, files);
     QCOMPARE(run.filesSaved, qulonglong{0});
     QVERIFY(WrittenFiles(target).empty());
   }
@@ -504,7 +526,7 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(messages, QStringList{Caption("LabRestorestop")});
     const auto& run = windows_.FrmRecoveryProgress->LastRun();
     QVERIFY(run.started && run.stopped);
-    QVERIFY(run.filesSaved < run.expected);
+    QVERIFY(run.filesSaved < ExpectedFiles("ntfs", {}, false).files.size());
     QVERIFY(SaveWorkerFinished());
     QCOMPARE(TheConsoleState().saveState, 0);
     QVERIFY(!TheConsoleState().saveStopped);
@@ -555,8 +577,7 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(messages, QStringList{Caption("LabRestoreok")});
     QCOMPARE(TheConsoleState().saveMode, 2);
     QVERIFY(!TheConsoleState().saveSingle);
-    Expected expected =
-        ExpectedFiles(name.constData(), {}, false);
+    Expected expected = ExpectedFiles(name.constData(), {}, false);
     const QStringList suffixes = QString(masks).remove('*').split('|');
     auto unmasked = [&suffixes](const auto& entry) {
       for (const QString& suffix : suffixes) {

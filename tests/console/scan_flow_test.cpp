@@ -319,6 +319,28 @@ class ScanFlowTest : public QObject {
     QVERIFY(!main_->findChild<QPushButton*>("btnSearch")->isEnabled());
   }
 
+  // An image cut short (a rescue that stopped): the scan lists what it
+  // could read and says how many sectors it could not.
+  void aScanOfAnImageCutShortSaysWhatItCouldNotRead() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("cut.img"));
+    QVERIFY(QFile::copy(FixturePath("ntfs"), image));
+    QFile file(image);
+    QVERIFY(file.resize(file.size() / 2));
+    QVERIFY(page_->AddImageRow(image));
+    const QStringList texts =
+        ClickAnswering(page_->btnQuickscan(), {kIdYes, kIdOk});
+
+    uint64_t unreadable = 0;
+    QCOMPARE(GetScanDamage(kScanDamageUnreadableSectors, &unreadable), 1);
+    QVERIFY(unreadable > 0);
+    QCOMPARE(texts,
+             (QStringList{Caption("LabQuickscaninfo"),
+                          Caption("LabUnreadableSectors").arg(unreadable)}));
+    QVERIFY(main_->resultPage()->isVisible());
+    QCOMPARE(tree_->topLevelItemCount(), 1);
+  }
+
   void aRefusedStartClosesTheDialogAndSaysSo() {
     const QString image = FixturePath("ntfs");
     QVERIFY(page_->AddImageRow(image));
