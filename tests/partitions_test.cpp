@@ -179,15 +179,18 @@ TEST_P(PartitionTableTest, ListsEveryEntryWhereTheDiskWasMadeToHaveIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, PartitionTableTest,
-    ::testing::Values(TableCase{"mbr-disk",
-                                "MBR",
-                                {{1, "FAT", kUndelPartitionInside},
-                                 {2, "", kUndelPartitionExtended},
-                                 {5, "NTFS", kUndelPartitionInside}}},
-                      TableCase{"gpt-disk",
-                                "GPT",
-                                {{1, "NTFS", kUndelPartitionInside},
-                                 {2, "FAT", kUndelPartitionInside}}}),
+    ::testing::Values(
+        TableCase{"mbr-disk",
+                  "MBR",
+                  {{1, "FAT", kUndelPartitionInside},
+                   {2, "", kUndelPartitionExtended},
+                   {5, "NTFS", kUndelPartitionInside}}},
+        TableCase{"gpt-disk",
+                  "GPT",
+                  {{1, "NTFS", kUndelPartitionInside},
+                   {2, "FAT", kUndelPartitionInside}}},
+        // 4096-byte sectors: the LBAs count 4 KiB blocks.
+        TableCase{"gpt-4k-disk", "GPT", {{1, "FAT", kUndelPartitionInside}}}),
     [](const auto& info) {
       std::string name = info.param.disk;
       std::replace(name.begin(), name.end(), '-', '_');
@@ -199,11 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
 // unallocated rows carry "Meta" and "-------" there.
 TEST(PartitionTable, AgreesWithTheSleuthKit) {
   if (!undel::testing::HasTool("mmls")) GTEST_SKIP() << "mmls is missing";
-  for (const char* disk : {"mbr-disk", "gpt-disk"}) {
+  const std::pair<const char*, uint64_t> disks[] = {
+      {"mbr-disk", 512}, {"gpt-disk", 512}, {"gpt-4k-disk", 4096}};
+  for (const auto& [disk, sectorBytes] : disks) {
     SCOPED_TRACE(disk);
     const std::string image = FixtureImage(disk).string();
-    const std::optional<std::string> out =
-        RunCommand("mmls " + ShellQuote(image));
+    // mmls is told the sector size: an image does not say it.
+    const std::optional<std::string> out = RunCommand(
+        "mmls -b " + std::to_string(sectorBytes) + " " + ShellQuote(image));
     ASSERT_TRUE(out);
     std::vector<std::pair<uint64_t, uint64_t>> peer;
     const std::regex row(
@@ -213,8 +219,8 @@ TEST(PartitionTable, AgreesWithTheSleuthKit) {
     while (std::getline(lines, line)) {
       std::smatch match;
       if (std::regex_search(line, match, row)) {
-        peer.emplace_back(std::stoull(match[2]) * 512,
-                          std::stoull(match[3]) * 512);
+        peer.emplace_back(std::stoull(match[2]) * sectorBytes,
+                          std::stoull(match[3]) * sectorBytes);
       }
     }
     std::vector<std::pair<uint64_t, uint64_t>> ours;
@@ -405,10 +411,9 @@ struct PartitionCase {
 };
 
 const PartitionCase kPartitions[] = {
-    {"mbr-disk", 1, "fat16", "FAT"},
-    {"mbr-disk", 5, "sample", "NTFS"},
-    {"gpt-disk", 1, "sample", "NTFS"},
-    {"gpt-disk", 2, "fat12", "FAT"},
+    {"mbr-disk", 1, "fat16", "FAT"},    {"mbr-disk", 5, "sample", "NTFS"},
+    {"gpt-disk", 1, "sample", "NTFS"},  {"gpt-disk", 2, "fat12", "FAT"},
+    {"gpt-4k-disk", 1, "fat12", "FAT"},
 };
 
 class PartitionPathTest : public ::testing::TestWithParam<PartitionCase> {

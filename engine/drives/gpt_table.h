@@ -19,9 +19,12 @@
 
 namespace undel::drives {
 
-// GPT sizes are counted in logical blocks; images and the disks this reads
-// use 512-byte blocks, as libblkid assumes for files.
-inline constexpr uint64_t kGptBlockBytes = 512;
+// GPT sizes are counted in logical blocks: 512 bytes on most disks, 4096
+// on "4K native" ones (many external USB drives). An image file does not
+// say which its disk had; the block size is the one at whose LBA 1 a valid
+// header lies (the header names its own LBA). These are tried in order.
+inline constexpr uint64_t kGptBlockSizes[] = {512, 4096, 1024, 2048};
+inline constexpr uint64_t kGptBlockBytes = 512;  // the protective MBR
 // The largest entry array read: 128 entries of 128 bytes is the usual
 // size; no real table comes near this.
 inline constexpr uint64_t kMaxGptEntryArrayBytes = 1 << 20;

@@ -32,21 +32,20 @@ std::string TableKind(const char* blkidType) {
   return type;
 }
 
-// Places an entry of `sectorCount` 512-byte sectors from `startSector`
-// against the source's size. Every product is checked: a table is data
-// from the disk and may hold any number.
+// Places an entry of `sectorCount` sectors of `sectorBytes` from
+// `startSector` against the source's size. Every product is checked: a
+// table is data from the disk and may hold any number.
 PartitionEntry PlaceEntry(uint32_t number, uint64_t startSector,
-                          uint64_t sectorCount, uint64_t sourceBytes) {
+                          uint64_t sectorCount, uint64_t sourceBytes,
+                          uint64_t sectorBytes = kBlkidSectorBytes) {
   PartitionEntry entry;
   entry.number = number;
-  if (__builtin_mul_overflow(startSector, kBlkidSectorBytes,
-                             &entry.startBytes) ||
+  if (__builtin_mul_overflow(startSector, sectorBytes, &entry.startBytes) ||
       entry.startBytes >= sourceBytes) {
     entry.state = PartitionState::kPastEnd;
     return entry;
   }
-  if (__builtin_mul_overflow(sectorCount, kBlkidSectorBytes,
-                             &entry.tableBytes)) {
+  if (__builtin_mul_overflow(sectorCount, sectorBytes, &entry.tableBytes)) {
     entry.tableBytes = UINT64_MAX;
   }
   const uint64_t room = sourceBytes - entry.startBytes;
@@ -70,11 +69,18 @@ std::optional<PartitionTable> ReadPrimaryGpt(const std::string& sourcePath) {
   }
   std::vector<std::byte> block(kGptBlockBytes);
   if (!source.ReadAt(0, block) || !IsProtectiveMbr(block)) return std::nullopt;
-  if (!source.ReadAt(kGptBlockBytes, block)) return std::nullopt;
-  const std::optional<GptHeader> header = ParseGptHeader(block);
+  std::optional<GptHeader> header;
+  uint64_t blockBytes = 0;
+  for (const uint64_t size : kGptBlockSizes) {
+    block.resize(size);
+    if (source.ReadAt(size, block) && (header = ParseGptHeader(block))) {
+      blockBytes = size;
+      break;
+    }
+  }
   uint64_t entriesOffset = 0;
-  if (!header || __builtin_mul_overflow(header->entriesLba, kGptBlockBytes,
-                                        &entriesOffset)) {
+  if (!header ||
+      __builtin_mul_overflow(header->entriesLba, blockBytes, &entriesOffset)) {
     return std::nullopt;
   }
   std::vector<std::byte> entryArray(header->entryArrayBytes());
@@ -90,8 +96,8 @@ std::optional<PartitionTable> ReadPrimaryGpt(const std::string& sourcePath) {
     // of 2^64 blocks would wrap to 0.
     uint64_t count = entry.lastLba - entry.firstLba + 1;
     if (count == 0) count = UINT64_MAX;
-    table.entries.push_back(
-        PlaceEntry(entry.number, entry.firstLba, count, table.sourceBytes));
+    table.entries.push_back(PlaceEntry(entry.number, entry.firstLba, count,
+                                       table.sourceBytes, blockBytes));
   }
   return table;
 }

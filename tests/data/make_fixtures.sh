@@ -8,7 +8,7 @@
 #                                               # fat16-reformat fat32-reformat
 #                                               # ntfs-times fat-times ntfs-sparse-compressed
 #                                               # fat16-fragments fat32-deleted-folders
-#                                               # mbr-disk gpt-disk)
+#                                               # mbr-disk gpt-disk gpt-4k-disk)
 #
 # Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
@@ -19,7 +19,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
             fat32-reformat ntfs-times fat-times ntfs-sparse-compressed fat16-fragments
-            fat32-deleted-folders mbr-disk gpt-disk)
+            fat32-deleted-folders mbr-disk gpt-disk gpt-4k-disk)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
@@ -117,25 +117,34 @@ publish() {  # name
 
 # A whole disk: a partition table written by sfdisk from `script`, then committed volume
 # images copied to their partitions, so their manifests describe the partitions' contents.
-# <name>.partitions.tsv says which volume each partition holds.
+# <name>.partitions.tsv says which volume each partition holds. With sector_bytes set
+# (4096: a "4K native" disk) the table is written through a loop device of that logical
+# sector size, since sfdisk takes the sector size from the device.
 build_disk() {  # name size_mib script number:start_sector:volume...
-  local name=$1 size=$2 script=$3 img="$work/$1.img"
+  local name=$1 size=$2 script=$3 img="$work/$1.img" sector=${sector_bytes:-512}
   shift 3
   rm -f "$img"
   truncate -s "${size}M" "$img"
-  printf '%b' "$script" | sfdisk -q "$img"
+  if [[ $sector == 512 ]]; then
+    printf '%b' "$script" | sfdisk -q "$img"
+  else
+    local loop
+    loop=$(losetup --sector-size "$sector" -f --show "$img")
+    printf '%b' "$script" | sfdisk -q "$loop"
+    losetup -d "$loop"
+  fi
   printf 'number\tstart\tlength\tvolume\n' >"$work/$name.partitions.tsv"
   local part number start volume
   for part in "$@"; do
     IFS=: read -r number start volume <<<"$part"
     zstd -q -d -f "$here/$volume.img.zst" -o "$work/$volume.part"
     dd if="$work/$volume.part" of="$img" bs=1M conv=notrunc oflag=seek_bytes \
-       seek=$((start * 512)) status=none
-    printf '%s\t%s\t%s\t%s\n' "$number" $((start * 512)) \
+       seek=$((start * sector)) status=none
+    printf '%s\t%s\t%s\t%s\n' "$number" $((start * sector)) \
       "$(stat -c %s "$work/$volume.part")" "$volume" >>"$work/$name.partitions.tsv"
     rm -f "$work/$volume.part"
   done
-  mmls "$img" >&2
+  mmls -b "$sector" "$img" >&2
 }
 
 publish_disk() {  # name
@@ -192,6 +201,12 @@ for name in "${images[@]}"; do
       build_disk gpt-disk 12 "label: gpt\nlabel-id: 6A1C2D3E-0000-4000-8000-00000000D15C\nunit: sectors\nstart=2048, size=16384, type=$basic_data, uuid=6A1C2D3E-0001-4000-8000-00000000D15C, name=sample\nstart=18432, size=2880, type=$basic_data, uuid=6A1C2D3E-0002-4000-8000-00000000D15C, name=fat12\n" \
         1:2048:sample 2:18432:fat12
       publish_disk gpt-disk; continue ;;
+    # GPT of a disk with 4096-byte logical sectors: its LBAs count 4 KiB blocks. One FAT12
+    # partition at 1 MiB.
+    gpt-4k-disk)
+      sector_bytes=4096 build_disk gpt-4k-disk 8 "label: gpt\nlabel-id: 6A1C2D3E-0000-4000-8000-0000000004C0\nunit: sectors\nstart=256, size=360, type=$basic_data, uuid=6A1C2D3E-0001-4000-8000-0000000004C0, name=fat12\n" \
+        1:256:fat12
+      publish_disk gpt-4k-disk; continue ;;
     *) echo "make_fixtures.sh: unknown image '$name' (${all_images[*]})" >&2; exit 2 ;;
   esac
   publish "$name"
