@@ -27,7 +27,7 @@ enum class EngineError : int32_t {
   kWholeDisk = 3001,
   // The source went away while it was read: a device removed, an image
   // file cut short. What the scan found before stays listed.
-  kSourceGone = 3002,
+  kSourceGone = 3003,
 };
 
 // The fixed text of an engine code.

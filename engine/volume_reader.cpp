@@ -129,7 +129,7 @@ void VolumeReader::NoteFailedRead(int errorNumber, uint64_t offset,
   }
   const uint64_t limit = noteLimit_.load();
   if (ifUnreadable == IfUnreadable::kNote && limit != 0) {
-    unreadable_.Add(offset, length, bytesPerSector_, limit);
+    failedReads_.Add(offset, length, bytesPerSector_, limit);
   }
 }
 

@@ -23,7 +23,7 @@
 
 #include "engine/drives/partition_path.h"
 #include "engine/error_record.h"
-#include "engine/unreadable_ranges.h"
+#include "engine/failed_read_ranges.h"
 
 namespace undel {
 
@@ -79,8 +79,8 @@ class VolumeReader {
   }
   // Sectors noted since the last ClearUnreadable().
   // Safe to call while the scan runs.
-  uint64_t unreadableSectors() const { return unreadable_.TotalSectors(); }
-  void ClearUnreadable() { unreadable_.Clear(); }
+  uint64_t unreadableSectors() const { return failedReads_.TotalSectors(); }
+  void ClearUnreadable() { failedReads_.Clear(); }
 
   // True once a read failed because the source is no longer there: the
   // device was removed (ENODEV, ENXIO, ENOMEDIUM) or the image file became
@@ -117,7 +117,7 @@ class VolumeReader {
   int fd_ = -1;
   uint64_t openedSourceBytes_ = 0;
   std::atomic<uint64_t> noteLimit_{0};  // 0: not noting
-  UnreadableRanges unreadable_;
+  FailedReadRanges failedReads_;
   std::atomic<bool> sourceGone_{false};
   std::optional<Region> region_;
   uint32_t bytesPerSector_ = 512;

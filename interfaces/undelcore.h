@@ -86,7 +86,7 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
 // decompressed, and 2815..2820 for FAT; 3001 a whole disk given where a
-// volume was expected; 3002 a source that went away while it was read: the
+// volume was expected; 3003 a source that went away while it was read: the
 // scan ends failed, keeping what it found, and every file a save had left
 // fails) and its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);

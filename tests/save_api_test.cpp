@@ -1165,7 +1165,7 @@ TEST(SourceGoneTest, ScanEndsWithTheReasonAndKeepsWhatItFound) {
                 &finished);
   } while (!finished && std::chrono::steady_clock::now() < deadline);
   ASSERT_TRUE(finished);
-  EXPECT_EQ(LastErrorCode(), 3002);
+  EXPECT_EQ(LastErrorCode(), 3003);
 
   ResultNode* root = nullptr;
   ASSERT_EQ(GetTreeFirst(&root), 1);

@@ -1,11 +1,11 @@
-#include "engine/unreadable_ranges.h"
+#include "engine/failed_read_ranges.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace undel {
 
-void UnreadableRanges::Add(uint64_t start, uint64_t length,
+void FailedReadRanges::Add(uint64_t start, uint64_t length,
                            uint32_t bytesPerSector, uint64_t limit) {
   if (length == 0 || bytesPerSector == 0) return;
   uint64_t end = start + std::min(length, UINT64_MAX - start);
@@ -36,17 +36,17 @@ void UnreadableRanges::Add(uint64_t start, uint64_t length,
   totalBytes_ += end - start;
 }
 
-uint64_t UnreadableRanges::TotalBytes() const {
+uint64_t FailedReadRanges::TotalBytes() const {
   std::lock_guard lock(mutex_);
   return totalBytes_;
 }
 
-uint64_t UnreadableRanges::TotalSectors() const {
+uint64_t FailedReadRanges::TotalSectors() const {
   std::lock_guard lock(mutex_);
   return (totalBytes_ + bytesPerSector_ - 1) / bytesPerSector_;
 }
 
-void UnreadableRanges::Clear() {
+void FailedReadRanges::Clear() {
   std::lock_guard lock(mutex_);
   ends_.clear();
   totalBytes_ = 0;

@@ -1,4 +1,4 @@
-#include "engine/unreadable_ranges.h"
+#include "engine/failed_read_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ struct Range {
   uint64_t length;
 };
 
-TEST(UnreadableRanges, CountsEachSectorOnceWhateverTheReadsOverlap) {
+TEST(FailedReadRanges, CountsEachSectorOnceWhateverTheReadsOverlap) {
   struct Case {
     const char* name;
     std::vector<Range> added;
@@ -45,7 +45,7 @@ TEST(UnreadableRanges, CountsEachSectorOnceWhateverTheReadsOverlap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    UnreadableRanges ranges;
+    FailedReadRanges ranges;
     for (const Range& range : c.added) {
       ranges.Add(range.start, range.length, 512, c.limit);
     }
@@ -53,8 +53,8 @@ TEST(UnreadableRanges, CountsEachSectorOnceWhateverTheReadsOverlap) {
   }
 }
 
-TEST(UnreadableRanges, SectorsOfTheVolumesSizeAndClear) {
-  UnreadableRanges ranges;
+TEST(FailedReadRanges, SectorsOfTheVolumesSizeAndClear) {
+  FailedReadRanges ranges;
   ranges.Add(4096, 100, 4096, UINT64_MAX);
   ranges.Add(3 * 4096, 1, 4096, UINT64_MAX);
   EXPECT_EQ(ranges.TotalSectors(), 2u);

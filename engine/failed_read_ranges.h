@@ -5,8 +5,8 @@
 //
 // Safe for concurrent use; additions happen only on the failure path of a
 // read, so the lock costs nothing on a healthy volume.
-#ifndef UNDELEX_ENGINE_UNREADABLE_RANGES_H_
-#define UNDELEX_ENGINE_UNREADABLE_RANGES_H_
+#ifndef UNDELEX_ENGINE_FAILED_READ_RANGES_H_
+#define UNDELEX_ENGINE_FAILED_READ_RANGES_H_
 
 #include <cstdint>
 #include <map>
@@ -14,7 +14,7 @@
 
 namespace undel {
 
-class UnreadableRanges {
+class FailedReadRanges {
  public:
   // Adds [start, start + length), widened to whole sectors of
   // `bytesPerSector` and cut at `limit`, the byte size of
@@ -38,4 +38,4 @@ class UnreadableRanges {
 
 }  // namespace undel
 
-#endif  // UNDELEX_ENGINE_UNREADABLE_RANGES_H_
+#endif  // UNDELEX_ENGINE_FAILED_READ_RANGES_H_
