@@ -27,6 +27,8 @@ const char* EngineErrorText(EngineError code) {
       return "Is not NTFS partition or The partition is Error!";
     case EngineError::kWholeDisk:
       return "The disk holds a partition table: scan one of its partitions";
+    case EngineError::kRescueMapBad:
+      return "The rescue map cannot be used";
   }
   return "Unknow Error!";
 }
