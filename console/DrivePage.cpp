@@ -111,8 +111,8 @@ DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
   Image9_->setObjectName(QStringLiteral("Image9"));
   Image9_->setPixmap(
       style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16));
-  lnkOpenMap_ = new LinkLabel(QString(), this, kLinkColour, true,
-                              kLinkHoverColour);
+  lnkOpenMap_ =
+      new LinkLabel(QString(), this, kLinkColour, true, kLinkHoverColour);
   lnkOpenMap_->setObjectName(QStringLiteral("lnkOpenMap"));
   lnkOpenMap_->SetOnClick([this] { lnkOpenMapClick(); });
   connect(LwVclListDriver_, &QTreeWidget::currentItemChanged, this,
@@ -253,9 +253,17 @@ bool DrivePage::AddImageRow(const QString& chosen) {
 }
 
 bool DrivePage::UseRescueMap(const QString& volumePath, const QString& map) {
-  // The engine reads the map now only to check it; the scan hands it over
-  // again when it starts.
-  const std::optional<QString> refused = RescueMaps::Apply(volumePath, map);
+  // The engine reads the map now only to check it against the source the
+  // scan reads (a mounted volume's device); the scan hands it over again
+  // when it starts.
+  QString scanned = volumePath;
+  if (const std::optional<DriverInfo> info = QueryDriverInfo(volumePath)) {
+    scanned = info->volumeName;
+    if (scanned.size() > 1 && scanned.endsWith(QLatin1Char('/'))) {
+      scanned.chop(1);
+    }
+  }
+  const std::optional<QString> refused = RescueMaps::Apply(scanned, map);
   SetSourceMap(nullptr, nullptr);
   if (refused) {
     g_AidmateDLL_MessageBox(window(), *refused, Caption("LabMessagetitle"),
@@ -269,9 +277,9 @@ bool DrivePage::UseRescueMap(const QString& volumePath, const QString& map) {
 
 void DrivePage::ShowSelectedMap() {
   const QString map = rescueMaps_.For(SelectedVolumePath());
-  lnkOpenMap_->setText(
-      map.isEmpty() ? QStringLiteral("Open Rescue Map…")
-                    : QStringLiteral("Rescue map: ") + QFileInfo(map).fileName());
+  lnkOpenMap_->setText(map.isEmpty() ? QStringLiteral("Open Rescue Map…")
+                                     : QStringLiteral("Rescue map: ") +
+                                           QFileInfo(map).fileName());
   lnkOpenMap_->setToolTip(map);
   lnkOpenMap_->adjustSize();
 }

@@ -1,5 +1,6 @@
 #include "console/RescueMaps.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 

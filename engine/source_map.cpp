@@ -76,6 +76,7 @@ std::optional<SourceIdentity> IdentifyOpenSource(int fd) {
   if (S_ISBLK(info.st_mode)) {
     // Every node of one device names the same disk.
     identity.device = info.st_rdev;
+    identity.isDeviceOrFile = true;
     uint64_t bytes = 0;
     if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) identity.sizeBytes = bytes;
   } else {
@@ -83,6 +84,7 @@ std::optional<SourceIdentity> IdentifyOpenSource(int fd) {
     identity.inode = info.st_ino;
     if (S_ISREG(info.st_mode)) {
       identity.sizeBytes = static_cast<uint64_t>(info.st_size);
+      identity.isDeviceOrFile = true;
     }
   }
   return identity;
@@ -105,6 +107,10 @@ std::shared_ptr<const SourceMap> LoadSourceMap(std::string_view volumePath,
     errors.RecordSystemError(errno);
     return nullptr;
   }
+  if (!source->isDeviceOrFile) {
+    errors.RecordSystemError(EINVAL);
+    return nullptr;
+  }
 
   const std::optional<std::string> text = ReadMapText(std::string(mapPath));
   if (!text) {
@@ -117,8 +123,7 @@ std::shared_ptr<const SourceMap> LoadSourceMap(std::string_view volumePath,
                              parsed.error.Describe());
     return nullptr;
   }
-  // A source whose size cannot be told (a character device) is taken as
-  // the map describes it.
+  // A device whose size cannot be told is taken as the map describes it.
   if (source->sizeBytes != 0) {
     if (const std::optional<drives::RescueMapError> shortOfSource =
             drives::CheckMapCoversSource(*parsed.map, source->sizeBytes)) {

@@ -22,6 +22,9 @@ struct SourceIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t sizeBytes = 0;  // 0 when it cannot be told
+  // A block device or a regular file (an image): what a rescue copies from
+  // or into. Anything else (a folder, a mount point) has no map.
+  bool isDeviceOrFile = false;
 
   bool SameSourceAs(const SourceIdentity& other) const {
     return device == other.device && inode == other.inode;
@@ -45,8 +48,9 @@ inline constexpr uint64_t kMaxRescueMapBytes = 256 << 20;
 // Reads the map file at `mapPath` for the source that `volumePath` names
 // (a device or image, or a partition path of one: the map then describes
 // the whole source). nullptr when the source or the map cannot be read (the
-// errno is recorded), or the map does not parse or ends before the source
-// does (recorded as kRescueMapBad with "line N: why").
+// errno is recorded; EINVAL for a source that is no device or file), or the map
+// does not parse or ends before the source does (recorded as kRescueMapBad with
+// "line N: why").
 std::shared_ptr<const SourceMap> LoadSourceMap(std::string_view volumePath,
                                                std::string_view mapPath,
                                                ErrorRecord& errors);

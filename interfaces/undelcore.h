@@ -103,11 +103,12 @@ UNDEL_API uint8_t TestAA(void);
 // for them and report the file kSaveUnreadable with the byte count. Scans
 // of another source read it as it is. A null or empty `mapFile` removes the
 // map. Returns 0, with no map in place, when the source or the map cannot
-// be read (an errno value in GetLastEngineError), or the map does not parse
-// or ends before the source does (code 3002 with a text that names the
-// line: "line 7: block does not start where the one before ended (...)");
-// a map that runs past the source's end is normal (the rescue stopped
-// before writing the end of its image).
+// be read (an errno value in GetLastEngineError; EINVAL when the source is
+// neither a block device nor a file, or the map is not a file), or the map
+// does not parse or ends before the source does (code 3002 with a text that
+// names the line: "line 7: block does not start where the one before ended
+// (...)"); a map that runs past the source's end is normal (the rescue
+// stopped before writing the end of its image).
 UNDEL_API uint8_t SetSourceMap(const char16_t* volumePath,
                                const char16_t* mapFile);
 

@@ -148,6 +148,12 @@ const ParseCase kParseCases[] = {
      0,
      2,
      "'512#x' is not"},
+    {"LongFieldIsCutInTheReason",
+     "0 + 1\n0 1234567890123456789012345678901234567890123456789 +\n",
+     {},
+     0,
+     2,
+     "'1234567890123456789012345678901234567890...' does not fit 64 bits"},
     {"NumberPast64Bits",
      "0 + 1\n0 0x10000000000000000 +\n",
      {},
@@ -342,6 +348,12 @@ TEST_F(MappedReaderTest, MapShortOfTheImageIsRefusedWithItsLastLine) {
   EXPECT_NE(Load(image_.string(),
                  WriteMap("long.map", "0 ? 1\n0 0x1000 +\n0x1000 0x1000 ?\n")),
             nullptr);
+}
+
+TEST_F(MappedReaderTest, SourceThatIsNoDeviceOrFileHasNoMap) {
+  EXPECT_EQ(Load(dir_.path().string(), WriteMap("disk.map", "0 + 1\n")),
+            nullptr);
+  EXPECT_EQ(errors_.Read().code, EINVAL);
 }
 
 TEST_F(MappedReaderTest, MissingMapFileRecordsTheSystemError) {

@@ -38,6 +38,14 @@ std::vector<std::string_view> Fields(std::string_view line, size_t limit) {
   return fields;
 }
 
+// A field as a refusal quotes it: a damaged file can hold a "field" of
+// megabytes, so a long one is cut.
+std::string Quoted(std::string_view field) {
+  constexpr size_t kLongestQuoted = 40;
+  if (field.size() <= kLongestQuoted) return "'" + std::string(field) + "'";
+  return "'" + std::string(field.substr(0, kLongestQuoted)) + "...'";
+}
+
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -61,19 +69,19 @@ std::optional<uint64_t> ParseNumber(std::string_view field,
     digits.remove_prefix(1);
   }
   if (digits.empty()) {
-    reason = "'" + std::string(field) + "' is not a non-negative integer";
+    reason = Quoted(field) + " is not a non-negative integer";
     return std::nullopt;
   }
   uint64_t value = 0;
   for (const char c : digits) {
     const int digit = DigitValue(c);
     if (digit >= static_cast<int>(base)) {
-      reason = "'" + std::string(field) + "' is not a non-negative integer";
+      reason = Quoted(field) + " is not a non-negative integer";
       return std::nullopt;
     }
     if (__builtin_mul_overflow(value, uint64_t{base}, &value) ||
         __builtin_add_overflow(value, static_cast<uint64_t>(digit), &value)) {
-      reason = "'" + std::string(field) + "' does not fit 64 bits";
+      reason = Quoted(field) + " does not fit 64 bits";
       return std::nullopt;
     }
   }
@@ -130,9 +138,8 @@ RescueMapParse ParseRescueMap(std::string_view text) {
       }
       if (!ParseNumber(fields[0], reason)) return Refuse(lineNumber, reason);
       if (!ParseStatus(fields[1], kStatusLineCharacters)) {
-        return Refuse(lineNumber, "unknown rescue status '" +
-                                      std::string(fields[1]) +
-                                      "' (one of ? * / - F G +)");
+        return Refuse(lineNumber, "unknown rescue status " + Quoted(fields[1]) +
+                                      " (one of ? * / - F G +)");
       }
       if (fields.size() == 3) {
         const std::optional<uint64_t> pass = ParseNumber(fields[2], reason);
@@ -153,9 +160,8 @@ RescueMapParse ParseRescueMap(std::string_view text) {
     if (!size) return Refuse(lineNumber, reason);
     const std::optional<char> status = ParseStatus(fields[2], kBlockCharacters);
     if (!status) {
-      return Refuse(lineNumber, "unknown block status '" +
-                                    std::string(fields[2]) +
-                                    "' (one of ? * / - +)");
+      return Refuse(lineNumber, "unknown block status " + Quoted(fields[2]) +
+                                    " (one of ? * / - +)");
     }
     if (*size == 0) return Refuse(lineNumber, "block size is 0");
     if (*position != map.coveredBytes) {
