@@ -54,8 +54,11 @@ void LowerGradesForUnreadable(ResultTreeStore& results,
        node = node->nextCreated) {
     ExtentList* list = ExtentsOf(results, node->entry);
     if (list == nullptr || !lowered.insert(node->entry).second) continue;
-    const uint64_t unreadable = CountUnreadableClusters(*list, volume, layout);
-    list->freeClusters -= std::min(unreadable, list->freeClusters);
+    const uint64_t lowered = std::min(
+        CountUnreadableClusters(*list, volume, layout), list->freeClusters);
+    if (lowered == 0) continue;
+    list->freeClusters -= lowered;
+    results.NoteUnreadClusters(node->entry, lowered);
   }
 }
 

@@ -23,7 +23,8 @@ struct ClusterLayout {
 };
 
 // Lowers each entry's freeClusters by the clusters of its runs that touch
-// an unfinished range of the volume's rescue map (never below 0). Holes and
+// an unfinished range of the volume's rescue map (never below 0), and notes
+// how many it took off (ResultTreeStore::UnreadClusters). Holes and
 // data kept in a file record have no clusters and are left alone; an entry
 // that several nodes share is lowered once. Nothing happens when the volume
 // reads without a map. Run by the scan worker once the passes ended.

@@ -108,6 +108,7 @@ struct FileReport {
   uint64_t totalClusters = 0;
   uint64_t firstCluster = 0;  // 0: no cluster run (resident or empty)
   uint64_t firstRunClusters = 0;
+  uint64_t lastCluster = 0;  // the last cluster of the last run
   int32_t outcome = kSaveNotTried;
   uint64_t unreadableBytes = 0;
   std::string savedPath;
@@ -138,10 +139,13 @@ std::map<std::string, FileReport> DeletedFiles(ResultNode* root) {
       for (const ExtentItem* item = extents->firstExtent; item != nullptr;
            item = item->next) {
         const Extent extent = *item->extent;
-        if (ExtentIsClusterRun(&extent)) {
-          report.firstRunClusters = extent.clusterCount;
-          break;
+        if (!ExtentIsClusterRun(&extent) || extent.clusterCount == 0) {
+          continue;
         }
+        if (report.firstRunClusters == 0) {
+          report.firstRunClusters = extent.clusterCount;
+        }
+        report.lastCluster = extent.startCluster + extent.clusterCount - 1;
       }
     }
     files[path] = report;
@@ -287,6 +291,48 @@ TEST_P(RescueMapApiTest, BadBlockOverOneFileLowersItsGradeAndItsRecovery) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(DeletedFiles(root).at(param.victim).freeClusters,
             victimBefore.freeClusters);
+}
+
+// Unread sectors past a file's end, in the slack of its last cluster: the
+// cluster no longer counts as free, but every byte of the file was read, so
+// it comes back complete, not as a file whose clusters were reused.
+TEST_P(RescueMapApiTest, UnreadSlackLeavesTheFileComplete) {
+  const MapCase& param = GetParam();
+  if (param.ntfs) GTEST_SKIP() << "the FAT fixtures hold the file";
+  const fs::path image = FixtureImage(param.fixture);
+  const std::string volume = VolumePath(image);
+  // 4106 bytes in three clusters of 2048: 10 bytes in the last one.
+  const std::string file = "Documents/Reports/old report.txt";
+  ResultNode* root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> before = DeletedFiles(root);
+  ASSERT_TRUE(before.contains(file));
+  SaveAndNote(root, work_.path() / "without", before);
+  ASSERT_EQ(before.at(file).outcome, kSaveComplete);
+
+  uint64_t lastCluster = 0;
+  uint64_t clusterBytes = 0;
+  Layout(image, before.at(file).lastCluster, lastCluster, clusterBytes);
+  ASSERT_EQ(clusterBytes, 2048u);
+  const uint64_t slack = lastCluster + 512;  // sectors 1 to 3 of it
+  const uint64_t imageBytes = fs::file_size(image);
+  ASSERT_EQ(SetSourceMap(
+                Wide(volume).c_str(),
+                Wide(WriteMap("0 / 1\n0 " + Hex(slack) + " +\n" + Hex(slack) +
+                              " 0x600 /\n" + Hex(slack + 0x600) + " " +
+                              Hex(imageBytes - slack - 0x600) + " +\n")
+                         .string())
+                    .c_str()),
+            1);
+  root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> after = DeletedFiles(root);
+  SaveAndNote(root, work_.path() / "with", after);
+  EXPECT_EQ(after.at(file).freeClusters, before.at(file).freeClusters - 1);
+  EXPECT_EQ(after.at(file).outcome, kSaveComplete);
+  EXPECT_EQ(after.at(file).unreadableBytes, 0u);
+  EXPECT_EQ(ReadAll(work_.path() / "with" / after.at(file).savedPath),
+            ReadAll(work_.path() / "without" / before.at(file).savedPath));
 }
 
 TEST_P(RescueMapApiTest, MapsThatCannotBeUsedAreRefusedWithTheLine) {
