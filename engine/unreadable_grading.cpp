@@ -49,16 +49,18 @@ void LowerGradesForUnreadable(ResultTreeStore& results,
                               const VolumeReader& volume,
                               const ClusterLayout& layout) {
   if (!volume.hasUnreadableRanges() || layout.clusterBytes == 0) return;
-  std::unordered_set<const void*> lowered;
+  std::unordered_set<const void*> visited;
   for (ResultNode* node = results.First(); node != nullptr;
        node = node->nextCreated) {
-    ExtentList* list = ExtentsOf(results, node->entry);
-    if (list == nullptr || !lowered.insert(node->entry).second) continue;
-    const uint64_t lowered = std::min(
-        CountUnreadableClusters(*list, volume, layout), list->freeClusters);
+    void* const entry = node->entry;  // a copy: the record is packed
+    ExtentList* list = ExtentsOf(results, entry);
+    if (list == nullptr || !visited.insert(entry).second) continue;
+    const uint64_t free = list->freeClusters;  // a copy: packed
+    const uint64_t lowered =
+        std::min(CountUnreadableClusters(*list, volume, layout), free);
     if (lowered == 0) continue;
-    list->freeClusters -= lowered;
-    results.NoteUnreadClusters(node->entry, lowered);
+    list->freeClusters = free - lowered;
+    results.NoteUnreadClusters(entry, lowered);
   }
 }
 
