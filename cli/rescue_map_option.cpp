@@ -8,11 +8,12 @@
 namespace undel::cli {
 
 void AddRescueMapOption(CLI::App& command, std::string& mapFile) {
-  command.add_option(
+  CLI::Option* map = command.add_option(
       "--map", mapFile,
       "GNU ddrescue map (mapfile) of SOURCE: the bytes of every block not "
       "marked finished ('+') count as unreadable; a map that does not parse "
       "or ends before SOURCE does is refused with its line");
+  map->type_name("FILE");
 }
 
 std::optional<std::string> UseRescueMap(const std::u16string& volumePath,
