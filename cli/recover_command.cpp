@@ -19,6 +19,7 @@
 #include "cli/format_size.h"
 #include "cli/progress.h"
 #include "cli/scan_output.h"
+#include "cli/rescue_map_option.h"
 #include "cli/source_check.h"
 #include "cli/stop_signal.h"
 #include "cli/target_check.h"
@@ -278,6 +279,11 @@ int RunRecoverCommand(const RecoverOptions& options) {
     PrintError(options.source, source.problem);
     return kExitUsage;
   }
+  if (const std::optional<std::string> refused =
+          UseRescueMap(source.volumePath, options.mapFile)) {
+    PrintError(options.source, *refused);
+    return kExitUsage;
+  }
   StopSignal stop;
   ScanOutcome outcome;
   {
@@ -508,6 +514,7 @@ void AddRecoverCommand(CLI::App& app, int& exitStatus) {
                    "Block device or disk image file")
       ->required();
   AddSourceSelectionOptions(*recover, flags->options.selection);
+  AddRescueMapOption(*recover, flags->options.mapFile);
   recover
       ->add_option("--to", flags->options.target,
                    "Folder to write into (not on the scanned volume)")

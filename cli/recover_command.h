@@ -1,8 +1,7 @@
-// `undelex-cli recover SOURCE --to DIR [--quick|--full|--unformat] [--all]
-//  [--path PATH]... [--mask MASKS] [--min-size BYTES] [--no-rename]
-//  [--no-times] [--json]`: scans a volume and copies what it found to a folder
-//  on
-// another drive.
+// `undelex-cli recover SOURCE --to DIR [--map FILE] [--quick|--full|
+//  --unformat] [--all] [--path PATH]... [--mask MASKS] [--min-size BYTES]
+//  [--no-rename] [--no-times] [--json]`: scans a volume and copies what it
+//  found to a folder on another drive.
 #ifndef UNDELEX_CLI_RECOVER_COMMAND_H_
 #define UNDELEX_CLI_RECOVER_COMMAND_H_
 
@@ -23,6 +22,7 @@ namespace undel::cli {
 struct RecoverOptions {
   std::string source;
   SourceSelection selection;  // --partition, --offset
+  std::string mapFile;        // --map: a ddrescue map of SOURCE; "" none
   std::string target;
   ScanKind kind = ScanKind::kQuick;
   bool all = false;                // live files too

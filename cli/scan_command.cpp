@@ -13,6 +13,7 @@
 #include "cli/item_format.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
+#include "cli/rescue_map_option.h"
 #include "cli/result_walk.h"
 #include "cli/source_check.h"
 #include "cli/stop_signal.h"
@@ -35,6 +36,11 @@ int RunScanCommand(const ScanOptions& options) {
   const CheckedSource source = CheckSource(options.source, options.selection);
   if (!source.usable) {
     PrintError(options.source, source.problem);
+    return kExitUsage;
+  }
+  if (const std::optional<std::string> refused =
+          UseRescueMap(source.volumePath, options.mapFile)) {
+    PrintError(options.source, *refused);
     return kExitUsage;
   }
 
@@ -113,6 +119,7 @@ void AddScanCommand(CLI::App& app, int& exitStatus) {
                    "Block device or disk image file")
       ->required();
   AddSourceSelectionOptions(*scan, flags->options.selection);
+  AddRescueMapOption(*scan, flags->options.mapFile);
   CLI::Option* quick = scan->add_flag(
       "--quick", flags->quick, "Walk the live file system (the default)");
   CLI::Option* full = scan->add_flag(

@@ -1,4 +1,5 @@
-// `undelex-cli scan SOURCE [--quick|--full|--unformat] [--all] [--json]`:
+// `undelex-cli scan SOURCE [--map FILE] [--quick|--full|--unformat] [--all]
+//  [--json]`:
 // scans a volume and lists what was found.
 #ifndef UNDELEX_CLI_SCAN_COMMAND_H_
 #define UNDELEX_CLI_SCAN_COMMAND_H_
@@ -17,6 +18,7 @@ namespace undel::cli {
 struct ScanOptions {
   std::string source;
   SourceSelection selection;  // --partition, --offset
+  std::string mapFile;        // --map: a ddrescue map of SOURCE; "" none
   ScanKind kind = ScanKind::kQuick;
   bool all = false;   // every listed item, not only the deleted ones
   bool json = false;  // JSON Lines instead of the readable list

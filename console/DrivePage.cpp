@@ -106,6 +106,19 @@ DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
   lnkOpenImage_->setObjectName(QStringLiteral("lnkOpenImage"));
   lnkOpenImage_->SetOnClick([this] { lnkOpenImageClick(); });
 
+  // The ddrescue map of an image says which of its bytes were never read.
+  Image9_ = new QLabel(this);
+  Image9_->setObjectName(QStringLiteral("Image9"));
+  Image9_->setPixmap(
+      style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16));
+  lnkOpenMap_ =
+      new LinkLabel(QString(), this, kLinkColour, true, kLinkHoverColour);
+  lnkOpenMap_->setObjectName(QStringLiteral("lnkOpenMap"));
+  lnkOpenMap_->SetOnClick([this] { lnkOpenMapClick(); });
+  connect(LwVclListDriver_, &QTreeWidget::currentItemChanged, this,
+          [this] { ShowSelectedMap(); });
+  ShowSelectedMap();
+
   resize(kDesignWidth, kDesignHeight);
 }
 
@@ -143,6 +156,9 @@ void DrivePage::resizeEvent(QResizeEvent* event) {
   lnkOpenImage_->adjustSize();
   lnkOpenImage_->move(linkLeft, linkTop - 24);
   Image8_->setGeometry(linkLeft - 20, linkTop - 24, 16, 16);
+  lnkOpenMap_->adjustSize();
+  lnkOpenMap_->move(linkLeft, linkTop - 48);
+  Image9_->setGeometry(linkLeft - 20, linkTop - 48, 16, 16);
 }
 
 bool DrivePage::RefreshDriver() {
@@ -229,9 +245,43 @@ bool DrivePage::AddImageRow(const QString& chosen) {
     return false;
   }
   images_ << path;
+  const QString besideMap = RescueMaps::FindBeside(path);
+  if (!besideMap.isEmpty()) UseRescueMap(path, besideMap);
   list->setCurrentItem(list->topLevelItem(firstNewRow));
   list->setFocus();
   return true;
+}
+
+bool DrivePage::UseRescueMap(const QString& volumePath, const QString& map) {
+  // The engine reads the map now only to check it against the source the
+  // scan reads (a mounted volume's device); the scan hands it over again
+  // when it starts.
+  QString scanned = volumePath;
+  if (const std::optional<DriverInfo> info = QueryDriverInfo(volumePath)) {
+    scanned = info->volumeName;
+    if (scanned.size() > 1 && scanned.endsWith(QLatin1Char('/'))) {
+      scanned.chop(1);
+    }
+  }
+  const std::optional<QString> refused = RescueMaps::Apply(scanned, map);
+  SetSourceMap(nullptr, nullptr);
+  if (refused) {
+    g_AidmateDLL_MessageBox(window(), *refused, Caption("LabMessagetitle"),
+                            kMbOk | kMbIconWarning);
+    return false;
+  }
+  rescueMaps_.Set(RescueMaps::SourceOf(volumePath), map);
+  ShowSelectedMap();
+  return true;
+}
+
+void DrivePage::ShowSelectedMap() {
+  const QString map = rescueMaps_.For(SelectedVolumePath());
+  lnkOpenMap_->setText(map.isEmpty() ? QStringLiteral("Open Rescue Map…")
+                                     : QStringLiteral("Rescue map: ") +
+                                           QFileInfo(map).fileName());
+  lnkOpenMap_->setToolTip(map);
+  lnkOpenMap_->adjustSize();
 }
 
 QString DrivePage::SelectedCaption() const {
@@ -249,6 +299,22 @@ void DrivePage::lnkOpenImageClick() {
       window(), lnkOpenImage_->text().remove(QChar(u'…')));
   if (path.isEmpty()) return;
   AddImageRow(path);
+}
+
+void DrivePage::lnkOpenMapClick() {
+  const QString volumePath = SelectedVolumePath();
+  if (volumePath.isEmpty()) {
+    g_AidmateDLL_MessageBox(window(), Caption("LabSelectdriver"),
+                            Caption("LabMessagetitle"),
+                            kMbOk | kMbIconInformation);
+    return;
+  }
+  const QString map = QFileDialog::getOpenFileName(
+      window(), QStringLiteral("Open Rescue Map"),
+      QFileInfo(RescueMaps::SourceOf(volumePath)).absolutePath(),
+      QStringLiteral("ddrescue maps (*.map *.mapfile *.log);;All files (*)"));
+  if (map.isEmpty()) return;
+  UseRescueMap(volumePath, map);
 }
 
 void DrivePage::RefreshTexts() {

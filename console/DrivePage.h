@@ -1,11 +1,14 @@
 // The drive page (panMain2): the drive list, the three big scan buttons with
 // the description area that follows the pointer over them, and the links
-// "Refresh Disk List" and "Open Disk Image…".
+// "Refresh Disk List", "Open Disk Image…" and "Open Rescue Map…" (which
+// names the map of the selected row's source once it has one).
 #ifndef UNDELEX_CONSOLE_DRIVEPAGE_H_
 #define UNDELEX_CONSOLE_DRIVEPAGE_H_
 
 #include <QStringList>
 #include <QWidget>
+
+#include "console/RescueMaps.h"
 
 class DriveList;
 class LinkLabel;
@@ -30,8 +33,18 @@ class DrivePage : public QWidget {
   // file dialog): one row when the image is a volume, one row per NTFS or
   // FAT partition ("disk.img, partition 2") when it is a whole disk with a
   // partition table. Refuses with a message when the engine finds neither.
-  // The (first) row is selected.
+  // The (first) row is selected. A ddrescue map beside the image
+  // (RescueMaps::FindBeside) becomes the image's map when the engine takes
+  // it; one it refuses is named in a message and left unused.
   bool AddImageRow(const QString& path);
+  // Makes `map` the rescue map of the source of `volumePath` once the
+  // engine has checked it; false (after a message that names the line)
+  // when it refuses it.
+  bool UseRescueMap(const QString& volumePath, const QString& map);
+  // The rescue map of the source of `volumePath`; empty when it has none.
+  QString RescueMapFor(const QString& volumePath) const {
+    return rescueMaps_.For(volumePath);
+  }
 
   // The caption of the selected row; empty when no row is selected.
   QString SelectedCaption() const;
@@ -60,6 +73,9 @@ class DrivePage : public QWidget {
   void SetHoverState(int state);
   void LwvclUrllabel1Click();
   void lnkOpenImageClick();
+  void lnkOpenMapClick();
+  // The map link names the selected row's map, or offers to open one.
+  void ShowSelectedMap();
   void AddImageRows();
   // Appends the rows of an image; false when it gives none.
   bool AppendImageRows(const QString& path);
@@ -82,10 +98,13 @@ class DrivePage : public QWidget {
   LinkLabel* LwvclUrllabel1_;
   QLabel* Image8_;
   LinkLabel* lnkOpenImage_;
+  QLabel* Image9_;
+  LinkLabel* lnkOpenMap_;
 
   int hoverState_ = 0;
   // Images opened by the user, kept across "Refresh Disk List".
   QStringList images_;
+  RescueMaps rescueMaps_;
 };
 
 #endif  // UNDELEX_CONSOLE_DRIVEPAGE_H_

@@ -10,6 +10,7 @@
 #include "console/EngineFilter.h"
 #include "console/GlobalLocal.h"
 #include "console/Main.h"
+#include "console/RescueMaps.h"
 #include "console/ResultPage.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmScan.h"
@@ -86,6 +87,14 @@ void TfrmMain::StartScan(bool deep, bool unformat) {
   } else {
     state.scanState = 0;
     ShowMessage(this, Caption("LabUnknowtype"), kMbOk | kMbIconInformation);
+    return;
+  }
+  // The selected source's rescue map, or none: a map chosen for another
+  // source must not stay in the engine.
+  if (const std::optional<QString> refused = RescueMaps::Apply(
+          volume, panMain2_->RescueMapFor(panMain2_->SelectedVolumePath()))) {
+    state.scanState = 0;
+    ShowMessage(this, *refused, kMbOk | kMbIconError);
     return;
   }
   state.scanRoot = caption;

@@ -21,6 +21,7 @@ bool Engine::StartFatScan(ScanRequest request) {
 bool Engine::StartScan(Scanner& scanner, ScanRequest request) {
   if (!scanner.PrepareScanStart()) return false;
   ClearResults();
+  scanner.volumeReader().UseSourceMap(sourceMap_);
   scanner.StoreScanRequest(std::move(request));
   return scanner.LaunchScanWorker();
 }

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/error_record.h"
 #include "engine/fat/fat_scanner.h"
 #include "engine/filters.h"
 #include "engine/ntfs/ntfs_scanner.h"
+#include "engine/source_map.h"
 
 namespace undel {
 
@@ -28,6 +30,12 @@ class Engine {
   // Discards the results of both scanners (of a scanner whose worker is
   // still active only once it ended).
   void ClearResults();
+  // The rescue map for the scans started from now on (null: none); each
+  // scan hands it to its volume reader, which keeps it for the saves of
+  // that scan's results.
+  void SetSourceMap(std::shared_ptr<const SourceMap> map) {
+    sourceMap_ = std::move(map);
+  }
 
   ntfs::NtfsScanner& ntfsScanner() { return ntfs_; }
   fat::FatScanner& fatScanner() { return fat_; }
@@ -43,6 +51,7 @@ class Engine {
   std::atomic<uint8_t> activeIsNtfs_{0};
   ErrorRecord errors_;
   FilterSettings filters_;
+  std::shared_ptr<const SourceMap> sourceMap_;
   ntfs::NtfsScanner ntfs_;
   fat::FatScanner fat_;
 };

@@ -27,6 +27,8 @@ const char* EngineErrorText(EngineError code) {
       return "Is not NTFS partition or The partition is Error!";
     case EngineError::kWholeDisk:
       return "The disk holds a partition table: scan one of its partitions";
+    case EngineError::kRescueMapBad:
+      return "The rescue map cannot be used";
     case EngineError::kSourceGone:
       return "The source stopped answering (a device removed, or an image "
              "cut short while it was read); the items found before that are "

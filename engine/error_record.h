@@ -25,6 +25,9 @@ enum class EngineError : int32_t {
   // The source is a whole disk with a partition table: a partition of it is
   // to be scanned. Recorded with a text that describes the table.
   kWholeDisk = 3001,
+  // A ddrescue map file that does not parse or ends before its source does.
+  // Recorded with a text that names the line ("line 7: why").
+  kRescueMapBad = 3002,
   // The source went away while it was read: a device removed, an image
   // file cut short. What the scan found before stays listed.
   kSourceGone = 3003,

@@ -187,6 +187,7 @@ void ResultTreeStore::Clear() {
   arena_.Reset();
   tree_ = ResultTree{};
   tree_.entryKind = kind;
+  unreadClusters_.clear();
 }
 
 void ClearExtentList(ExtentList& list) { std::memset(&list, 0, sizeof(list)); }

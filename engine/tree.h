@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/arena.h"
 #include "interfaces/records.h"
@@ -57,6 +58,17 @@ class ResultTreeStore {
   // Frees every record and zeroes the tree except its entryKind.
   void Clear();
 
+  // The clusters LowerGradesForUnreadable took off an entry's freeClusters
+  // because a rescue map marks them unread (0 for every other entry): they
+  // tell nothing of whether the clusters were reused.
+  void NoteUnreadClusters(const void* entry, uint64_t clusters) {
+    unreadClusters_[entry] = clusters;
+  }
+  uint64_t UnreadClusters(const void* entry) const {
+    const auto found = unreadClusters_.find(entry);
+    return found == unreadClusters_.end() ? 0 : found->second;
+  }
+
   size_t bytesReserved() const { return arena_.bytesReserved(); }
   // The arena the tree's records come from.
   Arena& arena() { return arena_; }
@@ -64,6 +76,7 @@ class ResultTreeStore {
  private:
   ResultTree tree_{};
   Arena arena_;
+  std::unordered_map<const void*, uint64_t> unreadClusters_;
 };
 
 // A copy of `text` taken from `arena`.

@@ -1,9 +1,6 @@
 #include "engine/volume_reader.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +36,36 @@ bool VolumeReader::Open(std::u16string_view path) {
     Close();
     return false;
   }
+  ApplySourceMap();
   return true;
+}
+
+void VolumeReader::UseSourceMap(std::shared_ptr<const SourceMap> map) {
+  std::lock_guard lock(sourceMapLock_);
+  sourceMap_ = std::move(map);
+}
+
+void VolumeReader::ApplySourceMap() {
+  {
+    std::lock_guard lock(sourceMapLock_);
+    openMap_ = sourceMap_;
+  }
+  if (openMap_ == nullptr) return;
+  const std::optional<SourceIdentity> opened = IdentifyOpenSource(fd_);
+  if (!opened || !opened->SameSourceAs(openMap_->source)) {
+    // A map describes one source; another one reads as it is.
+    openMap_.reset();
+    return;
+  }
+  if (!openMap_->unfinished.empty()) unrescued_ = &openMap_->unfinished;
+}
+
+uint64_t VolumeReader::CountUnreadableUnits(uint64_t offset, uint64_t unitBytes,
+                                            uint64_t unitCount) const {
+  if (unrescued_ == nullptr) return 0;
+  const uint64_t start = region_ ? region_->start : 0;
+  if (offset > UINT64_MAX - start) return 0;  // no such byte of the source
+  return unrescued_->CountTouchedUnits(start + offset, unitBytes, unitCount);
 }
 
 bool VolumeReader::PlaceInnerVolume(const drives::InnerVolumePath& inner) {
@@ -57,6 +83,8 @@ void VolumeReader::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   region_.reset();
+  unrescued_ = nullptr;
+  openMap_.reset();
 }
 
 bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer,
@@ -84,6 +112,12 @@ bool VolumeReader::ReadAt(uint64_t offset, std::span<std::byte> buffer,
   }
   // Failures are noted in the volume's own offsets.
   const uint64_t volumeOffset = region_ ? offset - region_->start : offset;
+  // What the rescue never copied fails as it did on the disk.
+  if (unrescued_ != nullptr && unrescued_->Overlaps(offset, buffer.size())) {
+    errors_.RecordSystemError(EIO);
+    NoteFailedRead(EIO, volumeOffset, buffer.size(), ifUnreadable);
+    return false;
+  }
   size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
@@ -140,13 +174,8 @@ uint64_t VolumeReader::SizeInBytes() const {
 
 uint64_t VolumeReader::SourceSizeInBytes() const {
   if (fd_ < 0) return 0;
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return 0;
-  if (S_ISBLK(info.st_mode)) {
-    uint64_t bytes = 0;
-    return ::ioctl(fd_, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
-  }
-  return S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  const std::optional<SourceIdentity> source = IdentifyOpenSource(fd_);
+  return source ? source->sizeBytes : 0;
 }
 
 }  // namespace undel

@@ -7,8 +7,14 @@
 // worker never share a file position. Failures are recorded in the engine's
 // error record with errno and its text. The reader never writes.
 //
+// With a rescue map (UseSourceMap) whose source is the one opened, a read
+// that touches a byte the rescue never copied fails with EIO, as the
+// failing disk would have failed it: scanners skip such an area as
+// unreadable, and a save writes zeros for it and counts it.
+//
 // Open and Close are called by the scanner's own threads one at a time;
-// ReadAt and ReadSectors may run on several threads at once.
+// ReadAt and ReadSectors may run on several threads at once. The map's
+// ranges are fixed from Open to Close.
 #ifndef UNDELEX_ENGINE_VOLUME_READER_H_
 #define UNDELEX_ENGINE_VOLUME_READER_H_
 
@@ -16,6 +22,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +32,7 @@
 #include "engine/drives/partition_path.h"
 #include "engine/error_record.h"
 #include "engine/failed_read_ranges.h"
+#include "engine/source_map.h"
 
 namespace undel {
 
@@ -45,6 +54,19 @@ class VolumeReader {
   bool isOpen() const { return fd_ >= 0; }
   void Close();
 
+  // The rescue map for the volumes opened from now on (null: none). It
+  // applies only when the source opened is the map's own. May be called
+  // from any thread; a volume open already keeps the map it was opened
+  // with.
+  void UseSourceMap(std::shared_ptr<const SourceMap> map);
+  // Whether the open volume reads through a rescue map.
+  bool hasUnreadableRanges() const { return unrescued_ != nullptr; }
+  // Of the `unitCount` units of `unitBytes` from byte `offset` of the open
+  // volume (a run of clusters), how many touch a byte the rescue never
+  // copied; 0 without a map.
+  uint64_t CountUnreadableUnits(uint64_t offset, uint64_t unitBytes,
+                                uint64_t unitCount) const;
+
   // Bytes per sector for ReadSectors; set once the boot sector is known.
   void SetBytesPerSector(uint32_t bytesPerSector) {
     bytesPerSector_ = bytesPerSector;
@@ -53,8 +75,9 @@ class VolumeReader {
 
   // Reads exactly buffer.size() bytes at byte `offset`. A read that ends
   // early (past the end of the volume, or of the partition) fails with
-  // ENODATA; there are no retries. Failures are recorded in the error
-  // record and, while a scan notes them, in the unreadable ranges.
+  // ENODATA, one that touches an unfinished range of the rescue map with
+  // EIO; there are no retries. Failures are recorded in the error record
+  // and, while a scan notes them, in the failed-read ranges.
   bool ReadAt(uint64_t offset, std::span<std::byte> buffer,
               IfUnreadable ifUnreadable = IfUnreadable::kNote);
 
@@ -114,12 +137,21 @@ class VolumeReader {
   void NoteFailedRead(int errorNumber, uint64_t offset, uint64_t length,
                       IfUnreadable ifUnreadable);
 
+  // Applies the map when the open source is its own.
+  void ApplySourceMap();
+
   int fd_ = -1;
   uint64_t openedSourceBytes_ = 0;
   std::atomic<uint64_t> noteLimit_{0};  // 0: not noting
   FailedReadRanges failedReads_;
   std::atomic<bool> sourceGone_{false};
   std::optional<Region> region_;
+  mutable std::mutex sourceMapLock_;  // guards sourceMap_
+  std::shared_ptr<const SourceMap> sourceMap_;
+  // The map the open volume reads through and its ranges; set by Open,
+  // cleared by Close.
+  std::shared_ptr<const SourceMap> openMap_;
+  const drives::UnreadableRanges* unrescued_ = nullptr;
   uint32_t bytesPerSector_ = 512;
   uint32_t bytesRead_ = 0;
 };

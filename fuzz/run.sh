@@ -74,11 +74,23 @@ for cluster in $(seq 2600 2700 | awk 'NR % 10 == 1'); do
       status=none; } > "$work/seeds/lznt1-$cluster"
 done
 
+# Rescue map seeds: a map as ddrescue writes it, one as a person edits it
+# (decimal, octal, comments after the fields), and one of the old logfile
+# form without a pass number.
+mkdir -p "$work/maps"
+printf '# Mapfile. Created by GNU ddrescue version 1.27\n# current_pos  current_status  current_pass\n0x00120000     ?               1\n#      pos        size  status\n0x00000000  0x00100000  +\n0x00100000  0x00001000  -\n0x00101000  0x00000200  *\n0x00101200  0x00000E00  /\n0x00102000  0x0001E000  ?\n' \
+  > "$work/maps/ddrescue"
+printf '0 + 1\n0 1048576 + # start\n1048576 010000 -\n1052672 0x1000 +\n' \
+  > "$work/maps/edited"
+printf '# Rescue Logfile. Created by GNU ddrescue version 1.19\n0x00000000 +\n0x00000000 0x00200000 +\n' \
+  > "$work/maps/logfile"
+
 # The seeds, dictionary and input size of a target.
 seeds_of() {
   case "$1" in
     ntfs_scan_fuzzer) echo "$work/volumes-ntfs" ;;
     fat_scan_fuzzer) echo "$work/volumes-fat" ;;
+    rescue_map_fuzzer) echo "$work/maps" ;;
     *) echo "$work/seeds" ;;
   esac
 }

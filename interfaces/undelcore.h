@@ -86,9 +86,9 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
 // decompressed, and 2815..2820 for FAT; 3001 a whole disk given where a
-// volume was expected; 3003 a source that went away while it was read: the
-// scan ends failed, keeping what it found, and every file a save had left
-// fails) and its text. Always 1.
+// volume was expected; 3002 a rescue map refused; 3003 a source that went
+// away while it was read: the scan ends failed, keeping what it found, and
+// every file a save had left fails) and its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
 
 // What the active scanner's last scan could not read or use, by kind
@@ -107,6 +107,26 @@ UNDEL_API uint8_t GetScanDamage(int32_t kind, uint64_t* count);
 
 // A diagnostic that has no window to show on this platform. Always 1.
 UNDEL_API uint8_t TestAA(void);
+
+// A GNU ddrescue map file (mapfile, or logfile before ddrescue 1.20) of
+// the source that `volumePath` names (a device or image file, or a
+// partition path of one: the map then describes the whole source, and its
+// positions count from the source's start). The scans started afterwards
+// read that source as the rescue left it: bytes of every block not marked
+// finished ('+') read as failed reads (EIO), so the scans skip them as
+// unreadable, the clusters of found entries that lie there stop counting
+// as free (the grade falls), and saves of those scans' results write zeros
+// for them and report the file kSaveUnreadable with the byte count. Scans
+// of another source read it as it is. A null or empty `mapFile` removes the
+// map. Returns 0, with no map in place, when the source or the map cannot
+// be read (an errno value in GetLastEngineError; EINVAL when the source is
+// neither a block device nor a file, or the map is not a file), or the map
+// does not parse or ends before the source does (code 3002 with a text that
+// names the line: "line 7: block does not start where the one before ended
+// (...)"); a map that runs past the source's end is normal (the rescue
+// stopped before writing the end of its image).
+UNDEL_API uint8_t SetSourceMap(const char16_t* volumePath,
+                               const char16_t* mapFile);
 
 // ---- Result tree ------------------------------------------------------------
 

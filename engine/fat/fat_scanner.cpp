@@ -4,6 +4,7 @@
 
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/deep_scan.h"
+#include "engine/unreadable_grading.h"
 
 namespace undel::fat {
 
@@ -59,6 +60,10 @@ void FatScanner::FinishResults() {
   if (unknownFolder != nullptr && unknownFolder->childCount == 0) {
     unknownFolder->isListed = 0;
   }
+  LowerGradesForUnreadable(results(), volume(),
+                           ClusterLayout{geometry_.clusterBytes(), 2,
+                                         uint64_t{geometry_.firstDataSector} *
+                                             geometry_.bytesPerSector});
 }
 
 void FatScanner::ResetVolumeState() {

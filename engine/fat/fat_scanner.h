@@ -28,7 +28,8 @@ class FatScanner final : public Scanner {
 
  protected:
   bool RunScan() override;
-  // Hides the unknown folder when nothing was put into it.
+  // Hides the unknown folder when nothing was put into it, and lowers the
+  // grades of entries whose clusters a rescue map marks unread.
   void FinishResults() override;
   // Closes the volume and frees the per-cluster tables.
   void ResetVolumeState() override;

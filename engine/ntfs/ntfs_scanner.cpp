@@ -6,6 +6,7 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
+#include "engine/unreadable_grading.h"
 
 namespace undel::ntfs {
 
@@ -151,6 +152,11 @@ bool NtfsScanner::LoadVolumeBitmap() {
     }
   }
   return true;
+}
+
+void NtfsScanner::FinishResults() {
+  LowerGradesForUnreadable(results(), volume(),
+                           ClusterLayout{geometry_.clusterBytes(), 0, 0});
 }
 
 void NtfsScanner::FreeScanTables() {

@@ -57,6 +57,8 @@ class NtfsScanner final : public Scanner {
 
  protected:
   bool RunScan() override;
+  // Lowers the grades of entries whose clusters a rescue map marks unread.
+  void FinishResults() override;
   void FreeScanTables() override;
   void ClearSystemFileLists() override;
   void ResetVolumeState() override;

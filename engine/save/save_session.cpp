@@ -233,7 +233,10 @@ bool SaveSession::ClustersReused(const ResultNode& file) const {
       entryKind_ == kNtfsEntryKind
           ? static_cast<const NtfsEntry*>(file.entry)->extents
           : static_cast<const FatEntry*>(file.entry)->extents;
-  const uint64_t free = extents.freeClusters;
+  // Clusters a rescue map marks unread were taken off the free count by
+  // the scan; added back, the count says what the volume marks free.
+  const uint64_t free =
+      extents.freeClusters + scanner_.results().UnreadClusters(file.entry);
   const uint64_t total = extents.totalClusters;
   return free < total;
 }

@@ -148,6 +148,47 @@ class DrivePageTest : public QObject {
     QCOMPARE(list_->topLevelItemCount(), rows);
   }
 
+  void aRescueMapBesideTheImageIsUsed() {
+    // "disk.img" with "disk.map" beside it, as ddrescue users name them.
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("disk.img"));
+    QVERIFY(QFile::link(FixturePath("fat16"), image));
+    const QString map = folder.filePath(QStringLiteral("disk.map"));
+    QFile mapFile(map);
+    QVERIFY(mapFile.open(QIODevice::WriteOnly));
+    mapFile.write(QStringLiteral("# Mapfile\n0 + 1\n0 0x%1 +\n")
+                      .arg(QFileInfo(image).size(), 0, 16)
+                      .toLatin1());
+    mapFile.close();
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(page_->RescueMapFor(image), map);
+    auto* link = page_->findChild<QLabel*>("lnkOpenMap");
+    QVERIFY(link);
+    QCOMPARE(link->text(), QStringLiteral("Rescue map: disk.map"));
+    // Another row has no map.
+    QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
+    QCOMPARE(link->text(), QStringLiteral("Open Rescue Map…"));
+  }
+
+  void aRescueMapThatDoesNotParseIsNamedAndLeftUnused() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("disk.img"));
+    QVERIFY(QFile::link(FixturePath("fat16"), image));
+    QFile mapFile(folder.filePath(QStringLiteral("disk.img.log")));
+    QVERIFY(mapFile.open(QIODevice::WriteOnly));
+    mapFile.write("# Mapfile\n0 + 1\n0x200 0x200 +\n");
+    mapFile.close();
+    MessageBoxAnswerer answerer({kIdOk});
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(answerer.Texts().size(), 1);
+    QCOMPARE(answerer.Texts().front(),
+             QStringLiteral("disk.img.log: line 3: first block starts at "
+                            "0x200, not at 0"));
+    QVERIFY(page_->RescueMapFor(image).isEmpty());
+    QCOMPARE(page_->findChild<QLabel*>("lnkOpenMap")->text(),
+             QStringLiteral("Open Rescue Map…"));
+  }
+
   void descriptionFollowsThePointer_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("hoverState");

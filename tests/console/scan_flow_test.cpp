@@ -181,6 +181,72 @@ class ScanFlowTest : public QObject {
     QVERIFY(main_->findChild<QPushButton*>("btnSearch")->isEnabled());
   }
 
+  // A ddrescue map beside the image goes with the scan: the deleted photo
+  // whose first cluster the rescue never read is graded one cluster lower.
+  void aRescueMapBesideTheImageGoesWithTheScan() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("disk.img"));
+    QVERIFY(QFile::link(FixturePath("fat16"), image));
+    QFile boot(image);
+    QVERIFY(boot.open(QIODevice::ReadOnly));
+    const QByteArray sector = boot.read(512);
+    const qint64 imageBytes = boot.size();
+    boot.close();
+    const auto u16 = [&](int offset) {
+      return qint64{static_cast<uint8_t>(sector[offset])} |
+             qint64{static_cast<uint8_t>(sector[offset + 1])} << 8;
+    };
+    const qint64 bytesPerSector = u16(kBytesPerSectorOffset);
+    const qint64 clusterBytes =
+        bytesPerSector * static_cast<uint8_t>(sector[kSectorsPerClusterOffset]);
+    // Reserved sectors, FATs of their size, the fixed root folder.
+    const qint64 dataStart =
+        (u16(0x0E) + static_cast<uint8_t>(sector[0x10]) * u16(0x16)) *
+            bytesPerSector +
+        u16(0x11) * 32;
+    qint64 firstCluster = 0;
+    for (const undel::testing::ManifestItem& item :
+         undel::testing::LoadManifest("fat16")) {
+      if (item.path == "Pictures/Deleted photo.jpg") {
+        firstCluster = std::stoll(item.record);
+      }
+    }
+    QVERIFY(firstCluster >= 2);
+    const qint64 bad = dataStart + (firstCluster - 2) * clusterBytes;
+    QFile map(folder.filePath(QStringLiteral("disk.map")));
+    QVERIFY(map.open(QIODevice::WriteOnly));
+    map.write(QStringLiteral("0 + 1\n0 %1 +\n%1 %2 -\n%3 %4 +\n")
+                  .arg(bad)
+                  .arg(clusterBytes)
+                  .arg(bad + clusterBytes)
+                  .arg(imageBytes - bad - clusterBytes)
+                  .toLatin1());
+    map.close();
+    QVERIFY(page_->AddImageRow(image));
+    QCOMPARE(page_->RescueMapFor(image), map.fileName());
+
+    ClickAnswering(page_->btnQuickscan(), {kIdYes});
+    QVERIFY(main_->resultPage()->isVisible());
+    ResultNode* photo = nullptr;
+    ResultNode* root = nullptr;
+    QVERIFY(GetTreeFirst(&root));
+    for (ResultNode* node = root; node != nullptr; node = node->nextCreated) {
+      char16_t buffer[kUndelTextBuffer] = {};
+      char16_t* name = buffer;
+      GetDictionaryName(node->entry, &name);
+      if (QString::fromUtf16(buffer) == QStringLiteral("Deleted photo.jpg")) {
+        photo = node;
+      }
+    }
+    QVERIFY(photo != nullptr);
+    uint64_t freeClusters = 0;
+    uint64_t totalClusters = 0;
+    GetpFileAttr(photo->entry, nullptr, nullptr, &freeClusters, &totalClusters,
+                 nullptr);
+    QVERIFY(totalClusters > 1);
+    QCOMPARE(freeClusters, totalClusters - 1);
+  }
+
   void aPartitionRowScansThePartition_data() {
     QTest::addColumn<QString>("disk");
     QTest::addColumn<QString>("number");

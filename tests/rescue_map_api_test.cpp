@@ -1,0 +1,390 @@
+// Rescue maps through the exports: a ddrescue map with a bad block over one
+// deleted file's cluster lowers that file's grade and makes its recovery
+// "unreadable" by exactly that cluster, with zeros where it was; the other
+// files keep their grades and outcomes. Maps that do not parse or end
+// before the image are refused with the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interfaces/undelcore.h"
+#include "tests/fixtures.h"
+
+namespace undel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Boot sector fields.
+constexpr size_t kBytesPerSectorOffset = 0x0B;
+constexpr size_t kSectorsPerClusterOffset = 0x0D;
+constexpr size_t kFatReservedSectorsOffset = 0x0E;
+constexpr size_t kFatCountOffset = 0x10;
+constexpr size_t kFatRootEntriesOffset = 0x11;
+constexpr size_t kFat16SectorsPerFatOffset = 0x16;
+// The engine code of a refused map.
+constexpr int32_t kRescueMapBadCode = 3002;
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64_t U16At(const std::vector<uint8_t>& bytes, size_t offset) {
+  return bytes[offset] | uint64_t{bytes[offset + 1]} << 8;
+}
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%" PRIX64, value);
+  return text;
+}
+
+std::string LastErrorText(int32_t* code) {
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetLastEngineError(code, &text);
+  std::string utf8;
+  for (const char16_t* p = buffer; *p != 0; ++p) utf8 += static_cast<char>(*p);
+  return utf8;
+}
+
+std::string NameOf(const ResultNode* node) {
+  char16_t buffer[kUndelTextBuffer] = {};
+  char16_t* text = buffer;
+  GetDictionaryName(node->entry, &text);
+  std::string utf8;
+  for (const char16_t* p = buffer; *p != 0; ++p) {
+    utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
+  }
+  return utf8;
+}
+
+ResultNode* Scan(const std::string& volumePath, bool ntfs) {
+  const std::u16string wide = Wide(volumePath);
+  SetNtfs(ntfs ? 1 : 0);
+  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), 0, 0)
+                               : ProcFat(u"ROOT", wide.c_str(), 0);
+  if (!started) return nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  uint8_t finished = 0;
+  do {
+    std::this_thread::sleep_for(2ms);
+    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                &finished);
+  } while (!finished && std::chrono::steady_clock::now() < deadline);
+  ResultNode* root = nullptr;
+  return finished && GetTreeFirst(&root) ? root : nullptr;
+}
+
+bool WaitForSave() {
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  uint8_t finished = 0;
+  do {
+    std::this_thread::sleep_for(2ms);
+    GetProgressSave(nullptr, nullptr, nullptr, nullptr, nullptr, &finished);
+  } while (!finished && std::chrono::steady_clock::now() < deadline);
+  return finished != 0;
+}
+
+// What a scan and a save said of one deleted file.
+struct FileReport {
+  ResultNode* node = nullptr;
+  uint64_t freeClusters = 0;
+  uint64_t totalClusters = 0;
+  uint64_t firstCluster = 0;  // 0: no cluster run (resident or empty)
+  uint64_t firstRunClusters = 0;
+  uint64_t lastCluster = 0;  // the last cluster of the last run
+  int32_t outcome = kSaveNotTried;
+  uint64_t unreadableBytes = 0;
+  std::string savedPath;
+};
+
+// The deleted files of the current results by their path below the root.
+std::map<std::string, FileReport> DeletedFiles(ResultNode* root) {
+  std::map<std::string, FileReport> files;
+  std::vector<std::pair<ResultNode*, std::string>> stack;
+  for (ResultNode* child = root->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    stack.emplace_back(child, NameOf(child));
+  }
+  while (!stack.empty()) {
+    auto [node, path] = stack.back();
+    stack.pop_back();
+    for (ResultNode* child = node->firstChild; child != nullptr;
+         child = child->nextSibling) {
+      stack.emplace_back(child, path + "/" + NameOf(child));
+    }
+    if (node->isDirectory || !node->isDeleted || !node->isListed) continue;
+    FileReport report;
+    report.node = node;
+    ExtentList* extents = nullptr;
+    GetpFileAttr(node->entry, nullptr, &extents, &report.freeClusters,
+                 &report.totalClusters, &report.firstCluster);
+    if (report.firstCluster != 0) {
+      for (const ExtentItem* item = extents->firstExtent; item != nullptr;
+           item = item->next) {
+        const Extent extent = *item->extent;
+        if (!ExtentIsClusterRun(&extent) || extent.clusterCount == 0) {
+          continue;
+        }
+        if (report.firstRunClusters == 0) {
+          report.firstRunClusters = extent.clusterCount;
+        }
+        report.lastCluster = extent.startCluster + extent.clusterCount - 1;
+      }
+    }
+    files[path] = report;
+  }
+  return files;
+}
+
+// Saves every deleted file below `root` into `target` and notes each
+// outcome.
+void SaveAndNote(ResultNode* root, const fs::path& target,
+                 std::map<std::string, FileReport>& files) {
+  ASSERT_EQ(SaveMenuFile(Wide(target.string()).c_str(), root, 0), 1);
+  ASSERT_TRUE(WaitForSave());
+  for (auto& [path, report] : files) {
+    char16_t buffer[kUndelTextBuffer] = {};
+    char16_t* text = buffer;
+    GetSaveOutcome(report.node, &report.outcome, &report.unreadableBytes,
+                   &text);
+    char16_t saved[4096] = {};
+    GetSavedPath(report.node, saved, 4096);
+    for (const char16_t* p = saved; *p != 0; ++p) {
+      report.savedPath += static_cast<char>(*p < 0x80 ? *p : '?');
+    }
+  }
+}
+
+struct MapCase {
+  const char* fixture;
+  bool ntfs;
+  const char* victim;  // a deleted file of at least two clusters
+  // A whole-disk fixture: the partition scanned and where it starts.
+  uint32_t partition = 0;
+  uint64_t partitionStart = 0;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << c.fixture << " partition " << c.partition;
+}
+
+class RescueMapApiTest : public ::testing::TestWithParam<MapCase> {
+ protected:
+  void TearDown() override { SetSourceMap(nullptr, nullptr); }
+
+  // The path the engine scans: the image, or its partition.
+  static std::string VolumePath(const fs::path& image) {
+    const MapCase& param = GetParam();
+    return param.partition == 0 ? image.string()
+                                : image.string() + "/partition-" +
+                                      std::to_string(param.partition);
+  }
+
+  // Where cluster `cluster` starts in the image (not in the partition: map
+  // positions count from the image's start), and the cluster size.
+  void Layout(const fs::path& image, uint64_t cluster, uint64_t& position,
+              uint64_t& clusterBytes) {
+    const uint64_t volumeStart = GetParam().partitionStart;
+    std::vector<uint8_t> boot = ReadAll(image);
+    boot.erase(boot.begin(),
+               boot.begin() + static_cast<ptrdiff_t>(volumeStart));
+    const uint64_t bytesPerSector = U16At(boot, kBytesPerSectorOffset);
+    clusterBytes = bytesPerSector * boot[kSectorsPerClusterOffset];
+    if (GetParam().ntfs) {
+      position = volumeStart + cluster * clusterBytes;
+      return;
+    }
+    const uint64_t dataStart =
+        (U16At(boot, kFatReservedSectorsOffset) +
+         boot[kFatCountOffset] * U16At(boot, kFat16SectorsPerFatOffset)) *
+            bytesPerSector +
+        U16At(boot, kFatRootEntriesOffset) * 32;
+    position = volumeStart + dataStart + (cluster - 2) * clusterBytes;
+  }
+
+  fs::path WriteMap(const std::string& text) {
+    const fs::path path = work_.path() / "image.map";
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  TempDir work_;
+};
+
+TEST_P(RescueMapApiTest, BadBlockOverOneFileLowersItsGradeAndItsRecovery) {
+  const MapCase& param = GetParam();
+  const fs::path image = FixtureImage(param.fixture);
+  const uint64_t imageBytes = fs::file_size(image);
+  const std::string volume = VolumePath(image);
+
+  ResultNode* root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> before = DeletedFiles(root);
+  ASSERT_TRUE(before.contains(param.victim));
+  SaveAndNote(root, work_.path() / "without", before);
+  const FileReport& victimBefore = before.at(param.victim);
+  ASSERT_GE(victimBefore.firstRunClusters, 2u);
+  ASSERT_EQ(victimBefore.outcome, kSaveComplete);
+
+  // The victim's second cluster was never read; everything else was.
+  uint64_t bad = 0;
+  uint64_t clusterBytes = 0;
+  Layout(image, victimBefore.firstCluster + 1, bad, clusterBytes);
+  const fs::path map = WriteMap(
+      "# Mapfile. Created by hand\n"
+      "# current_pos  current_status  current_pass\n" +
+      Hex(bad) + " - 1\n" + "0x00000000 " + Hex(bad) + " +\n" + Hex(bad) + " " +
+      Hex(clusterBytes) + " -\n" + Hex(bad + clusterBytes) + " " +
+      Hex(imageBytes - bad - clusterBytes) + " +\n");
+  ASSERT_EQ(SetSourceMap(Wide(volume).c_str(), Wide(map.string()).c_str()), 1);
+
+  root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> after = DeletedFiles(root);
+  ASSERT_EQ(after.size(), before.size());
+  SaveAndNote(root, work_.path() / "with", after);
+  for (const auto& [path, report] : after) {
+    SCOPED_TRACE(path);
+    const FileReport& earlier = before.at(path);
+    EXPECT_EQ(report.totalClusters, earlier.totalClusters);
+    if (path == param.victim) {
+      EXPECT_EQ(report.freeClusters, earlier.freeClusters - 1);
+      EXPECT_EQ(report.outcome, kSaveUnreadable);
+      // The cluster that was never read is zeros (as far as the file
+      // reaches into it); the rest is as before.
+      std::vector<uint8_t> expected =
+          ReadAll(work_.path() / "without" / earlier.savedPath);
+      ASSERT_GT(expected.size(), clusterBytes);
+      const uint64_t inFile =
+          std::min<uint64_t>(clusterBytes, expected.size() - clusterBytes);
+      EXPECT_EQ(report.unreadableBytes, inFile);
+      std::fill_n(expected.begin() + static_cast<ptrdiff_t>(clusterBytes),
+                  inFile, 0);
+      EXPECT_EQ(ReadAll(work_.path() / "with" / report.savedPath), expected);
+    } else {
+      EXPECT_EQ(report.freeClusters, earlier.freeClusters);
+      EXPECT_EQ(report.outcome, earlier.outcome);
+      EXPECT_EQ(report.unreadableBytes, earlier.unreadableBytes);
+    }
+  }
+
+  // Without the map the same scan grades the file as before.
+  ASSERT_EQ(SetSourceMap(nullptr, nullptr), 1);
+  root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(DeletedFiles(root).at(param.victim).freeClusters,
+            victimBefore.freeClusters);
+}
+
+// Unread sectors past a file's end, in the slack of its last cluster: the
+// cluster no longer counts as free, but every byte of the file was read, so
+// it comes back complete, not as a file whose clusters were reused.
+TEST_P(RescueMapApiTest, UnreadSlackLeavesTheFileComplete) {
+  const MapCase& param = GetParam();
+  if (param.ntfs) GTEST_SKIP() << "the FAT fixtures hold the file";
+  const fs::path image = FixtureImage(param.fixture);
+  const std::string volume = VolumePath(image);
+  // 4106 bytes in three clusters of 2048: 10 bytes in the last one.
+  const std::string file = "Documents/Reports/old report.txt";
+  ResultNode* root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> before = DeletedFiles(root);
+  ASSERT_TRUE(before.contains(file));
+  SaveAndNote(root, work_.path() / "without", before);
+  ASSERT_EQ(before.at(file).outcome, kSaveComplete);
+
+  uint64_t lastCluster = 0;
+  uint64_t clusterBytes = 0;
+  Layout(image, before.at(file).lastCluster, lastCluster, clusterBytes);
+  ASSERT_EQ(clusterBytes, 2048u);
+  const uint64_t slack = lastCluster + 512;  // sectors 1 to 3 of it
+  const uint64_t imageBytes = fs::file_size(image);
+  ASSERT_EQ(SetSourceMap(
+                Wide(volume).c_str(),
+                Wide(WriteMap("0 / 1\n0 " + Hex(slack) + " +\n" + Hex(slack) +
+                              " 0x600 /\n" + Hex(slack + 0x600) + " " +
+                              Hex(imageBytes - slack - 0x600) + " +\n")
+                         .string())
+                    .c_str()),
+            1);
+  root = Scan(volume, param.ntfs);
+  ASSERT_NE(root, nullptr);
+  std::map<std::string, FileReport> after = DeletedFiles(root);
+  SaveAndNote(root, work_.path() / "with", after);
+  EXPECT_EQ(after.at(file).freeClusters, before.at(file).freeClusters - 1);
+  EXPECT_EQ(after.at(file).outcome, kSaveComplete);
+  EXPECT_EQ(after.at(file).unreadableBytes, 0u);
+  EXPECT_EQ(ReadAll(work_.path() / "with" / after.at(file).savedPath),
+            ReadAll(work_.path() / "without" / before.at(file).savedPath));
+}
+
+TEST_P(RescueMapApiTest, MapsThatCannotBeUsedAreRefusedWithTheLine) {
+  const fs::path image = FixtureImage(GetParam().fixture);
+  const std::u16string source = Wide(VolumePath(image));
+  const uint64_t imageBytes = fs::file_size(image);
+  struct Refusal {
+    std::string text;
+    std::string error;
+  };
+  const Refusal refusals[] = {
+      {"0 + 1\n0 0x200 +\n0x400 " + Hex(imageBytes) + " +\n",
+       "line 3: block does not start where the one before ended (0x400 "
+       "instead of 0x200)"},
+      {"0 + 1\n0 0x200 +\n0x200 0x200 ?\n",
+       "line 3: the map ends at byte 0x400, before the end of the source at " +
+           Hex(imageBytes)},
+      {"# no blocks\n0 ? 1\n",
+       "line 2: the map ends at byte 0x0, before the end of the source at " +
+           Hex(imageBytes)},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.text);
+    EXPECT_EQ(SetSourceMap(source.c_str(),
+                           Wide(WriteMap(refusal.text).string()).c_str()),
+              0);
+    int32_t code = 0;
+    EXPECT_EQ(LastErrorText(&code), refusal.error);
+    EXPECT_EQ(code, kRescueMapBadCode);
+  }
+  // A map that runs past the image's end: the rescue had not reached it.
+  EXPECT_EQ(SetSourceMap(source.c_str(),
+                         Wide(WriteMap("0 ? 1\n0 " + Hex(imageBytes) + " +\n" +
+                                       Hex(imageBytes) + " 0x100000 ?\n")
+                                  .string())
+                             .c_str()),
+            1);
+  EXPECT_EQ(SetSourceMap(source.c_str(), u""), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RescueMapApiTest,
+    ::testing::Values(MapCase{"fat16", false, "Pictures/Deleted photo.jpg"},
+                      MapCase{"sample", true, "Photos/IMG_0042.jpg"},
+                      // Its partition 1 is the fat16 volume, 1 MiB in.
+                      MapCase{"mbr-disk", false, "Pictures/Deleted photo.jpg",
+                              1, 1048576}),
+    [](const ::testing::TestParamInfo<MapCase>& info) {
+      std::string name = info.param.fixture;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+}  // namespace
+}  // namespace undel::testing
