@@ -168,6 +168,12 @@ uint8_t GetpFileAttr(void* entry, void** rawMetadata, ExtentList** extents,
     list = &ntfs->extents;
     metadata = ntfs->fileNameInfo;
     emptyData = ntfs->extents.totalClusters == 0;
+  } else if (ActiveEntryKind() == kExfatEntryKind) {
+    // The entry's fields are decoded already: the entry is its metadata.
+    auto* exfat = static_cast<ExfatEntry*>(entry);
+    list = &exfat->extents;
+    metadata = exfat;
+    emptyData = exfat->extents.totalClusters == 0;
   } else {
     auto* fat = static_cast<FatEntry*>(entry);
     list = &fat->extents;
