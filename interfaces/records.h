@@ -131,7 +131,7 @@ typedef struct ExfatEntry {
   uint64_t creationTime;
   uint64_t modificationTime;
   uint64_t accessTime;
-  // The offsets from UTC the entry recorded, in minutes (-1008..1008, a
+  // The offsets from UTC the entry recorded, in minutes (-960..945, a
   // multiple of 15), and for each whether it was valid: bit 0 creation,
   // bit 1 modification, bit 2 access.
   int16_t creationUtcOffset;

@@ -40,7 +40,11 @@ UNDEL_API uint8_t SetNtfs(uint8_t isNtfs);
 // (that worker is then asked to stop) or when no thread could be made.
 UNDEL_API uint8_t ProcNtfs(const char16_t* rootName, const char16_t* volumePath,
                            uint8_t deepScan, uint8_t unformatMode);
-// The same for the FAT scanner.
+// The same for the FAT scanner, which reads FAT12, FAT16, FAT32 and exFAT
+// volumes: the boot sector says which. A scan of an exFAT volume makes a tree
+// of kExfatEntryKind (ResultTree.entryKind; records.h); deepScan 1 adds the
+// sweep of the free clusters for the entry sets of lost folders, which also
+// finds what a quick format (mkfs.exfat) left.
 UNDEL_API uint8_t ProcFat(const char16_t* rootName, const char16_t* volumePath,
                           uint8_t deepScan);
 // Discards the results of both scanners. Always 1.
@@ -99,7 +103,8 @@ UNDEL_API uint8_t GetTreeFirst(ResultNode** firstRoot);
 // The display name of an entry: its long name, else its short name, else
 // "$Unknow Folder". Always 1.
 UNDEL_API uint8_t GetDictionaryName(void* entry, char16_t** name);
-// The entry's raw metadata (FAT directory entry or NTFS $FILE_NAME bytes),
+// The entry's raw metadata (FAT directory entry or NTFS $FILE_NAME bytes;
+// for exFAT the ExfatEntry itself, whose fields are decoded already),
 // its extent list, free and total clusters, and its first cluster.
 UNDEL_API uint8_t GetpFileAttr(void* entry, void** rawMetadata,
                                ExtentList** extents, uint64_t* freeClusters,

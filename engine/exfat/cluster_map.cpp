@@ -116,6 +116,59 @@ ClusterRuns ClusterMap::DeletedChain(uint64_t first, uint64_t wanted) {
   return guess;
 }
 
+bool ReadClusterRuns(const ExfatGeometry& geometry, fat::SectorSource& source,
+                     const ClusterRuns& runs, uint64_t maxBytes,
+                     std::vector<std::byte>& out) {
+  out.clear();
+  const uint64_t clusterBytes = geometry.clusterBytes();
+  for (const ClusterRun& run : runs.runs) {
+    // Run counts are below the heap's cluster count, and the heap lies
+    // inside the volume: no product wraps.
+    const uint64_t bytes =
+        std::min(run.count * clusterBytes, maxBytes - out.size());
+    if (bytes == 0) break;
+    const uint64_t offset = geometry.ClusterToByte(run.first);
+    if (!source.MayHold(offset, bytes)) return false;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(bytes));
+    if (!source.ReadAt(offset, std::span(out).subspan(at))) return false;
+  }
+  return true;
+}
+
+bool ReadAllocationBitmap(const ExfatGeometry& geometry,
+                          fat::SectorSource& source, ClusterMap& clusters,
+                          AllocationBitmap& bitmap) {
+  // The bitmap entry lies near the start of the root: its first cluster is
+  // enough to find it.
+  const ClusterRuns rootStart = clusters.FollowChain(geometry.rootCluster, 1);
+  std::vector<std::byte> root;
+  if (!ReadClusterRuns(geometry, source, rootStart, geometry.clusterBytes(),
+                       root)) {
+    return false;
+  }
+  // With two FATs the flags say which bitmap goes with which; the active
+  // FAT's bitmap is the one in use.
+  const uint8_t wantedFlag =
+      (geometry.volumeFlags & 1) != 0 && geometry.numberOfFats == 2 ? 1 : 0;
+  const uint64_t needed = (geometry.clusterCount + 7) / 8;
+  for (const BitmapLocation& location : FindBitmapEntries(root)) {
+    if ((location.flags & 1) != wantedFlag || location.length < needed) {
+      continue;
+    }
+    const uint64_t count =
+        (needed + geometry.clusterBytes() - 1) / geometry.clusterBytes();
+    const ClusterRuns runs = clusters.FollowChain(location.firstCluster, count);
+    std::vector<std::byte> bits;
+    if (runs.broken || runs.clusters < count ||
+        !ReadClusterRuns(geometry, source, runs, needed, bits)) {
+      continue;
+    }
+    if (bitmap.Assign(geometry, std::move(bits))) return true;
+  }
+  return false;
+}
+
 uint64_t ClusterMap::FreeClusters(const ClusterRuns& runs) const {
   uint64_t free = 0;
   for (const ClusterRun& run : runs.runs) {

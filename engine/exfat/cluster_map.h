@@ -63,6 +63,19 @@ class ClusterMap {
 // Appends `cluster` to `runs`, extending the last run when it follows it.
 void AppendCluster(ClusterRuns& runs, uint64_t cluster);
 
+// Reads the clusters of `runs` into `out`, at most `maxBytes`; false when a
+// read fails or a run lies past the source's end.
+bool ReadClusterRuns(const ExfatGeometry& geometry, fat::SectorSource& source,
+                     const ClusterRuns& runs, uint64_t maxBytes,
+                     std::vector<std::byte>& out);
+
+// Fills `bitmap` from the volume's allocation bitmap (the one of the active
+// FAT, found among the root directory's entries); false when none can be
+// read whole.
+bool ReadAllocationBitmap(const ExfatGeometry& geometry,
+                          fat::SectorSource& source, ClusterMap& clusters,
+                          AllocationBitmap& bitmap);
+
 }  // namespace undel::exfat
 
 #endif  // UNDELEX_ENGINE_EXFAT_CLUSTER_MAP_H_

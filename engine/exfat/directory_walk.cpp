@@ -107,21 +107,7 @@ ClusterRuns DirectoryWalk::FolderClusters(const ExfatEntry& entry,
 
 bool DirectoryWalk::ReadRuns(const ClusterRuns& runs,
                              std::vector<std::byte>& out) {
-  out.clear();
-  const uint64_t clusterBytes = geometry_.clusterBytes();
-  for (const ClusterRun& run : runs.runs) {
-    // Run counts are below the heap's cluster count, and the heap lies
-    // inside the volume: no product wraps.
-    const uint64_t bytes =
-        std::min(run.count * clusterBytes, kMaxDirectoryBytes - out.size());
-    if (bytes == 0) break;
-    const uint64_t offset = geometry_.ClusterToByte(run.first);
-    if (!source_.MayHold(offset, bytes)) return false;
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(bytes));
-    if (!source_.ReadAt(offset, std::span(out).subspan(at))) return false;
-  }
-  return true;
+  return ReadClusterRuns(geometry_, source_, runs, kMaxDirectoryBytes, out);
 }
 
 uint64_t DirectoryWalk::AddEntrySets(std::span<const std::byte> directory,

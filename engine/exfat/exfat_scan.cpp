@@ -89,29 +89,7 @@ ExfatScan::ExfatScan(const ExfatGeometry& geometry, fat::SectorSource& source,
       clusters_(geometry, source, bitmap_) {}
 
 bool ExfatScan::LoadBitmap() {
-  const ClusterRuns rootRuns = clusters_.FollowChain(geometry_.rootCluster, 0);
-  DirectoryWalk reader(geometry_, clusters_, results_, source_, reporter_);
-  std::vector<std::byte> root;
-  if (!reader.ReadRuns(rootRuns, root)) return false;
-  // With two FATs the flags say which bitmap goes with which; the active
-  // FAT's bitmap is the one in use.
-  const uint8_t wantedFlag =
-      (geometry_.volumeFlags & 1) != 0 && geometry_.numberOfFats == 2 ? 1 : 0;
-  for (const BitmapLocation& location : FindBitmapEntries(root)) {
-    if ((location.flags & 1) != wantedFlag) continue;
-    const uint64_t needed = (geometry_.clusterCount + 7) / 8;
-    if (location.length < needed) continue;
-    const uint64_t clusters =
-        (needed + geometry_.clusterBytes() - 1) / geometry_.clusterBytes();
-    const ClusterRuns runs =
-        clusters_.FollowChain(location.firstCluster, clusters);
-    if (runs.broken || runs.clusters < clusters) continue;
-    std::vector<std::byte> bits;
-    if (!reader.ReadRuns(runs, bits)) continue;
-    bits.resize(static_cast<size_t>(needed));
-    if (bitmap_.Assign(geometry_, std::move(bits))) return true;
-  }
-  return false;
+  return ReadAllocationBitmap(geometry_, source_, clusters_, bitmap_);
 }
 
 bool ExfatScan::WalkTree(std::u16string_view rootName) {
