@@ -151,6 +151,11 @@ uint8_t GetTreeFirst(ResultNode** firstRoot) {
   return tree.nodeCount != 0 ? 1 : 0;
 }
 
+uint8_t GetTreeEntryKind(int32_t* entryKind) {
+  if (entryKind) *entryKind = ActiveEntryKind();
+  return 1;
+}
+
 uint8_t GetDictionaryName(void* entry, char16_t** name) {
   undel::CopyToCaller(undel::DisplayName(entry, ActiveEntryKind()), name);
   return 1;

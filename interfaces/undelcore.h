@@ -100,6 +100,10 @@ UNDEL_API uint8_t TestAA(void);
 // Writes the first top-level node; 1 when the tree holds nodes, else 0 (and
 // a null node).
 UNDEL_API uint8_t GetTreeFirst(ResultNode** firstRoot);
+// The kind of the active scanner's entries (kNtfsEntryKind, kFatEntryKind
+// or kExfatEntryKind): how the records of its tree are laid out. The FAT
+// scanner's kind follows the volume its last scan read. Always 1.
+UNDEL_API uint8_t GetTreeEntryKind(int32_t* entryKind);
 // The display name of an entry: its long name, else its short name, else
 // "$Unknow Folder". Always 1.
 UNDEL_API uint8_t GetDictionaryName(void* entry, char16_t** name);

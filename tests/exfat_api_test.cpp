@@ -170,6 +170,9 @@ TEST(ExfatApi, FixtureIsListedWithSizesTimesInUtcAndFirstClusters) {
   const Scan scan = RunScan(FixtureImage("exfat"));
   ASSERT_NE(scan.root, nullptr) << scan.errorText;
   EXPECT_EQ(scan.errorCode, 0);
+  int32_t kind = 0;
+  ASSERT_EQ(GetTreeEntryKind(&kind), 1);
+  EXPECT_EQ(kind, kExfatEntryKind);
   for (const ManifestItem& item : LoadManifest("exfat")) {
     const auto found = scan.items.find(item.path);
     ASSERT_NE(found, scan.items.end()) << item.path;
