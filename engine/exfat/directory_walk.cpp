@@ -87,6 +87,13 @@ bool DirectoryWalk::WalkPendingFolders() {
       continue;
     }
     if (!ReadRuns(runs, directory)) continue;
+    if (folder->isDeleted != 0) {
+      for (const ClusterRun& run : runs.runs) {
+        for (uint64_t i = 0; i < run.count; ++i) {
+          walkedFreeClusters_.insert(run.first + i);
+        }
+      }
+    }
     reporter_.AdvanceProgress(runs.clusters);
     AddEntrySets(directory, folder, true);
   }

@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/exfat/cluster_map.h"
@@ -71,6 +72,11 @@ class DirectoryWalk {
   ResultNode* unknownFolder() const { return unknownFolder_; }
   // The folder node whose data begins at `cluster`, or null.
   ResultNode* FolderAt(uint64_t cluster) const;
+  // Whether the walk read `cluster` as a deleted folder's data: a sweep of
+  // the free clusters need not read it again.
+  bool WalkedFreeCluster(uint64_t cluster) const {
+    return walkedFreeClusters_.contains(cluster);
+  }
   // Reads the clusters of `runs` (at most kMaxDirectoryBytes); false when a
   // read fails.
   bool ReadRuns(const ClusterRuns& runs, std::vector<std::byte>& out);
@@ -89,6 +95,7 @@ class DirectoryWalk {
   ResultNode* unknownFolder_ = nullptr;
   std::vector<ResultNode*> pending_;  // folders still to walk
   std::unordered_map<uint64_t, ResultNode*> folderByCluster_;
+  std::unordered_set<uint64_t> walkedFreeClusters_;
   std::vector<std::byte> buffer_;
 };
 

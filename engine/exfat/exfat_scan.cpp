@@ -128,7 +128,8 @@ bool ExfatScan::SweepFreeClusters() {
     if (!source_.ReadAt(offset, piece)) continue;
     for (uint64_t i = 0; i < count; ++i) {
       const uint64_t cluster = first + i;
-      if (bitmap_.IsUsed(cluster) || walk_->FolderAt(cluster) != nullptr) {
+      if (bitmap_.IsUsed(cluster) || walk_->FolderAt(cluster) != nullptr ||
+          walk_->WalkedFreeCluster(cluster)) {
         continue;
       }
       const std::span<const std::byte> data =
