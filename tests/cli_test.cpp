@@ -645,3 +645,16 @@ TEST(CliExfat, ListsItemsWithSizesAndLocalTimes) {
     EXPECT_EQ(found->second.at("modified"), text) << item.path;
   }
 }
+
+// An exFAT image given to `drives` is listed with its size, the free space
+// its allocation bitmap counts, and "exFAT".
+TEST(CliExfat, DrivesListsTheImageAsExfat) {
+  const std::string image = FixtureImage("exfat").string();
+  const CliRun run = RunCli({"drives", image});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t row = run.out.find(image);
+  ASSERT_NE(row, std::string::npos) << run.out;
+  const std::string line = run.out.substr(row, run.out.find('\n', row) - row);
+  EXPECT_NE(line.find("16.00 MB"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("exFAT")) << line;
+}
