@@ -90,9 +90,17 @@ std::string UtcText(uint64_t fileTime) {
   return text;
 }
 
+// What a test reads of a node: its entry's fields copied out of the packed
+// record (a reference into it would be misaligned).
 struct Found {
   ResultNode* node = nullptr;
-  ExfatEntry entry{};  // a copy of the record the engine handed out
+  uint64_t dataLength = 0;
+  uint64_t validDataLength = 0;
+  uint64_t firstCluster = 0;
+  uint64_t modificationTime = 0;
+  int16_t modificationUtcOffset = 0;
+  uint8_t utcOffsetValid = 0;
+  uint8_t setChecksumMatches = 0;
   uint64_t freeClusters = 0;
   uint64_t totalClusters = 0;
 };
@@ -111,7 +119,15 @@ void Gather(ResultNode* first, const std::string& parent,
     void* metadata = nullptr;
     GetpFileAttr(node->entry, &metadata, nullptr, &found.freeClusters,
                  &found.totalClusters, nullptr);
-    std::memcpy(&found.entry, metadata, sizeof found.entry);
+    ExfatEntry entry;
+    std::memcpy(&entry, metadata, sizeof entry);
+    found.dataLength = entry.dataLength;
+    found.validDataLength = entry.validDataLength;
+    found.firstCluster = entry.firstCluster;
+    found.modificationTime = entry.modificationTime;
+    found.modificationUtcOffset = entry.modificationUtcOffset;
+    found.utcOffsetValid = entry.utcOffsetValid;
+    found.setChecksumMatches = entry.setChecksumMatches;
     EXPECT_TRUE(out.emplace(path, found).second) << "twice: " << path;
     Gather(node->firstChild, path, out);
   }
@@ -180,13 +196,13 @@ TEST(ExfatApi, FixtureIsListedWithSizesTimesInUtcAndFirstClusters) {
     EXPECT_EQ(f.node->isDeleted != 0, item.deleted) << item.path;
     EXPECT_EQ(f.node->isDirectory != 0, item.isDirectory) << item.path;
     // The entry keeps local time and its offset; the record holds UTC.
-    EXPECT_EQ(UtcText(f.entry.modificationTime), item.mtime) << item.path;
-    EXPECT_EQ(f.entry.modificationUtcOffset, kFixtureOffsetMinutes);
-    EXPECT_TRUE(f.entry.utcOffsetValid & kModificationOffsetValid);
-    EXPECT_EQ(std::to_string(f.entry.firstCluster), item.record) << item.path;
-    EXPECT_EQ(f.entry.setChecksumMatches, 1) << item.path;
+    EXPECT_EQ(UtcText(f.modificationTime), item.mtime) << item.path;
+    EXPECT_EQ(f.modificationUtcOffset, kFixtureOffsetMinutes);
+    EXPECT_TRUE(f.utcOffsetValid & kModificationOffsetValid);
+    EXPECT_EQ(std::to_string(f.firstCluster), item.record) << item.path;
+    EXPECT_EQ(f.setChecksumMatches, 1) << item.path;
     if (!item.isDirectory) {
-      EXPECT_EQ(f.entry.dataLength, item.size) << item.path;
+      EXPECT_EQ(f.dataLength, item.size) << item.path;
     }
   }
 }
@@ -295,11 +311,10 @@ TEST_F(BuiltVolume, SizeAboveFourGiBAndOffsetWestOfUtc) {
   ASSERT_NE(scan.root, nullptr) << scan.errorText;
   const auto found = scan.items.find("big video.mp4");
   ASSERT_NE(found, scan.items.end());
-  EXPECT_EQ(found->second.entry.dataLength, kFiveGiB + 123);
-  EXPECT_EQ(found->second.entry.validDataLength, 4096u);
-  EXPECT_EQ(found->second.entry.modificationUtcOffset, -300);
-  EXPECT_EQ(UtcText(found->second.entry.modificationTime),
-            "2023-06-15T13:30:00");
+  EXPECT_EQ(found->second.dataLength, kFiveGiB + 123);
+  EXPECT_EQ(found->second.validDataLength, 4096u);
+  EXPECT_EQ(found->second.modificationUtcOffset, -300);
+  EXPECT_EQ(UtcText(found->second.modificationTime), "2023-06-15T13:30:00");
   EXPECT_EQ(found->second.totalClusters, (kFiveGiB >> 20) + 1);
 
   // 4 GiB as the lower size limit: the 5 GiB file passes, a 32-bit size
@@ -446,7 +461,7 @@ TEST_F(BuiltVolume, SecondaryCountBeyondTheClusterIsCut) {
   ASSERT_NE(scan.root, nullptr);
   const auto found = scan.items.find("cut.txt");
   ASSERT_NE(found, scan.items.end());
-  EXPECT_EQ(found->second.entry.setChecksumMatches, 0);
+  EXPECT_EQ(found->second.setChecksumMatches, 0);
 }
 
 // A checksum-failing set whose stream is not plausible (its first cluster

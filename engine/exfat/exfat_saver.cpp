@@ -27,8 +27,10 @@ bool ExfatSaver::CopyFileData(const ResultNode& file,
     errors_.RecordSystemError(error);
     return false;
   }
+  // Copies: the record is packed, a reference into it would be misaligned.
   const uint64_t size = entry.dataLength;
-  const uint64_t valid = std::min(entry.validDataLength, size);
+  const uint64_t validDataLength = entry.validDataLength;
+  const uint64_t valid = std::min(validDataLength, size);
   copier_.ResetUnreadable();
   scanner_.SetSaveRange(0, size);
   scanner_.SetSaveItemName(shownName);
