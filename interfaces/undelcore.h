@@ -89,7 +89,9 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
-// decompressed, and 2815..2820 for FAT) and its text. Always 1.
+// decompressed, and 2815..2820 for FAT and exFAT; 2815 for an exFAT volume
+// whose boot regions are both refused, with a text naming the field) and
+// its text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
 
 // A diagnostic that has no window to show on this platform. Always 1.
