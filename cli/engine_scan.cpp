@@ -91,7 +91,13 @@ ScanOutcome ScanVolume(ScanKind kind, const std::u16string& rootName,
       RunScanner(FileSystem::kFat, kind, rootName, volumePath, stop, progress);
   // Neither scanner knows the boot sector: the volume has no file system the
   // engine reads.
-  if (fat.errorCode == kNotFatCode) fat.fileSystem.reset();
+  if (fat.errorCode == kNotFatCode) {
+    fat.fileSystem.reset();
+  } else if (int32_t entryKind = 0; GetTreeEntryKind(&entryKind) == 1 &&
+                                    entryKind == kExfatEntryKind) {
+    // The FAT scanner found exFAT: its records are exFAT entries.
+    fat.fileSystem = FileSystem::kExfat;
+  }
   return fat;
 }
 

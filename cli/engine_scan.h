@@ -42,7 +42,8 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
                        ProgressLine& progress);
 
 // Scans a volume whatever it holds: the NTFS scanner first, and the FAT
-// scanner when the NTFS one finds no NTFS boot sector.
+// scanner when the NTFS one finds no NTFS boot sector (kExfat when it found
+// an exFAT volume).
 ScanOutcome ScanVolume(ScanKind kind, const std::u16string& rootName,
                        const std::u16string& volumePath, const StopSignal& stop,
                        ProgressLine& progress);

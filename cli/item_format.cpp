@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 
 #include "interfaces/undelcore.h"
 
@@ -67,6 +69,31 @@ std::string FormatFileTime(uint64_t fileTime) {
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year,
                      date.month, date.day, secondOfDay / 3600,
                      secondOfDay / 60 % 60, secondOfDay % 60);
+}
+
+std::string FormatLocalFileTime(uint64_t fileTime) {
+  constexpr uint64_t kTicksPerSecond = 10'000'000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  if (fileTime == 0) return FormatFileTime(0);
+  const auto seconds = static_cast<std::time_t>(
+      static_cast<int64_t>(fileTime / kTicksPerSecond) -
+      kSecondsFrom1601To1970);
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr)
+    return FormatFileTime(fileTime);
+  const long offset = local.tm_gmtoff;
+  const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}",
+                     local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     local.tm_hour, local.tm_min, local.tm_sec,
+                     offset < 0 ? '-' : '+', offsetMinutes / 60,
+                     offsetMinutes % 60);
+}
+
+MetadataFacts DecodeExfatEntry(const ExfatEntry& entry) {
+  return MetadataFacts{FormatLocalFileTime(entry.creationTime),
+                       FormatLocalFileTime(entry.modificationTime),
+                       entry.dataLength};
 }
 
 bool IsValidDosDate(uint16_t date) {
@@ -152,7 +179,13 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
   // The metadata lies inside a byte-packed record: copy it out instead of
   // reading it in place.
   MetadataFacts fromMetadata;
-  if (metadata != nullptr && fileSystem == FileSystem::kNtfs) {
+  bool brokenSet = false;
+  if (metadata != nullptr && fileSystem == FileSystem::kExfat) {
+    ExfatEntry entry;
+    std::memcpy(&entry, metadata, sizeof entry);
+    fromMetadata = DecodeExfatEntry(entry);
+    brokenSet = entry.isGenuine != 0 && entry.setChecksumMatches == 0;
+  } else if (metadata != nullptr && fileSystem == FileSystem::kNtfs) {
     std::array<uint8_t, sizeof(NtfsEntry::fileNameInfo)> bytes;
     std::memcpy(bytes.data(), metadata, bytes.size());
     fromMetadata = DecodeNtfsFileName(bytes);
@@ -167,6 +200,8 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
   facts.size = facts.isDirectory ? 0 : fromMetadata.size;
   facts.quality =
       Quality(facts.isDirectory, facts.freeClusters, facts.totalClusters);
+  if (brokenSet)
+    facts.quality = std::min(facts.quality, kMaxQualityOfBrokenSet);
   return facts;
 }
 

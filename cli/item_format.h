@@ -17,6 +17,11 @@ namespace undel::cli {
 // the second: "2022-03-15T14:21:24Z".
 std::string FormatFileTime(uint64_t fileTime);
 
+// A FILETIME as ISO 8601 in the local time zone, with that zone's offset
+// from UTC: "2023-02-04T14:29:38+05:30". 0 (no time) gives
+// "1601-01-01T00:00:00Z".
+std::string FormatLocalFileTime(uint64_t fileTime);
+
 // A FAT date and time word as ISO 8601 wall time without a zone (FAT keeps
 // local time and says nothing of the zone): "2021-06-08T20:17:20". A date or
 // time that is not valid gives "1601-01-01T00:00:00".
@@ -38,6 +43,10 @@ int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters);
 // anything else.
 std::string_view StateWord(int quality);
 
+// The quality of a file whose exFAT entry set fails its checksum: at most
+// 2 ("Pool"), since the set may be pieces of two.
+inline constexpr int kMaxQualityOfBrokenSet = 2;
+
 // Times and size from an entry's raw metadata.
 struct MetadataFacts {
   std::string created;
@@ -51,6 +60,10 @@ MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo);
 // A 32-byte FAT directory entry: creation time and date at 14 and 16, write
 // time and date at 22 and 24, size at 28.
 MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry);
+
+// An exFAT entry (the engine decoded its fields): times in local time with
+// the zone's offset, size 64 bits wide.
+MetadataFacts DecodeExfatEntry(const ExfatEntry& entry);
 
 // Everything shown of one item.
 struct ItemFacts {

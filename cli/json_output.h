@@ -15,7 +15,7 @@ class JsonLinesOutput : public ScanOutput {
   //  "size":…,"created":…,"modified":…,"quality":…,"state":…,
   //  "freeClusters":…,"totalClusters":…,"firstCluster":…}
   void Item(const WalkedItem& item, const ItemFacts& facts) override;
-  // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|null,
+  // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|"exFAT"|null,
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,
   //  "items":…,"unreadableSectors":…}

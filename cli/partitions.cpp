@@ -17,8 +17,8 @@ bool PartitionRow::isVolume() const {
 }
 
 bool PartitionRow::scannable() const {
-  return isVolume() &&
-         (fileSystem == "NTFS" || fileSystem == "FAT" || fileSystem == "FAT32");
+  return isVolume() && (fileSystem == "NTFS" || fileSystem == "FAT" ||
+                        fileSystem == "FAT32" || fileSystem == "exFAT");
 }
 
 std::optional<DiskPartitions> ReadPartitions(const std::u16string& source) {

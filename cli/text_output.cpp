@@ -2,22 +2,29 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "cli/text.h"
 
 namespace undel::cli {
 
 void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   if (!headerWritten_) {
-    fmt::print(out_, "{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  {}\n", "STATUS",
-               "STATE", "SIZE", "CREATED", "MODIFIED", "FIRST CLUSTER", "PATH");
+    // exFAT times carry their zone's offset and are wider than the others;
+    // one scan's times are all of one width.
+    timeWidth_ = std::max(timeWidth_, facts.modified.size());
+    fmt::print(out_, "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}\n", "STATUS",
+               "STATE", "SIZE", "CREATED", timeWidth_, "MODIFIED", timeWidth_,
+               "FIRST CLUSTER", "PATH");
     headerWritten_ = true;
   }
   const std::string size =
       facts.isDirectory ? std::string("-") : fmt::format("{}", facts.size);
-  fmt::print(out_, "{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  {}{}\n",
+  fmt::print(out_, "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}{}\n",
              facts.isDeleted ? "deleted" : "live", StateWord(facts.quality),
-             size, facts.created, facts.modified, facts.firstCluster,
-             WithoutControlCharacters(item.path), facts.isDirectory ? "/" : "");
+             size, facts.created, timeWidth_, facts.modified, timeWidth_,
+             facts.firstCluster, WithoutControlCharacters(item.path),
+             facts.isDirectory ? "/" : "");
 }
 
 std::string UnreadableSectorsNote(uint64_t sectors) {

@@ -4,6 +4,7 @@
 #ifndef UNDELEX_CLI_TEXT_OUTPUT_H_
 #define UNDELEX_CLI_TEXT_OUTPUT_H_
 
+#include <cstddef>
 #include <cstdio>
 
 #include "cli/scan_output.h"
@@ -22,6 +23,8 @@ class TextListOutput : public ScanOutput {
  private:
   std::FILE* out_;
   bool headerWritten_ = false;
+  // Width of the time columns: the first item's, at least 20.
+  size_t timeWidth_ = 20;
 };
 
 }  // namespace undel::cli

@@ -42,7 +42,7 @@ std::vector<DiskPartition> ScannablePartitions(const QString& source) {
         state == kUndelPartitionInside || state == kUndelPartitionTruncated;
     if (!isVolume ||
         (name != QLatin1String("NTFS") && name != QLatin1String("FAT") &&
-         name != QLatin1String("FAT32"))) {
+         name != QLatin1String("FAT32") && name != QLatin1String("exFAT"))) {
       continue;
     }
     partition.volumePath = QString::fromUtf16(volumeBuffer);

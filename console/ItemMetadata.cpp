@@ -36,6 +36,25 @@ Value LoadLe(const std::array<uint8_t, kSize>& bytes, size_t offset) {
 
 }  // namespace
 
+ItemMetadata ReadExfatMetadata(const void* exfatEntry) {
+  ItemMetadata metadata;
+  if (exfatEntry == nullptr) return metadata;
+  // A copy: the record is byte-packed.
+  ExfatEntry entry;
+  std::memcpy(&entry, exfatEntry, sizeof entry);
+  metadata.created = FormatFileTime(entry.creationTime);
+  metadata.modified = FormatFileTime(entry.modificationTime);
+  metadata.size = entry.dataLength;
+  return metadata;
+}
+
+bool IsBrokenExfatSet(const void* exfatEntry) {
+  if (exfatEntry == nullptr) return false;
+  ExfatEntry entry;
+  std::memcpy(&entry, exfatEntry, sizeof entry);
+  return entry.isGenuine != 0 && entry.setChecksumMatches == 0;
+}
+
 ItemMetadata ReadItemMetadata(const void* rawMetadata, bool scanNtfs) {
   ItemMetadata metadata;
   if (rawMetadata == nullptr) return metadata;

@@ -1,7 +1,9 @@
 #include "console/ListRows.h"
 
+#include <algorithm>
 #include <array>
 
+#include "console/ItemMetadata.h"
 #include "console/PublicFunc.h"
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
@@ -52,7 +54,16 @@ FoundItem ReadFoundItem(const ResultNode& node, bool scanNtfs) {
   uint64_t totalClusters = 0;
   GetpFileAttr(entry, &rawMetadata, &extents, &freeClusters, &totalClusters,
                &item.firstCluster);
-  item.metadata = ReadItemMetadata(rawMetadata, scanNtfs);
+  int32_t entryKind = 0;
+  GetTreeEntryKind(&entryKind);
+  const bool exfat = !scanNtfs && entryKind == kExfatEntryKind;
+  item.metadata = exfat ? ReadExfatMetadata(rawMetadata)
+                        : ReadItemMetadata(rawMetadata, scanNtfs);
   item.quality = quality(node.isDirectory != 0, freeClusters, totalClusters);
+  // A set whose checksum fails is graded "Poor" at best.
+  constexpr int kPoor = 2;
+  if (exfat && IsBrokenExfatSet(rawMetadata)) {
+    item.quality = std::min(item.quality, kPoor);
+  }
   return item;
 }

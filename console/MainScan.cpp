@@ -81,7 +81,9 @@ void TfrmMain::StartScan(bool deep, bool unformat) {
     state.scanNtfs = true;
     SetNtfs(1);
   } else if (info->fileSystem == QLatin1String("FAT") ||
-             info->fileSystem == QLatin1String("FAT32")) {
+             info->fileSystem == QLatin1String("FAT32") ||
+             info->fileSystem == QLatin1String("exFAT")) {
+    // The FAT scanner reads exFAT volumes too.
     state.scanNtfs = false;
     SetNtfs(0);
   } else {

@@ -165,6 +165,11 @@ uint8_t GetTreeFirst(ResultNode** firstRoot) {
   return tree.nodeCount != 0 ? 1 : 0;
 }
 
+uint8_t GetTreeEntryKind(int32_t* entryKind) {
+  if (entryKind) *entryKind = ActiveEntryKind();
+  return 1;
+}
+
 uint8_t GetDictionaryName(void* entry, char16_t** name) {
   undel::CopyToCaller(undel::DisplayName(entry, ActiveEntryKind()), name);
   return 1;
@@ -182,6 +187,12 @@ uint8_t GetpFileAttr(void* entry, void** rawMetadata, ExtentList** extents,
     list = &ntfs->extents;
     metadata = ntfs->fileNameInfo;
     emptyData = ntfs->extents.totalClusters == 0;
+  } else if (ActiveEntryKind() == kExfatEntryKind) {
+    // The entry's fields are decoded already: the entry is its metadata.
+    auto* exfat = static_cast<ExfatEntry*>(entry);
+    list = &exfat->extents;
+    metadata = exfat;
+    emptyData = exfat->extents.totalClusters == 0;
   } else {
     auto* fat = static_cast<FatEntry*>(entry);
     list = &fat->extents;

@@ -153,12 +153,25 @@ EntryFacts FatFacts(const FatEntry& entry) {
   return facts;
 }
 
+EntryFacts ExfatFacts(const ExfatEntry& entry) {
+  EntryFacts facts;
+  // exFAT times are kept in UTC here; the limits are local times.
+  facts.created = LocalFileTimeOf(entry.creationTime);
+  facts.modified = LocalFileTimeOf(entry.modificationTime);
+  facts.size = entry.dataLength;
+  facts.longName = entry.name;
+  return facts;
+}
+
 std::optional<EntryFacts> FactsOf(const void* entry, int32_t entryKind) {
   if (entryKind == kNtfsEntryKind) {
     return NtfsFacts(*static_cast<const NtfsEntry*>(entry));
   }
   if (entryKind == kFatEntryKind) {
     return FatFacts(*static_cast<const FatEntry*>(entry));
+  }
+  if (entryKind == kExfatEntryKind) {
+    return ExfatFacts(*static_cast<const ExfatEntry*>(entry));
   }
   return std::nullopt;
 }

@@ -136,7 +136,7 @@ class FilterSettings {
                   const NameFilter*& next) const;
 
   // Whether the node passes. `entryKind` says how its entry is laid out
-  // (kNtfsEntryKind or kFatEntryKind). Folders always pass; a null node, or
+  // (kNtfsEntryKind, kFatEntryKind or kExfatEntryKind). Folders always pass; a null node, or
   // a file without an entry, does not.
   bool Passes(const ResultNode* node, int32_t entryKind) const;
 

@@ -12,6 +12,7 @@
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
 #include "engine/export_guard.h"
+#include "engine/exfat/exfat_saver.h"
 #include "engine/fat/fat_saver.h"
 #include "engine/ntfs/ntfs_saver.h"
 #include "engine/save/rankwell_loader.h"
@@ -35,6 +36,11 @@ std::unique_ptr<undel::FileSaver> MakeSaver(Engine& engine, Scanner& scanner) {
   if (&scanner == &engine.ntfsScanner()) {
     return std::make_unique<undel::ntfs::NtfsSaver>(engine.ntfsScanner(),
                                                     engine.errors());
+  }
+  if (scanner.results().entryKind() == kExfatEntryKind) {
+    return std::make_unique<undel::exfat::ExfatSaver>(
+        engine.fatScanner(), engine.fatScanner().exfatGeometry(),
+        engine.errors());
   }
   return std::make_unique<undel::fat::FatSaver>(engine.fatScanner(),
                                                 engine.errors());

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/drives/partition_table.h"
+#include "engine/exfat/boot_region.h"
 #include "engine/fat/boot_sector.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/text.h"
@@ -382,7 +383,8 @@ bool Scanner::RefuseWholeDisk(std::span<const std::byte, 512> bootSector) {
   // A volume's own boot sector wins: only a source that starts with neither
   // file system is looked at as a partitioned disk.
   if (!volume_.isWholeSource() || ntfs::ParseNtfsBootSector(bootSector) ||
-      fat::ParseFatBootSector(bootSector)) {
+      fat::ParseFatBootSector(bootSector) ||
+      exfat::HasExfatSignature(bootSector)) {
     return false;
   }
   // An empty table tells nothing a user could act on; such a source fails

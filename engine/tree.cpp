@@ -190,6 +190,16 @@ void ResultTreeStore::Clear() {
   unreadClusters_.clear();
 }
 
+const ExtentList& ExtentsOf(const void* entry, int32_t entryKind) {
+  if (entryKind == kNtfsEntryKind) {
+    return static_cast<const NtfsEntry*>(entry)->extents;
+  }
+  if (entryKind == kExfatEntryKind) {
+    return static_cast<const ExfatEntry*>(entry)->extents;
+  }
+  return static_cast<const FatEntry*>(entry)->extents;
+}
+
 void ClearExtentList(ExtentList& list) { std::memset(&list, 0, sizeof(list)); }
 
 std::u16string_view DisplayName(const void* entry, int32_t entryKind) {
@@ -200,6 +210,8 @@ std::u16string_view DisplayName(const void* entry, int32_t entryKind) {
     const auto* ntfs = static_cast<const NtfsEntry*>(entry);
     longName = ntfs->longName;
     shortName = ntfs->shortName;
+  } else if (entryKind == kExfatEntryKind) {
+    longName = static_cast<const ExfatEntry*>(entry)->name;
   } else {
     const auto* fat = static_cast<const FatEntry*>(entry);
     longName = fat->longName;

@@ -17,7 +17,9 @@
 namespace undel {
 
 // The entry record of a tree's kind: NtfsEntry for kNtfsEntryKind, FatEntry
-// for kFatEntryKind. Each scanner knows its kind.
+// for kFatEntryKind, ExfatEntry for kExfatEntryKind. The NTFS scanner's kind
+// is fixed; the FAT scanner's follows the file system it finds (FAT or
+// exFAT), set by its worker before it makes any record.
 class ResultTreeStore {
  public:
   explicit ResultTreeStore(int32_t entryKind);
@@ -28,6 +30,8 @@ class ResultTreeStore {
   const ResultTree& tree() const { return tree_; }
   int32_t entryKind() const { return tree_.entryKind; }
   bool isNtfs() const { return tree_.entryKind == kNtfsEntryKind; }
+  // Sets the kind of the records to come; only on an empty tree.
+  void SetEntryKind(int32_t entryKind) { tree_.entryKind = entryKind; }
 
   // A new node (every field 0, tick kUnticked) appended to the creation
   // chain; the first node of an empty tree also becomes firstRoot.
@@ -78,6 +82,10 @@ class ResultTreeStore {
   Arena arena_;
   std::unordered_map<const void*, uint64_t> unreadClusters_;
 };
+
+// The extent list of an entry of `entryKind` (FatEntry and ExfatEntry begin
+// alike).
+const ExtentList& ExtentsOf(const void* entry, int32_t entryKind);
 
 // A copy of `text` taken from `arena`.
 OwnedText NewText(Arena& arena, std::u16string_view text);

@@ -41,7 +41,8 @@ trap 'rm -rf "$work"' EXIT
 # Seeds: every boot sector, the first records of the sample's $MFT (cluster
 # 4 of 4 KiB clusters), and for the whole-scan targets the first MiB of each
 # image (a truncated image still scans: the rest reads as unreadable).
-mkdir -p "$work/seeds" "$work/volumes-ntfs" "$work/volumes-fat"
+mkdir -p "$work/seeds" "$work/volumes-ntfs" "$work/volumes-fat" \
+         "$work/volumes-exfat" "$work/seeds-exfat"
 for image in tests/data/*.img.zst; do
   name=$(basename "$image" .img.zst)
   zstd -dqc "$image" | head -c 4194304 > "$work/$name.img" || true
@@ -52,6 +53,26 @@ for image in tests/data/*.img.zst; do
     # (dd, not tail | head: head closing the pipe early fails the script.)
     dd if="$work/$name.img" of="$work/seeds/table-$name" bs=512 skip=1 count=33 \
        status=none
+  elif [[ $name == exfat* ]]; then
+    # The boot region, and the root directory's first entries (the root
+    # lies in the first cluster after the bitmap and up-case table) as
+    # entry set seeds.
+    head -c 6144 "$work/$name.img" > "$work/seeds/exfat-boot-$name"
+    # mkfs.exfat puts the heap of a small volume 2 MiB in: 3 MiB hold it.
+    head -c 3145728 "$work/$name.img" > "$work/volumes-exfat/$name"
+    python3 - "$work/$name.img" "$work/seeds-exfat/$name" <<'PY'
+import struct, sys
+raw = open(sys.argv[1], "rb").read()
+bps = 1 << raw[108]
+cluster = bps << raw[109]
+heap = struct.unpack_from("<I", raw, 88)[0] * bps
+root = struct.unpack_from("<I", raw, 96)[0]
+start = heap + (root - 2) * cluster
+data = raw[start:start + cluster]
+for n, off in enumerate(range(0, len(data), 32)):
+    if data[off] & 0x7F == 0x05:
+        open(f"{sys.argv[2]}-{n}", "wb").write(data[off:off + 19 * 32])
+PY
   elif [[ $name == ntfs* || $name == sample ]]; then
     head -c 1048576 "$work/$name.img" > "$work/volumes-ntfs/$name"
   else
@@ -91,6 +112,8 @@ seeds_of() {
     ntfs_scan_fuzzer) echo "$work/volumes-ntfs" ;;
     fat_scan_fuzzer) echo "$work/volumes-fat" ;;
     rescue_map_fuzzer) echo "$work/maps" ;;
+    exfat_scan_fuzzer) echo "$work/volumes-exfat" ;;
+    exfat_entry_set_fuzzer) echo "$work/seeds-exfat" ;;
     *) echo "$work/seeds" ;;
   esac
 }
@@ -98,6 +121,7 @@ options_of() {
   case "$1" in
     ntfs_scan_fuzzer) echo "-dict=fuzz/ntfs.dict -max_len=1048576" ;;
     fat_scan_fuzzer) echo "-dict=fuzz/fat.dict -max_len=1048576" ;;
+    exfat_scan_fuzzer) echo "-max_len=3145728" ;;
     ntfs_*) echo "-dict=fuzz/ntfs.dict" ;;
     fat_*) echo "-dict=fuzz/fat.dict" ;;
   esac

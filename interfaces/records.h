@@ -1,7 +1,7 @@
 // The result records shared by the engine and its callers.
 //
-// A scan produces a tree of ResultNode records, each pointing at an NtfsEntry
-// or FatEntry. Callers read these records in place through the pointers the
+// A scan produces a tree of ResultNode records, each pointing at an
+// NtfsEntry, FatEntry or ExfatEntry. Callers read these records in place through the pointers the
 // engine hands out, so the layout is fixed: byte-packed, each field directly
 // after the one before, every field trivially copyable. Text owned by a record
 // is a pointer to NUL-terminated UTF-16 plus its length in code units.
@@ -27,7 +27,8 @@ extern "C" {
 enum { kUnticked = 1, kPartlyTicked = 2, kTicked = 3 };
 
 // Kind of the entries of a tree (ResultTree.entryKind).
-enum { kNtfsEntryKind = 1, kFatEntryKind = 2 };
+// A FAT scan of an exFAT volume makes a tree of kExfatEntryKind.
+enum { kNtfsEntryKind = 1, kFatEntryKind = 2, kExfatEntryKind = 3 };
 
 // Text owned by a record: NUL-terminated UTF-16, `length` code units without
 // the terminator. An empty text has length 0 (units may be null).
@@ -116,6 +117,38 @@ typedef struct FatEntry {
   OwnedText shortName;
 } FatEntry;
 
+// Entry of an exFAT node: what its directory entry set (File, Stream
+// Extension and File Name entries) says, decoded. It begins as FatEntry does
+// (isGenuine, extents), so code that needs only those fields reads both
+// kinds alike. GetpFileAttr hands out the entry itself as its metadata.
+typedef struct ExfatEntry {
+  uint8_t isGenuine;    // 0 = a placeholder folder made up by the scanner
+  ExtentList extents;   // a run per fragment; first cluster 0 when empty
+  // Times in FILETIME units (100 ns since 1601-01-01, UTC): the entry's
+  // local time with its 10 ms part, less its UTC offset. An entry without
+  // a valid offset kept the writer's local time; it is read in the local
+  // time zone of the scan. 0 when the entry holds no valid time.
+  uint64_t creationTime;
+  uint64_t modificationTime;
+  uint64_t accessTime;
+  // The offsets from UTC the entry recorded, in minutes (-960..945, a
+  // multiple of 15), and for each whether it was valid: bit 0 creation,
+  // bit 1 modification, bit 2 access.
+  int16_t creationUtcOffset;
+  int16_t modificationUtcOffset;
+  int16_t accessUtcOffset;
+  uint8_t utcOffsetValid;
+  uint16_t attributes;  // the File entry's attributes (0x10 = folder)
+  // The Stream Extension's flags: bit 0 AllocationPossible, bit 1 NoFatChain.
+  uint8_t streamFlags;
+  uint64_t dataLength;       // the file's size in bytes
+  uint64_t validDataLength;  // bytes from here to dataLength read as zeros
+  uint64_t firstCluster;     // as the Stream Extension names it
+  // 1 when the set checksum of the File entry matches the set's bytes.
+  uint8_t setChecksumMatches;
+  OwnedText name;
+} ExfatEntry;
+
 // Entry of an NTFS node.
 typedef struct NtfsEntry {
   uint8_t hasFileName;
@@ -161,14 +194,14 @@ typedef struct ResultNode {
   struct ResultNode* lastChild;
   struct ResultNode* nextSibling;
   struct ResultNode* prevSibling;
-  void* entry;  // NtfsEntry or FatEntry, by the tree's entryKind
+  void* entry;  // NtfsEntry, FatEntry or ExfatEntry, by the tree's entryKind
 } ResultNode;
 
 typedef struct ResultTree {
   ResultNode* firstRoot;
   ResultNode* lastRoot;
   uint64_t nodeCount;
-  int32_t entryKind;  // kNtfsEntryKind or kFatEntryKind
+  int32_t entryKind;  // kNtfsEntryKind, kFatEntryKind or kExfatEntryKind
   ResultNode* firstCreated;
   ResultNode* lastCreated;
 } ResultTree;

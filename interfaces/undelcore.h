@@ -40,7 +40,11 @@ UNDEL_API uint8_t SetNtfs(uint8_t isNtfs);
 // (that worker is then asked to stop) or when no thread could be made.
 UNDEL_API uint8_t ProcNtfs(const char16_t* rootName, const char16_t* volumePath,
                            uint8_t deepScan, uint8_t unformatMode);
-// The same for the FAT scanner.
+// The same for the FAT scanner, which reads FAT12, FAT16, FAT32 and exFAT
+// volumes: the boot sector says which. A scan of an exFAT volume makes a tree
+// of kExfatEntryKind (ResultTree.entryKind; records.h); deepScan 1 adds the
+// sweep of the free clusters for the entry sets of lost folders, which also
+// finds what a quick format (mkfs.exfat) left.
 UNDEL_API uint8_t ProcFat(const char16_t* rootName, const char16_t* volumePath,
                           uint8_t deepScan);
 // Discards the results of both scanners. Always 1.
@@ -85,10 +89,12 @@ UNDEL_API uint8_t GetProgressSave(uint64_t* position, uint64_t* end,
 
 // The engine's last recorded failure: its code (0 = none; an errno value, or
 // 1023..1029 for NTFS, 1029 being a compressed file whose data could not be
-// decompressed, and 2815..2820 for FAT; 3001 a whole disk given where a
-// volume was expected; 3002 a rescue map refused; 3003 a source that went
-// away while it was read: the scan ends failed, keeping what it found, and
-// every file a save had left fails) and its text. Always 1.
+// decompressed, and 2815..2820 for FAT and exFAT, 2815 for an exFAT volume
+// whose boot regions are both refused, with a text naming the field; 3001 a
+// whole disk given where a volume was expected; 3002 a rescue map refused;
+// 3003 a source that went away while it was read: the scan ends failed,
+// keeping what it found, and every file a save had left fails) and its
+// text. Always 1.
 UNDEL_API uint8_t GetLastEngineError(int32_t* code, char16_t** text);
 
 // What the active scanner's last scan could not read or use, by kind
@@ -133,10 +139,15 @@ UNDEL_API uint8_t SetSourceMap(const char16_t* volumePath,
 // Writes the first top-level node; 1 when the tree holds nodes, else 0 (and
 // a null node).
 UNDEL_API uint8_t GetTreeFirst(ResultNode** firstRoot);
+// The kind of the active scanner's entries (kNtfsEntryKind, kFatEntryKind
+// or kExfatEntryKind): how the records of its tree are laid out. The FAT
+// scanner's kind follows the volume its last scan read. Always 1.
+UNDEL_API uint8_t GetTreeEntryKind(int32_t* entryKind);
 // The display name of an entry: its long name, else its short name, else
 // "$Unknow Folder". Always 1.
 UNDEL_API uint8_t GetDictionaryName(void* entry, char16_t** name);
-// The entry's raw metadata (FAT directory entry or NTFS $FILE_NAME bytes),
+// The entry's raw metadata (FAT directory entry or NTFS $FILE_NAME bytes;
+// for exFAT the ExfatEntry itself, whose fields are decoded already),
 // its extent list, free and total clusters, and its first cluster.
 UNDEL_API uint8_t GetpFileAttr(void* entry, void** rawMetadata,
                                ExtentList** extents, uint64_t* freeClusters,

@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev python3
   # fixture images and peers for comparison
-  dosfstools mtools ntfs-3g attr faketime sleuthkit time fdisk
+  dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr faketime sleuthkit time fdisk
 )
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -633,3 +635,52 @@ TEST(CliScan, PrintsNoProgressWhenStandardErrorIsNoTerminal) {
 }
 
 }  // namespace
+
+// An exFAT volume: named so in the summary, every item of the manifest at
+// its path with its size, and its time (kept as local time with an offset
+// of +05:30) shown in the local time zone with that zone's offset: here
+// UTC-03:00, set for the program by TZ.
+TEST(CliExfat, ListsItemsWithSizesAndLocalTimes) {
+  const char* const savedZone = std::getenv("TZ");
+  const std::string zoneBefore = savedZone != nullptr ? savedZone : "";
+  ::setenv("TZ", "XST3", 1);  // POSIX: three hours west of UTC
+  const CliRun run =
+      RunCli({"scan", FixtureImage("exfat").string(), "--json", "--all"});
+  if (savedZone != nullptr) {
+    ::setenv("TZ", zoneBefore.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ASSERT_EQ(run.status, 0) << run.err;
+  const JsonScan scan = ParseJsonLines(run.out);
+  EXPECT_EQ(scan.summary.at("fileSystem"), "exFAT");
+  for (const ManifestItem& item : LoadManifest("exfat")) {
+    const auto found = scan.items.find(item.path);
+    ASSERT_NE(found, scan.items.end()) << item.path;
+    EXPECT_EQ(found->second.at("deleted"), item.deleted) << item.path;
+    if (item.isDirectory) continue;
+    EXPECT_EQ(found->second.at("size"), item.size) << item.path;
+    std::tm utc{};
+    ASSERT_NE(::strptime(item.mtime.c_str(), "%Y-%m-%dT%H:%M:%S", &utc),
+              nullptr);
+    const std::time_t local = ::timegm(&utc) - 3 * 3600;
+    std::tm shown{};
+    ::gmtime_r(&local, &shown);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S-03:00", &shown);
+    EXPECT_EQ(found->second.at("modified"), text) << item.path;
+  }
+}
+
+// An exFAT image given to `drives` is listed with its size, the free space
+// its allocation bitmap counts, and "exFAT".
+TEST(CliExfat, DrivesListsTheImageAsExfat) {
+  const std::string image = FixtureImage("exfat").string();
+  const CliRun run = RunCli({"drives", image});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t row = run.out.find(image);
+  ASSERT_NE(row, std::string::npos) << run.out;
+  const std::string line = run.out.substr(row, run.out.find('\n', row) - row);
+  EXPECT_NE(line.find("16.00 MB"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("exFAT")) << line;
+}

@@ -101,7 +101,7 @@ std::string FileSystemNameOfMountType(std::string_view fsType,
 }
 
 bool IsScannableFileSystem(std::string_view name) {
-  return name == "NTFS" || name == "FAT" || name == "FAT32";
+  return name == "NTFS" || name == "FAT" || name == "FAT32" || name == "exFAT";
 }
 
 }  // namespace undel::drives

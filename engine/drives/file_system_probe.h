@@ -38,7 +38,7 @@ std::string FileSystemNameOfMountType(std::string_view fsType,
                                       uint64_t clusterCount);
 
 // Whether a file system of that name is one the engine scans: NTFS, FAT,
-// FAT32.
+// FAT32, exFAT.
 bool IsScannableFileSystem(std::string_view name);
 
 }  // namespace undel::drives

@@ -7,6 +7,7 @@
 
 #include "engine/arena.h"
 #include "engine/error_record.h"
+#include "engine/exfat/exfat_scan.h"
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/cluster_tables.h"
 #include "engine/ntfs/mft_map.h"
@@ -143,6 +144,25 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
   return freeClusters * clusterBytes;
 }
 
+std::optional<uint64_t> ExfatFreeBytes(fat::SectorSource& source) {
+  std::string refusal;
+  const std::optional<exfat::BootRegionChoice> choice =
+      exfat::ChooseBootRegion(source, refusal);
+  if (!choice) return std::nullopt;
+  const exfat::ExfatGeometry& geometry = choice->geometry;
+  exfat::AllocationBitmap bitmap;
+  exfat::ClusterMap clusters(geometry, source, bitmap);
+  if (!exfat::ReadAllocationBitmap(geometry, source, clusters, bitmap)) {
+    return std::nullopt;
+  }
+  uint64_t freeClusters = 0;
+  for (uint64_t cluster = exfat::kFirstCluster; cluster < geometry.clusterEnd();
+       ++cluster) {
+    if (!bitmap.IsUsed(cluster)) ++freeClusters;
+  }
+  return freeClusters * geometry.clusterBytes();
+}
+
 std::optional<uint64_t> ReadFreeBytes(const std::string& path) {
   ErrorRecord errors;  // failures here are answered, not recorded
   VolumeReader volume(errors);
@@ -159,6 +179,10 @@ std::optional<uint64_t> ReadFreeBytes(const std::string& path) {
     volume.SetBytesPerSector(fatGeometry->bytesPerSector);
     fat::VolumeSectorSource source(volume, errors);
     return FatFreeBytes(*fatGeometry, source);
+  }
+  if (exfat::HasExfatSignature(bootSector)) {
+    fat::VolumeSectorSource source(volume, errors);
+    return ExfatFreeBytes(source);
   }
   return std::nullopt;
 }

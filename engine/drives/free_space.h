@@ -42,8 +42,12 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
                                       VolumeReader& volume,
                                       ErrorRecord& errors);
 
+// Free bytes of an exFAT volume: the clear bits of its allocation bitmap.
+// nullopt when neither boot region or the bitmap can be read.
+std::optional<uint64_t> ExfatFreeBytes(fat::SectorSource& source);
+
 // Opens `path` (a block device or an image file) read-only and counts the
-// free bytes of the NTFS or FAT volume it holds. nullopt when it cannot be
+// free bytes of the NTFS, FAT or exFAT volume it holds. nullopt when it cannot be
 // read or holds neither.
 std::optional<uint64_t> ReadFreeBytes(const std::string& path);
 

@@ -18,6 +18,8 @@ FatScanner::~FatScanner() { EndWorkers(); }
 
 bool FatScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
+  if (exfat::HasExfatSignature(bootSector_)) return RunExfatScan();
+  results().SetEntryKind(kFatEntryKind);
   const std::optional<FatGeometry> geometry = ParseFatBootSector(bootSector_);
   if (!geometry) {
     errors().RecordEngineError(EngineError::kNotFat);
@@ -54,22 +56,68 @@ bool FatScanner::RunScan() {
   return true;
 }
 
+bool FatScanner::RunExfatScan() {
+  results().SetEntryKind(kExfatEntryKind);
+  std::string refusal;
+  const std::optional<exfat::BootRegionChoice> choice =
+      exfat::ChooseBootRegion(source_, refusal);
+  if (!choice) {
+    errors().RecordEngineError(EngineError::kNotFat,
+                               "Is not Fat partition! exFAT: " + refusal);
+    return false;
+  }
+  exfatGeometry_ = choice->geometry;
+  exfatBootChecksumMatches_ = choice->checksumMatches;
+  exfatUsedBackup_ = choice->usedBackup;
+  volume().SetBytesPerSector(
+      static_cast<uint32_t>(exfatGeometry_.bytesPerSector()));
+  // The boot region's fields were checked against each other: the length
+  // in bytes cannot wrap.
+  volume().StartNotingUnreadable(exfatGeometry_.volumeLength
+                                 << exfatGeometry_.bytesPerSectorShift);
+
+  exfatScan_ = std::make_unique<exfat::ExfatScan>(exfatGeometry_, source_,
+                                                  results(), reporter_);
+  if (!exfatScan_->LoadBitmap()) {
+    errors().RecordEngineError(EngineError::kFatTableBad,
+                               "exFAT allocation bitmap unreadable");
+    return false;
+  }
+  if (!exfatScan_->WalkTree(request().rootName)) return false;
+  if (request().deepScan != 1) return true;
+  SetPhase(2);
+  if (!exfatScan_->SweepFreeClusters()) {
+    errors().RecordEngineError(EngineError::kFatDeepPassFailed);
+    return false;
+  }
+  return true;
+}
+
 void FatScanner::FinishResults() {
-  if (walk_ == nullptr) return;
-  ResultNode* unknownFolder = walk_->unknownFolder();
+  ResultNode* unknownFolder =
+      exfatScan_ != nullptr ? exfatScan_->unknownFolder()
+      : walk_ != nullptr    ? walk_->unknownFolder()
+                            : nullptr;
   if (unknownFolder != nullptr && unknownFolder->childCount == 0) {
     unknownFolder->isListed = 0;
   }
-  LowerGradesForUnreadable(results(), volume(),
-                           ClusterLayout{geometry_.clusterBytes(), 2,
-                                         uint64_t{geometry_.firstDataSector} *
-                                             geometry_.bytesPerSector});
+  const ClusterLayout layout =
+      exfatScan_ != nullptr
+          ? ClusterLayout{exfatGeometry_.clusterBytes(), 2,
+                          exfatGeometry_.heapOffset
+                              << exfatGeometry_.bytesPerSectorShift}
+          : ClusterLayout{geometry_.clusterBytes(), 2,
+                          uint64_t{geometry_.firstDataSector} *
+                              geometry_.bytesPerSector};
+  LowerGradesForUnreadable(results(), volume(), layout);
 }
 
 void FatScanner::ResetVolumeState() {
   walk_.reset();
+  exfatScan_.reset();
   tables_.Release();
   geometry_ = FatGeometry{};
+  exfatGeometry_ = exfat::ExfatGeometry{};
   Scanner::ResetVolumeState();
 }
 

@@ -1,5 +1,7 @@
-// The FAT12/16/32 scanner: its worker frame, the boot sector and allocation
-// table, and the walk of the directory tree.
+// The FAT12/16/32 and exFAT scanner: its worker frame, the boot sector and
+// allocation table, and the walk of the directory tree. The boot sector
+// decides which of the two file systems a scan reads; an exFAT volume makes
+// a tree of kExfatEntryKind.
 #ifndef UNDELEX_ENGINE_FAT_FAT_SCANNER_H_
 #define UNDELEX_ENGINE_FAT_FAT_SCANNER_H_
 
@@ -8,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/exfat/boot_region.h"
+#include "engine/exfat/exfat_scan.h"
 #include "engine/fat/boot_sector.h"
 #include "engine/fat/cluster_tables.h"
 #include "engine/fat/directory_walk.h"
@@ -25,6 +29,12 @@ class FatScanner final : public Scanner {
   // Valid after a scan got past the boot sector check, until the next
   // clear.
   const FatGeometry& geometry() const { return geometry_; }
+  // The same for an exFAT volume, and whether the checksum of the boot
+  // region used matched (a mismatch does not end the scan) and whether that
+  // region was the backup.
+  const exfat::ExfatGeometry& exfatGeometry() const { return exfatGeometry_; }
+  bool exfatBootChecksumMatches() const { return exfatBootChecksumMatches_; }
+  bool exfatUsedBackupBootRegion() const { return exfatUsedBackup_; }
 
  protected:
   bool RunScan() override;
@@ -55,7 +65,14 @@ class FatScanner final : public Scanner {
     std::u16string lastFileName_;
   };
 
+  // The exFAT side of RunScan.
+  bool RunExfatScan();
+
   std::array<std::byte, kBootSectorSize> bootSector_{};
+  exfat::ExfatGeometry exfatGeometry_;
+  bool exfatBootChecksumMatches_ = false;
+  bool exfatUsedBackup_ = false;
+  std::unique_ptr<exfat::ExfatScan> exfatScan_;
   FatGeometry geometry_;
   ClusterTables tables_;
   VolumeSectorSource source_;

@@ -76,12 +76,22 @@ ItemTimes FatTimes(const FatEntry& entry, bool isDirectory) {
                    FromFatLocalTime(decoded.accessDate, kMidnight)};
 }
 
+// exFAT times are kept as FILETIME units already, in UTC.
+ItemTimes ExfatTimes(const ExfatEntry& entry) {
+  if (entry.isGenuine == 0) return {};
+  return ItemTimes{FromFileTime(entry.modificationTime),
+                   FromFileTime(entry.accessTime)};
+}
+
 }  // namespace
 
 ItemTimes RecordedTimesOf(const ResultNode& node, int32_t entryKind) {
   if (node.entry == nullptr) return {};
   if (entryKind == kNtfsEntryKind) {
     return NtfsTimes(*static_cast<const NtfsEntry*>(node.entry));
+  }
+  if (entryKind == kExfatEntryKind) {
+    return ExfatTimes(*static_cast<const ExfatEntry*>(node.entry));
   }
   return FatTimes(*static_cast<const FatEntry*>(node.entry),
                   node.isDirectory != 0);

@@ -19,6 +19,8 @@ std::u16string_view SavedNameOf(const ResultNode& node, int32_t entryKind) {
     const auto* entry = static_cast<const NtfsEntry*>(node.entry);
     longName = entry->longName;
     shortName = entry->shortName;
+  } else if (entryKind == kExfatEntryKind) {
+    longName = static_cast<const ExfatEntry*>(node.entry)->name;
   } else {
     const auto* entry = static_cast<const FatEntry*>(node.entry);
     longName = entry->longName;
@@ -229,10 +231,7 @@ bool SaveSession::ClustersReused(const ResultNode& file) const {
   // to something written since: what was read there is probably not its
   // data. A live file's clusters are its own.
   if (!file.isDeleted || file.entry == nullptr) return false;
-  const ExtentList& extents =
-      entryKind_ == kNtfsEntryKind
-          ? static_cast<const NtfsEntry*>(file.entry)->extents
-          : static_cast<const FatEntry*>(file.entry)->extents;
+  const ExtentList& extents = ExtentsOf(file.entry, entryKind_);
   // Clusters a rescue map marks unread were taken off the free count by
   // the scan; added back, the count says what the volume marks free.
   const uint64_t free =

@@ -149,6 +149,26 @@ class FolderListModelTest : public QObject {
     QCOMPARE(metadata.size, uint64_t{0x0000000123456789ull});
   }
 
+  // An exFAT entry's times are UTC already (the engine applied the entry's
+  // offset); they are shown in local time, the size in all 64 bits.
+  void ExfatEntryFields() {
+    const int64_t created = 1647276030;
+    const int64_t modified = 1647355502;
+    ExfatEntry entry{};
+    entry.isGenuine = 1;
+    entry.creationTime = FileTimeOf(created);
+    entry.modificationTime = FileTimeOf(modified);
+    entry.dataLength = 0x0000000123456789ull;  // above 4 GiB
+    entry.setChecksumMatches = 1;
+    const ItemMetadata metadata = ReadExfatMetadata(&entry);
+    QCOMPARE(metadata.created, LocalText(created));
+    QCOMPARE(metadata.modified, LocalText(modified));
+    QCOMPARE(metadata.size, uint64_t{0x0000000123456789ull});
+    QVERIFY(!IsBrokenExfatSet(&entry));
+    entry.setChecksumMatches = 0;
+    QVERIFY(IsBrokenExfatSet(&entry));
+  }
+
   void FatDirectoryEntryFields_data() {
     QTest::addColumn<uint16_t>("createDate");
     QTest::addColumn<uint16_t>("createTime");

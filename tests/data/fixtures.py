@@ -14,6 +14,7 @@ Usage (as root, from make_fixtures.sh):
   fixtures.py fat IMAGE WORKDIR MANIFEST LAYOUT      LAYOUT: fat12 | fat16 | fat32 |
                                                              reformat | times | fragments |
                                                              deleted-folders
+  fixtures.py exfat IMAGE WORKDIR MANIFEST LAYOUT    LAYOUT: exfat | reformat
 
 The manifest of a layout that gives its items access times has a ninth column, atime.
 """
@@ -1561,11 +1562,362 @@ def main_fat(image, workdir, manifest, layout):
     write_manifest(b.items, manifest)
 
 
+# ---------------------------------------------------------------------------------------
+# exFAT: mkfs.exfat (by the shell script) and an exfat-fuse mount of a loop device over the
+# image file. exfat-fuse writes local times with their offset from UTC; it runs in a zone
+# half an hour off the hour so that the offsets are not whole hours.
+
+EXFAT_ZONE = "Asia/Kolkata"    # UTC+05:30, no daylight saving
+EXFAT_ZONE_OFFSET = dt.timedelta(hours=5, minutes=30)
+
+
+class ExfatVolume:
+    """A small reader of exFAT images: boot sector, FAT, allocation bitmap and every
+    directory entry set it can reach, live or deleted."""
+
+    def __init__(self, image):
+        with open(image, "rb") as f:
+            self.raw = f.read()
+        r = self.raw
+        if r[3:11] != b"EXFAT   ":
+            fail(f"{image} is not exFAT")
+        self.bps = 1 << r[108]
+        self.cluster_size = self.bps << r[109]
+        self.fat_offset = struct.unpack_from("<I", r, 80)[0] * self.bps
+        self.heap = struct.unpack_from("<I", r, 88)[0] * self.bps
+        self.clusters = struct.unpack_from("<I", r, 92)[0]
+        self.root = struct.unpack_from("<I", r, 96)[0]
+        self.bitmap = b""
+        root = self.chain_bytes(self.root, None, False)
+        for off in range(0, len(root), 32):
+            if root[off] == 0x81:
+                first, length = struct.unpack_from("<IQ", root, off + 20)
+                self.bitmap = self.run_bytes(first, length)
+
+    def next(self, c):
+        return struct.unpack_from("<I", self.raw, self.fat_offset + 4 * c)[0]
+
+    def chain(self, c):
+        out = []
+        while 2 <= c < self.clusters + 2 and len(out) <= self.clusters:
+            out.append(c)
+            c = self.next(c)
+        return out
+
+    def used(self, c):
+        i = c - 2
+        return bool(self.bitmap[i // 8] >> (i % 8) & 1)
+
+    def cluster(self, c, count=1):
+        off = self.heap + (c - 2) * self.cluster_size
+        return self.raw[off:off + count * self.cluster_size]
+
+    def run_bytes(self, first, length):
+        n = (length + self.cluster_size - 1) // self.cluster_size
+        return self.cluster(first, n)[:length]
+
+    def chain_bytes(self, first, length, contiguous):
+        if contiguous:
+            return self.run_bytes(first, length)
+        data = b"".join(self.cluster(c) for c in self.chain(first))
+        return data if length is None else data[:length]
+
+    def guess_skipping_used(self, first, size):
+        n = (size + self.cluster_size - 1) // self.cluster_size
+        out = [first]
+        c = first + 1
+        while len(out) < n and c < self.clusters + 2:
+            if not self.used(c):
+                out.append(c)
+            c += 1
+        return out
+
+    @staticmethod
+    def decode_time(stamp, offset):
+        local = dt.datetime(1980 + (stamp >> 25), (stamp >> 21) & 15, (stamp >> 16) & 31,
+                            (stamp >> 11) & 31, (stamp >> 5) & 63, (stamp & 31) * 2)
+        if offset & 0x80:
+            minutes = ((offset & 0x7F) ^ 0x40) - 0x40
+            local -= dt.timedelta(minutes=15 * minutes)
+        return local
+
+    def entries(self, data):
+        """The entry sets of a folder's bytes, live and deleted (a deleted set keeps its
+        entries with the in-use bit cleared)."""
+        off = 0
+        while off + 32 <= len(data):
+            kind = data[off]
+            if kind == 0:
+                break
+            if kind & 0x7F != 0x05:
+                off += 32
+                continue
+            count = data[off + 1]
+            entries = [data[off + 32 * i:off + 32 * i + 32] for i in range(count + 1)]
+            if len(entries[-1]) < 32 or entries[1][0] & 0x7F != 0x40:
+                off += 32
+                continue
+            attr = struct.unpack_from("<H", entries[0], 4)[0]
+            mstamp = struct.unpack_from("<I", entries[0], 12)[0]
+            flags, name_len = entries[1][1], entries[1][3]
+            valid, first, size = struct.unpack_from("<Q4xIQ", entries[1], 8)
+            units = b"".join(e[2:32] for e in entries[2:])[:2 * name_len]
+            name = units.decode("utf-16-le")
+            yield {"deleted": kind == 0x05, "dir": bool(attr & 0x10), "name": name,
+                   "cluster": first, "size": size, "valid": valid,
+                   "contiguous": bool(flags & 2),
+                   "mtime": self.decode_time(mstamp, entries[0][23])}
+            off += 32 * (count + 1)
+
+    def walk(self):
+        out = []
+
+        def visit(data, prefix, parent_deleted):
+            for e in self.entries(data):
+                e["path"] = prefix + e["name"]
+                e["deleted"] = e["deleted"] or parent_deleted
+                out.append(e)
+                if e["dir"] and e["cluster"] >= 2:
+                    visit(self.chain_bytes(e["cluster"], e["size"], e["contiguous"]),
+                          e["path"] + "/", e["deleted"])
+
+        visit(self.chain_bytes(self.root, None, False), "", False)
+        return out
+
+
+class ExfatBuilder(NtfsBuilder):
+    """Writes through exfat-fuse on a loop device over the image; the item record is the
+    same as NTFS's, with the first cluster as record."""
+
+    def __init__(self, image, workdir):
+        super().__init__(image, workdir)
+        self.clock = Clock(dt.datetime(2023, 2, 3, 4, 5, 6))
+        self.loop = None
+        self.seen = {}
+
+    def mount(self):
+        self.loop = run(["losetup", "-f", "--show", self.image]).stdout.decode().strip()
+        env = dict(os.environ, TZ=EXFAT_ZONE)
+        run(["mount.exfat-fuse", self.loop, self.mnt], env=env)
+
+    def unmount(self):
+        os.sync()
+        for _ in range(50):
+            if subprocess.run(["umount", self.mnt]).returncode == 0:
+                break
+            time.sleep(0.2)
+        else:
+            fail("umount failed")
+        run(["losetup", "-d", self.loop])
+        self.loop = None
+
+    def mkdir(self, path, notes=()):
+        os.mkdir(self.host(path))
+        it = self._add(Item(path, "dir", self.clock.next(), None, notes=notes))
+        if is_unicode(path):
+            it.note("unicode")
+        return it
+
+    def _file_item(self, path, data, notes):
+        it = self._add(Item(path, "file", self.clock.next(), None, len(data), sha256(data),
+                            notes))
+        if is_unicode(path):
+            it.note("unicode")
+        if not data:
+            it.note("empty")
+        return it
+
+    def set_times(self, items=None):
+        # utime takes UTC seconds; exfat-fuse stores them as local time in its zone.
+        super().set_times(items)
+
+    def snapshot(self):
+        """Unmounts, reads every live entry from the image, mounts again."""
+        self.unmount()
+        vol = ExfatVolume(self.image)
+        for e in vol.walk():
+            if not e["deleted"]:
+                e["chain"] = (list(range(e["cluster"], e["cluster"] + (
+                    e["size"] + vol.cluster_size - 1) // vol.cluster_size))
+                    if e["contiguous"] else vol.chain(e["cluster"]))
+                self.seen[e["path"]] = e
+        self.mount()
+
+
+def exfat_name(length, seed):
+    """A Latin name of exactly `length` UTF-16 units."""
+    stem = f"{seed}-{length}-"
+    body = (stem + "abcdefghijklmnopqrstuvwxyz0123456789" * 8)[:max(0, length - 4)]
+    return (body + ".txt")[-length:] if length >= 5 else "abcdefgh"[:length]
+
+
+def layout_exfat(b):
+    """Nested folders, names of 1 to 255 units (Latin, CJK, emoji), files of 0 bytes to a
+    few MiB, fragmented files over the holes of deleted spacers (one live, one deleted),
+    deleted files, and a deleted folder tree."""
+    cs = ExfatVolume(b.image).cluster_size
+    b.mount()
+    b.mkdir("Documents")
+    b.mkdir("Documents/Reports")
+    b.mkdir("Documents/Reports/2023")
+    b.mkfile("Documents/Reports/2023/annual report.txt", 5_000, "text")
+    b.mkfile("Documents/Reports/old report.txt", 2 * cs + 11, "text")
+    b.mkfile("Documents/empty.txt", 0)
+    b.mkfile("Documents/one byte.txt", 1, "text")
+    b.mkfile("Documents/exactly a cluster.bin", cs, "random")
+    b.mkfile("Documents/just over a cluster.bin", cs + 1, "random")
+    b.mkdir("Names")
+    for n in (1, 15, 16, 30, 31, 255):
+        b.mkfile("Names/" + exfat_name(n, "n"), 100 + n, "text")
+    b.mkfile("Names/日本語のファイル名.txt", 1_500, "text")
+    b.mkfile("Names/" + "長い名前" * 7 + ".txt", 1_700, "text")     # 32 units
+    b.mkfile("Names/📷 photo 🎉.jpg", 3_000, "jpeg")
+    b.mkfile("Names/" + exfat_name(30, "deleted"), 900, "text")
+    b.mkfile("Names/削除された写真.jpg", 2_500, "jpeg")
+    b.mkfile("Names/🗑 gone.txt", 800, "text")
+    b.mkdir("Pictures")
+    b.mkfile("Pictures/Holiday picture.bmp", 3 * (1 << 20) + 123, "bmp")
+    b.mkfile("Pictures/Deleted photo.jpg", 40 * cs + 17, "jpeg")
+    b.mkfile("Pictures/Bitmap.bmp", 60_000, "bmp")
+    # Spacers, every other one deleted, then files over the holes: the first one is kept
+    # (its FAT chain says where its pieces are), the second one is deleted.
+    b.mkdir("Fill")
+    spacers = [b.mkfile(f"Fill/spacer {i:02d}.bin", cs, "zero", notes=("filler",))
+               for i in range(16)]
+    b.set_times()
+    b.snapshot()
+    for it in spacers[0:8:2]:
+        b.delete(it.path)
+    b.mkfile("Fragmented live.txt", 4 * cs - 50, "text").expect.add("fragmented")
+    for it in spacers[8::2]:
+        b.delete(it.path)
+    b.mkfile("Fragmented deleted.txt", 5 * cs + 70, "text").expect.add("fragmented")
+    b.mkfile("Deleted in root.txt", 1_800, "text")
+    b.mkdir("Trip")
+    b.mkfile("Trip/beach.jpg", 5 * cs + 7, "jpeg")
+    b.mkfile("Trip/route.txt", 2 * cs + 3, "text")
+    b.mkdir("Trip/Day 2")
+    b.mkfile("Trip/Day 2/sunset.jpg", 9 * cs, "jpeg")
+    b.mkfile("Trip/Day 2/diary.txt", 1_500, "text")
+    b.set_times()
+    b.snapshot()
+    for path in ["Names/" + exfat_name(30, "deleted"), "Names/削除された写真.jpg",
+                 "Names/🗑 gone.txt", "Pictures/Deleted photo.jpg", "Fragmented deleted.txt",
+                 "Deleted in root.txt", "Documents/Reports/old report.txt"]:
+        b.delete(path)
+    b.delete("Trip")
+    # Deleting changed the times of the folders that held what went.
+    b.set_times()
+    b.unmount()
+
+
+def layout_exfat_reformat(b):
+    """A small tree, all live; the script formats the volume again afterwards."""
+    cs = ExfatVolume(b.image).cluster_size
+    b.mount()
+    b.mkdir("Projects")
+    b.mkfile("Projects/plan.txt", 3 * cs + 50, "text")
+    b.mkfile("Projects/budget 2023.txt", cs // 2, "text")
+    b.mkdir("Music")
+    b.mkfile("Music/playlist.txt", 2 * cs, "text")
+    b.mkdir("Projects/Archive")
+    b.mkfile("Projects/Archive/old plan.txt", cs + 10, "text")
+    b.mkfile("Read me.txt", 700, "text")
+    b.set_times()
+    b.snapshot()
+    b.unmount()
+
+
+def check_exfat(b):
+    """Reads the finished image back and fails on anything that is not as made."""
+    vol = ExfatVolume(b.image)
+    for it in b.items:
+        e = b.seen.get(it.path)
+        if e is None:
+            fail(f"{it.path} was never seen live")
+        it.record = e["cluster"]
+        runs = sum(1 for i, c in enumerate(e["chain"]) if i == 0 or c != e["chain"][i - 1] + 1)
+        if it.kind == "file" and runs > 1:
+            it.note("fragmented")
+            it.note(f"runs={runs}")
+        if it.kind == "file" and e["contiguous"] and it.size:
+            it.note("no-fat-chain")
+    final = {}
+    for e in vol.walk():
+        final.setdefault(e["path"], []).append(e)
+    for it in b.items:
+        found = [e for e in final.get(it.path, []) if e["deleted"] == (it.state == "deleted")]
+        if len(found) != 1:
+            fail(f"{it.state} {it.path} found {len(found)} times in the final image")
+        e = found[0]
+        if e["cluster"] != it.record or e["mtime"] != it.mtime or \
+                (it.kind == "file" and e["size"] != it.size):
+            fail(f"{it.path}: final entry {e} does not match {it.line()}")
+        if it.kind == "file" and it.size:
+            if it.state == "live":
+                data = vol.chain_bytes(e["cluster"], e["size"], e["contiguous"])
+            else:
+                data = vol.run_bytes(e["cluster"], it.size)
+                if sha256(data) != it.sha and "fragmented" in it.notes:
+                    it.note("contiguous-wrong")
+                    data = b"".join(vol.cluster(c)
+                                    for c in vol.guess_skipping_used(e["cluster"], it.size))
+                    if sha256(data[:it.size]) != it.sha:
+                        fail(f"{it.path}: neither guess finds its clusters")
+            if sha256(data[:it.size]) != it.sha:
+                if it.state == "deleted" and "filler" in it.notes:
+                    it.note("overwritten")
+                else:
+                    fail(f"{it.state} {it.path}: content from cluster {e['cluster']} differs")
+        for tag in it.expect:
+            if tag not in it.notes:
+                fail(f"{it.path} should be {tag}")
+
+
+def reformat_exfat(b, image):
+    """Formats the checked volume again with the same cluster size (mkfs.exfat writes a
+    new bitmap, up-case table and root and leaves the rest of the cluster heap) and marks
+    every item deleted; a file whose clusters no longer hold its content is `reused`."""
+    before = ExfatVolume(image)
+    run(["mkfs.exfat", "-c", str(before.cluster_size), "-L", "NEWVOLUME", image],
+        env=faketime_env(dt.datetime(2024, 1, 2, 3, 4, 5)))
+    after = ExfatVolume(image)
+    if (after.heap, after.cluster_size, after.clusters) != \
+            (before.heap, before.cluster_size, before.clusters):
+        fail("the new format has another layout")
+    if any(not e["deleted"] for e in after.walk()):
+        fail("the new format left entries in the root directory")
+    for it in b.items:
+        it.state = "deleted"
+        it.note("reformatted")
+        if it.kind == "file" and it.size and \
+                sha256(after.run_bytes(it.record, it.size)) != it.sha:
+            it.note("reused")
+
+
+def main_exfat(image, workdir, manifest, layout):
+    b = ExfatBuilder(image, workdir)
+    try:
+        if layout == "reformat":
+            layout_exfat_reformat(b)
+        else:
+            layout_exfat(b)
+    finally:
+        if b.loop is not None:
+            b.unmount()
+    log(f"exfat {layout}: {len(b.items)} items made, checking the image")
+    check_exfat(b)
+    if layout == "reformat":
+        reformat_exfat(b, image)
+    write_manifest(b.items, manifest)
+
+
 def main(argv):
-    if len(argv) != 6 or argv[1] not in ("ntfs", "fat"):
+    if len(argv) != 6 or argv[1] not in ("ntfs", "fat", "exfat"):
         fail(__doc__)
     _, fs, image, workdir, manifest, layout = argv
-    (main_ntfs if fs == "ntfs" else main_fat)(image, workdir, manifest, layout)
+    main_of = {"ntfs": main_ntfs, "fat": main_fat, "exfat": main_exfat}
+    main_of[fs](image, workdir, manifest, layout)
 
 
 if __name__ == "__main__":

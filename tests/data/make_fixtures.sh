@@ -8,28 +8,31 @@
 #                                               # fat16-reformat fat32-reformat
 #                                               # ntfs-times fat-times ntfs-sparse-compressed
 #                                               # fat16-fragments fat32-deleted-folders
+#                                               # exfat exfat-reformat
 #                                               # mbr-disk gpt-disk gpt-4k-disk)
 #
-# Runs as root: ntfs-3g mounts the NTFS image files through FUSE. The tests themselves need
+# Runs as root: ntfs-3g mounts the NTFS image files through FUSE, exfat-fuse a loop
+# device over each exFAT image. The tests themselves need
 # neither root nor FUSE; they read the committed compressed images.
 #
-# needs: ntfs-3g dosfstools mtools sleuthkit zstd python3 attr faketime fdisk
+# needs: ntfs-3g dosfstools mtools exfatprogs exfat-fuse sleuthkit zstd python3 attr faketime
+#        fdisk mount (losetup)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 all_images=(ntfs sample fat12 fat16 fat32 ntfs-reformat ntfs-reformat-cs fat16-reformat
             fat32-reformat ntfs-times fat-times ntfs-sparse-compressed fat16-fragments
-            fat32-deleted-folders mbr-disk gpt-disk gpt-4k-disk)
+            fat32-deleted-folders exfat exfat-reformat mbr-disk gpt-disk gpt-4k-disk)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "make_fixtures.sh: run as root (ntfs-3g mounts the image files)" >&2
   exit 1
 fi
 for tool in mkntfs ntfs-3g mkfs.fat fsck.fat mcopy mmd mdel mdeltree minfo fls istat icat \
-            zstd python3 setfattr faketime sfdisk mmls; do
+            zstd python3 setfattr faketime sfdisk mmls mkfs.exfat mount.exfat-fuse losetup; do
   if ! command -v "$tool" >/dev/null; then
     echo "make_fixtures.sh: $tool is missing (packages: ntfs-3g dosfstools mtools" \
-         "sleuthkit zstd python3 attr faketime fdisk)" >&2
+         "exfatprogs exfat-fuse sleuthkit zstd python3 attr faketime fdisk mount)" >&2
     exit 1
   fi
 done
@@ -62,6 +65,12 @@ cleanup() {
   if mountpoint -q "$work/mnt" 2>/dev/null; then
     umount -l "$work/mnt" || true
   fi
+  # A loop device left over an exFAT image of this run.
+  local loop
+  for loop in $(losetup -j "$work/exfat.img" -O NAME -n 2>/dev/null) \
+              $(losetup -j "$work/exfat-reformat.img" -O NAME -n 2>/dev/null); do
+    losetup -d "$loop" || true
+  done
   rm -rf "$work"
   exit "$status"
 }
@@ -102,6 +111,21 @@ build_fat() {  # name bits size_kib layout extra mkfs.fat options...
     echo "make_fixtures.sh: mtools does not take $name.img for FAT$bits" >&2
     exit 1
   fi
+}
+
+build_exfat() {  # name size_mib layout
+  local name=$1 size=$2 layout=$3 img="$work/$1.img"
+  truncate -s "${size}M" "$img"
+  # mkfs.exfat takes the serial number from the clock: a frozen clock fixes it.
+  LD_PRELOAD="$faketime_lib" FAKETIME="2023-02-03 04:05:06" \
+    mkfs.exfat -c 4K -L "${name%%-*}FIX" "$img" >/dev/null
+  python3 "$here/fixtures.py" exfat "$img" "$work" "$work/$name.manifest.tsv" "$layout"
+  fsck.exfat -n "$img" >"$work/fsck.txt" 2>&1 || {
+    cat "$work/fsck.txt" >&2
+    echo "make_fixtures.sh: fsck.exfat -n finds $name.img damaged" >&2
+    exit 1
+  }
+  fls -r -p "$img" >/dev/null   # The Sleuth Kit reads the volume
 }
 
 publish() {  # name
@@ -189,6 +213,10 @@ for name in "${images[@]}"; do
     # Deleted folder trees, the root directory at cluster 9, and the creation time's 10 ms
     # units and the access dates filled in as Windows and the Linux kernel write them.
     fat32-deleted-folders) build_fat fat32-deleted-folders 32 40960 deleted-folders -s 1 ;;
+    # exFAT: nested folders, names of 1 to 255 units, fragmented and deleted files, a
+    # deleted tree; and a populated volume formatted again.
+    exfat)          build_exfat exfat 16 exfat ;;
+    exfat-reformat) build_exfat exfat-reformat 8 reformat ;;
     # MBR: a primary FAT16 partition (1), an extended partition (2) holding a logical NTFS
     # partition (5); free space after it. Identifiers fixed so the image is the same each time.
     mbr-disk)

@@ -1,0 +1,71 @@
+#include "engine/exfat/exfat_saver.h"
+
+#include <algorithm>
+
+namespace undel::exfat {
+
+ExfatSaver::ExfatSaver(Scanner& scanner, const ExfatGeometry& geometry,
+                       ErrorRecord& errors)
+    : scanner_(scanner),
+      geometry_(geometry),
+      errors_(errors),
+      copier_(scanner, scanner.volumeReader(), errors,
+              static_cast<uint32_t>(geometry.bytesPerSector())) {}
+
+uint64_t ExfatSaver::FileSize(const ResultNode& file) const {
+  if (file.entry == nullptr) return 0;
+  return static_cast<const ExfatEntry*>(file.entry)->dataLength;
+}
+
+bool ExfatSaver::CopyFileData(const ResultNode& file,
+                              const std::string& outputPath,
+                              std::u16string_view shownName) {
+  if (file.entry == nullptr) return false;
+  const auto& entry = *static_cast<const ExfatEntry*>(file.entry);
+  OutputFile out;
+  if (const int error = out.Create(outputPath); error != 0) {
+    errors_.RecordSystemError(error);
+    return false;
+  }
+  // Copies: the record is packed, a reference into it would be misaligned.
+  const uint64_t size = entry.dataLength;
+  const uint64_t validDataLength = entry.validDataLength;
+  const uint64_t valid = std::min(validDataLength, size);
+  copier_.ResetUnreadable();
+  scanner_.SetSaveRange(0, size);
+  scanner_.SetSaveItemName(shownName);
+
+  const uint64_t clusterBytes = geometry_.clusterBytes();
+  uint64_t written = 0;
+  CopyOutcome outcome = CopyOutcome::kCopied;
+  for (const ExtentItem* item = entry.extents.firstExtent;
+       item != nullptr && outcome == CopyOutcome::kCopied && written < valid;
+       item = item->next) {
+    if (item->extent == nullptr) continue;
+    const Extent extent = *item->extent;  // a copy: the record is packed
+    if (extent.clusterCount == 0 ||
+        !geometry_.IsValidCluster(extent.startCluster)) {
+      continue;
+    }
+    // Extents come from the scan, inside the heap: no product wraps.
+    const uint64_t extentBytes = extent.clusterCount * clusterBytes;
+    outcome =
+        copier_.Copy(geometry_.ClusterToByte(extent.startCluster),
+                     std::min(extentBytes, valid - written), out, written);
+  }
+  // A file whose clusters run past the source's end keeps what was there;
+  // what its runs do not reach up to the valid length is unreadable.
+  if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
+  if (outcome == CopyOutcome::kCopied && written < valid) {
+    copier_.CountUnreadable(valid - written);
+  } else if (outcome == CopyOutcome::kCopied && written < size) {
+    // Past the valid data length the file reads as zeros.
+    outcome = copier_.WriteZeros(size - written, out, written);
+  }
+  const bool saved = KeepIfWhole(out, outcome == CopyOutcome::kCopied, errors_);
+  scanner_.SetSaveRange(size, size);
+  if (saved) scanner_.CountFileSaved();
+  return saved;
+}
+
+}  // namespace undel::exfat
