@@ -6,13 +6,14 @@
 
 #include <cstdio>
 
+#include "cli/output_buffer.h"
 #include "cli/scan_output.h"
 
 namespace undel::cli {
 
 class TextListOutput : public ScanOutput {
  public:
-  explicit TextListOutput(std::FILE* out) : out_(out) {}
+  explicit TextListOutput(std::FILE* out) : out_(out), items_(out) {}
   void Item(const WalkedItem& item, const ItemFacts& facts) override;
   // The counts line, for a scan that succeeded; a failure is reported on
   // standard error by the caller.
@@ -20,6 +21,7 @@ class TextListOutput : public ScanOutput {
 
  private:
   std::FILE* out_;
+  OutputBuffer items_;  // the header and the item lines, written in blocks
   bool headerWritten_ = false;
 };
 
