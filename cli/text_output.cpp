@@ -1,6 +1,5 @@
 #include "cli/text_output.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <iterator>
@@ -9,6 +8,27 @@
 #include "cli/text.h"
 
 namespace undel::cli {
+namespace {
+
+void AppendBlanks(size_t count, fmt::memory_buffer& out) {
+  for (size_t i = 0; i < count; ++i) out.push_back(' ');
+}
+
+// A column's text and the blanks that fill it to `width`. The columns
+// before the path hold ASCII only, so a byte is a column.
+void AppendLeftAligned(std::string_view text, size_t width,
+                       fmt::memory_buffer& out) {
+  out.append(text.data(), text.data() + text.size());
+  AppendBlanks(width > text.size() ? width - text.size() : 0, out);
+}
+
+void AppendRightAligned(std::string_view text, size_t width,
+                        fmt::memory_buffer& out) {
+  AppendBlanks(width > text.size() ? width - text.size() : 0, out);
+  out.append(text.data(), text.data() + text.size());
+}
+
+}  // namespace
 
 void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   fmt::memory_buffer& line = items_.bytes();
@@ -19,16 +39,28 @@ void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
                    "PATH");
     headerWritten_ = true;
   }
-  // Folders show no size.
+  // The header's columns: "{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  ",
+  // written by hand (fmt measures each text's display width first, which
+  // costs more than the rest of the line).
   const fmt::format_int size(facts.size);
-  const std::string_view sizeText =
-      facts.isDirectory ? std::string_view("-")
-                        : std::string_view(size.data(), size.size());
-  fmt::format_to(std::back_inserter(line),
-                 FMT_COMPILE("{:<7} {:<9} {:>12} {:<20} {:<20} {:>13}  "),
-                 facts.isDeleted ? "deleted" : "live", StateWord(facts.quality),
-                 sizeText, facts.created.view(), facts.modified.view(),
-                 facts.firstCluster);
+  const fmt::format_int firstCluster(facts.firstCluster);
+  AppendLeftAligned(facts.isDeleted ? "deleted" : "live", 7, line);
+  line.push_back(' ');
+  AppendLeftAligned(StateWord(facts.quality), 9, line);
+  line.push_back(' ');
+  // Folders show no size.
+  AppendRightAligned(facts.isDirectory
+                         ? std::string_view("-")
+                         : std::string_view(size.data(), size.size()),
+                     12, line);
+  line.push_back(' ');
+  AppendLeftAligned(facts.created.view(), 20, line);
+  line.push_back(' ');
+  AppendLeftAligned(facts.modified.view(), 20, line);
+  line.push_back(' ');
+  AppendRightAligned(std::string_view(firstCluster.data(), firstCluster.size()),
+                     13, line);
+  items_.Append("  ");
   AppendWithoutControlCharacters(item.path, line);
   items_.Append(facts.isDirectory ? "/\n" : "\n");
   items_.LineDone();
