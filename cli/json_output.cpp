@@ -25,12 +25,16 @@ void WriteLine(std::FILE* out, const Json& object) {
 void JsonLinesOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   // The keys and their order as a dump of an ordered_json object gives them.
   fmt::memory_buffer& line = items_.bytes();
+  // The name and the folder are parts of the path: when the path needs no
+  // escaping, neither do they.
+  const auto appendPathPart =
+      IsPlainJsonText(item.path) ? AppendPlainJsonString : AppendJsonString;
   items_.Append(R"({"type":"item","path":)");
-  AppendJsonString(item.path, line);
+  appendPathPart(item.path, line);
   items_.Append(R"(,"name":)");
-  AppendJsonString(item.name, line);
+  appendPathPart(item.name, line);
   items_.Append(R"(,"folder":)");
-  AppendJsonString(item.folder, line);
+  appendPathPart(item.folder, line);
   items_.Append(R"(,"directory":)");
   AppendJsonBool(facts.isDirectory, line);
   items_.Append(R"(,"deleted":)");
@@ -38,13 +42,13 @@ void JsonLinesOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   items_.Append(R"(,"size":)");
   AppendJsonNumber(facts.size, line);
   items_.Append(R"(,"created":)");
-  AppendJsonString(facts.created.view(), line);
+  AppendPlainJsonString(facts.created.view(), line);
   items_.Append(R"(,"modified":)");
-  AppendJsonString(facts.modified.view(), line);
+  AppendPlainJsonString(facts.modified.view(), line);
   items_.Append(R"(,"quality":)");
   AppendJsonNumber(int64_t{facts.quality}, line);
   items_.Append(R"(,"state":)");
-  AppendJsonString(StateWord(facts.quality), line);
+  AppendPlainJsonString(StateWord(facts.quality), line);
   items_.Append(R"(,"freeClusters":)");
   AppendJsonNumber(facts.freeClusters, line);
   items_.Append(R"(,"totalClusters":)");

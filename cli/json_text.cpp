@@ -40,17 +40,23 @@ bool NeedsEscape(unsigned char byte) {
 
 }  // namespace
 
-void AppendJsonString(std::string_view text, fmt::memory_buffer& out) {
-  bool plain = true;  // ASCII with nothing to escape
+bool IsPlainJsonText(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || NeedsEscape(byte)) {
-      plain = false;
-      break;
-    }
+    if (byte >= 0x80 || NeedsEscape(byte)) return false;
   }
+  return true;
+}
+
+void AppendPlainJsonString(std::string_view text, fmt::memory_buffer& out) {
   out.push_back('"');
-  if (plain) {
+  Append(text, out);
+  out.push_back('"');
+}
+
+void AppendJsonString(std::string_view text, fmt::memory_buffer& out) {
+  out.push_back('"');
+  if (IsPlainJsonText(text)) {
     Append(text, out);
   } else if (utf8::is_valid(text.begin(), text.end())) {
     // Bytes of multi-byte sequences are all 0x80 or above and pass as they

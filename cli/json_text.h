@@ -15,6 +15,14 @@ namespace undel::cli {
 // U+0020 as \b \t \n \f \r or \u00xx, everything else as it is.
 void AppendJsonString(std::string_view text, fmt::memory_buffer& out);
 
+// True when `text` is ASCII with nothing to escape: it stands in a JSON
+// string as it is, and so does every part of it.
+bool IsPlainJsonText(std::string_view text);
+// A quoted JSON string of a text that IsPlainJsonText accepts (the times
+// and state words we make ourselves, or a part of a path checked whole),
+// copied without looking at its bytes again.
+void AppendPlainJsonString(std::string_view text, fmt::memory_buffer& out);
+
 void AppendJsonNumber(uint64_t value, fmt::memory_buffer& out);
 void AppendJsonNumber(int64_t value, fmt::memory_buffer& out);
 void AppendJsonBool(bool value, fmt::memory_buffer& out);

@@ -46,7 +46,19 @@ TEST(CliJsonText, StringsMatchTheJsonLibrary) {
     fmt::memory_buffer out;
     undel::cli::AppendJsonString(c.text, out);
     EXPECT_EQ(Text(out), LibraryDump(std::string(c.text))) << c.label;
+    // Texts taken as plain are copied unlooked-at: only those the library
+    // writes unchanged may be.
+    if (undel::cli::IsPlainJsonText(c.text)) {
+      fmt::memory_buffer plain;
+      undel::cli::AppendPlainJsonString(c.text, plain);
+      EXPECT_EQ(Text(plain), LibraryDump(std::string(c.text))) << c.label;
+    }
   }
+  EXPECT_TRUE(undel::cli::IsPlainJsonText("Documents/Reports/q1.doc"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\"b"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\\b"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\x1fb"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("caf\xc3\xa9"));
 }
 
 TEST(CliJsonText, NumbersAndBooleansMatchTheJsonLibrary) {
