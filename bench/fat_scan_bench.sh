@@ -14,6 +14,7 @@
 #   ours -d   undelex-cli scan IMAGE                (deleted only, as text)
 #   engine    scan_image IMAGE                      (the exports alone: scan,
 #                                                    then a walk of the tree)
+# Prints the medians and the ratios ours/fls -r -d and ours -d/fls -r -d.
 # Without undelex-cli only the engine and fls rows run.
 # Needs sleuthkit (fls) and GNU time (package time).
 set -euo pipefail
@@ -25,7 +26,7 @@ runs=5
 build=1
 
 usage() {
-  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit "$1"
 }
 
@@ -147,6 +148,12 @@ awk -v ours="$(median "$scratch/wall.$ours_index")" \
   -v name="${names[ours_index]}" 'BEGIN {
   printf "   ratio %s/fls -r -d: %.2f\n", name, (deleted > 0 ? ours / deleted : 0)
 }'
+if [[ "${names[-1]}" == "ours -d" ]]; then
+  awk -v ours_deleted="$(median "$scratch/wall.$((${#names[@]} - 1))")" \
+    -v deleted="$(median "$scratch/wall.$fls_deleted_index")" 'BEGIN {
+    printf "   ratio ours -d/fls -r -d: %.3f\n", (deleted > 0 ? ours_deleted / deleted : 0)
+  }'
+fi
 awk -v kib="$(maximum "$scratch/rss.$ours_index")" -v items="$items" \
   -v name="${names[ours_index]}" -v fls_kib="$(maximum "$scratch/rss.$fls_deleted_index")" 'BEGIN {
   printf "   peak RSS: %s %.1f MiB", name, kib / 1024

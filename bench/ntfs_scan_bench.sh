@@ -12,6 +12,11 @@
 #   fls       fls -r IMAGE                          (everything, for reference)
 #   ours -d   undelex-cli scan IMAGE                (deleted only, as text:
 #                                                    fls -r -d's match, for reference)
+#   fls -p    fls -r -p IMAGE                       (everything, with full paths:
+#                                                    the match of ours)
+#   ntfsundel ntfsundelete -s IMAGE                 (deleted only: the match of
+#                                                    ours -d; when installed)
+# Prints the medians and the ratios ours/fls -r -p and ours -d/ntfsundelete.
 # Needs sleuthkit (fls, istat, fsstat) and GNU time (package time).
 set -euo pipefail
 
@@ -22,7 +27,7 @@ runs=5
 build=1
 
 usage() {
-  sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit "$1"
 }
 
@@ -77,13 +82,18 @@ mft_records=$((mft_bytes / record_bytes))
 scratch=$(mktemp -d /tmp/ntfs_scan_bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-names=(ours "fls -d" fls "ours -d")
+names=(ours "fls -d" fls "ours -d" "fls -p")
 commands=(
   "$(printf '%q ' "$cli" scan --json --all "$image")"
   "$(printf '%q ' fls -r -d "$image")"
   "$(printf '%q ' fls -r "$image")"
   "$(printf '%q ' "$cli" scan "$image")"
+  "$(printf '%q ' fls -r -p "$image")"
 )
+if command -v ntfsundelete > /dev/null; then
+  names+=(ntfsundel)
+  commands+=("$(printf '%q ' ntfsundelete -s "$image")")
+fi
 
 echo "== image $image"
 echo "   $(stat -c %s "$image") bytes, $mft_records file records of $record_bytes bytes"
@@ -129,6 +139,7 @@ ours_ms=$(median "$scratch/wall.0")
 fls_deleted_ms=$(median "$scratch/wall.1")
 fls_all_ms=$(median "$scratch/wall.2")
 ours_deleted_ms=$(median "$scratch/wall.3")
+fls_paths_ms=$(median "$scratch/wall.4")
 ours_peak_kib=$(maximum "$scratch/rss.0")
 
 echo "== result"
@@ -139,6 +150,15 @@ awk -v ours="$ours_ms" -v deleted="$fls_deleted_ms" -v all="$fls_all_ms" \
   printf "   ratio ours/fls -r -d: %.2f   ours/fls -r: %.2f   ours -d/fls -r -d: %.2f\n",
     ours / deleted, ours / all, ours_deleted / deleted
 }'
+awk -v ours="$ours_ms" -v paths="$fls_paths_ms" 'BEGIN {
+  printf "   ratio ours/fls -r -p: %.3f (fls -r -p %s ms)\n", ours / paths, paths
+}'
+if [[ -f "$scratch/wall.5" ]]; then
+  awk -v ours_deleted="$ours_deleted_ms" -v undelete="$(median "$scratch/wall.5")" 'BEGIN {
+    printf "   ratio ours -d/ntfsundelete -s: %.2f (ntfsundelete -s %s ms)\n",
+      ours_deleted / undelete, undelete
+  }'
+fi
 awk -v kib="$ours_peak_kib" -v records="$mft_records" \
   -v fls_kib="$(maximum "$scratch/rss.1")" -v fls_all_kib="$(maximum "$scratch/rss.2")" 'BEGIN {
   printf "   peak RSS: ours %.1f MiB (%.0f bytes per file record, %d records)\n",

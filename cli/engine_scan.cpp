@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <chrono>
+
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 
@@ -21,10 +23,17 @@ ScanProgressReading ReadProgress() {
   return reading;
 }
 
-// Waits up to 100 ms; a signal cuts the wait short, so a stop request is
-// acted on at once.
+// How often the end of the scan is looked for. A scan of a large volume
+// takes a fraction of a second: a long wait between looks would be a large
+// part of the whole run, and a look costs microseconds.
+constexpr long kFinishPollNanoseconds = 2'000'000;
+// How often the progress line is drawn again.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// Waits up to one finish poll interval; a signal cuts the wait short, so a
+// stop request is acted on at once.
 void WaitOnePollInterval() {
-  const timespec interval{0, 100'000'000};
+  const timespec interval{0, kFinishPollNanoseconds};
   ::nanosleep(&interval, nullptr);
 }
 
@@ -60,6 +69,8 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
   outcome.started = StartScanner(fileSystem, kind, rootName, volumePath) != 0;
   if (!outcome.started) return outcome;
   bool stopSent = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point nextDraw = Clock::now();
   while (true) {
     if (stop.requested() && !stopSent) {
       // The stop export never waits; the worker ends at its next polling
@@ -69,7 +80,10 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
     }
     const ScanProgressReading reading = ReadProgress();
     if (reading.finished) break;
-    progress.Show(reading, kind);
+    if (const Clock::time_point now = Clock::now(); now >= nextDraw) {
+      progress.Show(reading, kind);
+      nextDraw = now + kProgressInterval;
+    }
     WaitOnePollInterval();
   }
   progress.Clear();

@@ -1,6 +1,6 @@
 // Runs one scan of a volume through the engine's exports: starts the
-// scanner, polls its progress every 100 ms, stops it on Ctrl-C, and says how
-// it ended.
+// scanner, looks for its end every 2 ms and draws its progress every 100 ms,
+// stops it on Ctrl-C, and says how it ended.
 #ifndef UNDELEX_CLI_ENGINE_SCAN_H_
 #define UNDELEX_CLI_ENGINE_SCAN_H_
 

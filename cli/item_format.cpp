@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 
 #include "interfaces/undelcore.h"
 
@@ -57,7 +58,53 @@ bool IsLeapYear(unsigned year) {
 
 }  // namespace
 
-std::string FormatFileTime(uint64_t fileTime) {
+// Writes a date and time into a TimeText digit by digit: fmt's formatting
+// of six fields costs more than the rest of a listing line.
+class TimeTextWriter {
+ public:
+  TimeText Write(int64_t year, unsigned month, unsigned day, unsigned hours,
+                 unsigned minutes, unsigned seconds, bool utc) {
+    // The years we meet are 1601..60056 (FILETIME) and 1980..2107 (FAT):
+    // never negative, at most five digits.
+    const uint64_t positiveYear = year < 0 ? 0 : static_cast<uint64_t>(year);
+    Digits(positiveYear, positiveYear >= 10'000 ? 5 : 4);
+    Put('-');
+    Digits(month, 2);
+    Put('-');
+    Digits(day, 2);
+    Put('T');
+    Digits(hours, 2);
+    Put(':');
+    Digits(minutes, 2);
+    Put(':');
+    Digits(seconds, 2);
+    if (utc) Put('Z');
+    return text_;
+  }
+
+ private:
+  void Put(char c) { text_.chars_[text_.length_++] = c; }
+  void Digits(uint64_t value, size_t width) {
+    for (size_t i = width; i-- > 0;) {
+      text_.chars_[text_.length_ + i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    text_.length_ += width;
+  }
+
+  TimeText text_;
+};
+
+TimeText::TimeText(std::string_view text)
+    : length_(std::min(text.size(), chars_.size())) {
+  std::memcpy(chars_.data(), text.data(), length_);
+}
+
+std::ostream& operator<<(std::ostream& out, const TimeText& text) {
+  return out << text.view();
+}
+
+TimeText FileTimeText(uint64_t fileTime) {
   constexpr uint64_t kTicksPerSecond = 10'000'000;
   constexpr uint64_t kSecondsPerDay = 86'400;
   // Days from 1601-01-01 to 1970-01-01.
@@ -66,9 +113,15 @@ std::string FormatFileTime(uint64_t fileTime) {
   const uint64_t secondOfDay = seconds % kSecondsPerDay;
   const CivilDate date = CivilFromDays(
       static_cast<int64_t>(seconds / kSecondsPerDay) - kDaysBeforeUnixEpoch);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year,
-                     date.month, date.day, secondOfDay / 3600,
-                     secondOfDay / 60 % 60, secondOfDay % 60);
+  return TimeTextWriter().Write(date.year, date.month, date.day,
+                                static_cast<unsigned>(secondOfDay / 3600),
+                                static_cast<unsigned>(secondOfDay / 60 % 60),
+                                static_cast<unsigned>(secondOfDay % 60),
+                                /*utc=*/true);
+}
+
+std::string FormatFileTime(uint64_t fileTime) {
+  return std::string(FileTimeText(fileTime).view());
 }
 
 std::string FormatLocalFileTime(uint64_t fileTime) {
@@ -91,8 +144,8 @@ std::string FormatLocalFileTime(uint64_t fileTime) {
 }
 
 MetadataFacts DecodeExfatEntry(const ExfatEntry& entry) {
-  return MetadataFacts{FormatLocalFileTime(entry.creationTime),
-                       FormatLocalFileTime(entry.modificationTime),
+  return MetadataFacts{TimeText(FormatLocalFileTime(entry.creationTime)),
+                       TimeText(FormatLocalFileTime(entry.modificationTime)),
                        entry.dataLength};
 }
 
@@ -113,15 +166,19 @@ bool IsValidDosTime(uint16_t time) {
   return hours <= 23 && minutes <= 59 && halfSeconds <= 30;
 }
 
-std::string FormatDosDateTime(uint16_t date, uint16_t time) {
+TimeText DosDateTimeText(uint16_t date, uint16_t time) {
   // An impossible time would make an ISO 8601 text that no reader accepts
   // ("T31:63:62"), so it counts as invalid like an impossible date.
   if (!IsValidDosDate(date) || !IsValidDosTime(time)) {
-    return std::string(kInvalidDosTime);
+    return TimeText(kInvalidDosTime);
   }
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", 1980 + (date >> 9),
-                     (date >> 5) & 0x0F, date & 0x1F, time >> 11,
-                     (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return TimeTextWriter().Write(1980 + (date >> 9), (date >> 5) & 0x0F,
+                                date & 0x1F, time >> 11, (time >> 5) & 0x3F,
+                                (time & 0x1F) * 2, /*utc=*/false);
+}
+
+std::string FormatDosDateTime(uint16_t date, uint16_t time) {
+  return std::string(DosDateTimeText(date, time).view());
 }
 
 int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
@@ -149,8 +206,8 @@ MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo) {
   constexpr size_t kModificationTime = 16;
   constexpr size_t kRealSize = 48;
   return MetadataFacts{
-      FormatFileTime(LoadLe<uint64_t>(fileNameInfo, kCreationTime)),
-      FormatFileTime(LoadLe<uint64_t>(fileNameInfo, kModificationTime)),
+      FileTimeText(LoadLe<uint64_t>(fileNameInfo, kCreationTime)),
+      FileTimeText(LoadLe<uint64_t>(fileNameInfo, kModificationTime)),
       LoadLe<uint64_t>(fileNameInfo, kRealSize)};
 }
 
@@ -161,10 +218,10 @@ MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry) {
   constexpr size_t kWriteDate = 24;
   constexpr size_t kSize = 28;
   return MetadataFacts{
-      FormatDosDateTime(LoadLe<uint16_t>(dirEntry, kCreationDate),
-                        LoadLe<uint16_t>(dirEntry, kCreationTime)),
-      FormatDosDateTime(LoadLe<uint16_t>(dirEntry, kWriteDate),
-                        LoadLe<uint16_t>(dirEntry, kWriteTime)),
+      DosDateTimeText(LoadLe<uint16_t>(dirEntry, kCreationDate),
+                      LoadLe<uint16_t>(dirEntry, kCreationTime)),
+      DosDateTimeText(LoadLe<uint16_t>(dirEntry, kWriteDate),
+                      LoadLe<uint16_t>(dirEntry, kWriteTime)),
       LoadLe<uint32_t>(dirEntry, kSize)};
 }
 
@@ -194,8 +251,8 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
     std::memcpy(bytes.data(), metadata, bytes.size());
     fromMetadata = DecodeFatDirEntry(bytes);
   }
-  facts.created = std::move(fromMetadata.created);
-  facts.modified = std::move(fromMetadata.modified);
+  facts.created = fromMetadata.created;
+  facts.modified = fromMetadata.modified;
   // The console shows no size for folders; their records hold 0 anyway.
   facts.size = facts.isDirectory ? 0 : fromMetadata.size;
   facts.quality =

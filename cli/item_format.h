@@ -3,7 +3,9 @@
 #ifndef UNDELEX_CLI_ITEM_FORMAT_H_
 #define UNDELEX_CLI_ITEM_FORMAT_H_
 
+#include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,8 +15,30 @@
 
 namespace undel::cli {
 
+// A time as text, held in place: listings format two per item, and a
+// std::string of this length would be a heap allocation each.
+class TimeText {
+ public:
+  TimeText() = default;
+  explicit TimeText(std::string_view text);
+
+  std::string_view view() const { return {chars_.data(), length_}; }
+  friend bool operator==(const TimeText& text, std::string_view other) {
+    return text.view() == other;
+  }
+
+ private:
+  friend class TimeTextWriter;
+  // "60056-05-28T05:36:10Z", the longest a 64-bit FILETIME gives in UTC,
+  // and "60056-05-28T05:36:10+14:00" in a local zone fit.
+  std::array<char, 32> chars_{};
+  size_t length_ = 0;
+};
+std::ostream& operator<<(std::ostream& out, const TimeText& text);
+
 // A FILETIME (100 ns units since 1601-01-01, UTC) as ISO 8601 in UTC, to
 // the second: "2022-03-15T14:21:24Z".
+TimeText FileTimeText(uint64_t fileTime);
 std::string FormatFileTime(uint64_t fileTime);
 
 // A FILETIME as ISO 8601 in the local time zone, with that zone's offset
@@ -25,6 +49,7 @@ std::string FormatLocalFileTime(uint64_t fileTime);
 // A FAT date and time word as ISO 8601 wall time without a zone (FAT keeps
 // local time and says nothing of the zone): "2021-06-08T20:17:20". A date or
 // time that is not valid gives "1601-01-01T00:00:00".
+TimeText DosDateTimeText(uint16_t date, uint16_t time);
 std::string FormatDosDateTime(uint16_t date, uint16_t time);
 
 // Month 1..12 and a day that exists in that month (29 February only in leap
@@ -49,8 +74,8 @@ inline constexpr int kMaxQualityOfBrokenSet = 2;
 
 // Times and size from an entry's raw metadata.
 struct MetadataFacts {
-  std::string created;
-  std::string modified;
+  TimeText created;
+  TimeText modified;
   uint64_t size = 0;
 };
 
@@ -70,8 +95,8 @@ struct ItemFacts {
   bool isDirectory = false;
   bool isDeleted = false;
   uint64_t size = 0;  // 0 for folders
-  std::string created;
-  std::string modified;
+  TimeText created;
+  TimeText modified;
   int quality = 0;
   uint64_t freeClusters = 0;
   uint64_t totalClusters = 0;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/json_text.h"
+
 namespace undel::cli {
 namespace {
 
@@ -21,25 +23,44 @@ void WriteLine(std::FILE* out, const Json& object) {
 }  // namespace
 
 void JsonLinesOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
-  Json object;
-  object["type"] = "item";
-  object["path"] = item.path;
-  object["name"] = item.name;
-  object["folder"] = item.folder;
-  object["directory"] = facts.isDirectory;
-  object["deleted"] = facts.isDeleted;
-  object["size"] = facts.size;
-  object["created"] = facts.created;
-  object["modified"] = facts.modified;
-  object["quality"] = facts.quality;
-  object["state"] = StateWord(facts.quality);
-  object["freeClusters"] = facts.freeClusters;
-  object["totalClusters"] = facts.totalClusters;
-  object["firstCluster"] = facts.firstCluster;
-  WriteLine(out_, object);
+  // The keys and their order as a dump of an ordered_json object gives them.
+  fmt::memory_buffer& line = items_.bytes();
+  // The name and the folder are parts of the path: when the path needs no
+  // escaping, neither do they.
+  const auto appendPathPart =
+      IsPlainJsonText(item.path) ? AppendPlainJsonString : AppendJsonString;
+  items_.Append(R"({"type":"item","path":)");
+  appendPathPart(item.path, line);
+  items_.Append(R"(,"name":)");
+  appendPathPart(item.name, line);
+  items_.Append(R"(,"folder":)");
+  appendPathPart(item.folder, line);
+  items_.Append(R"(,"directory":)");
+  AppendJsonBool(facts.isDirectory, line);
+  items_.Append(R"(,"deleted":)");
+  AppendJsonBool(facts.isDeleted, line);
+  items_.Append(R"(,"size":)");
+  AppendJsonNumber(facts.size, line);
+  items_.Append(R"(,"created":)");
+  AppendPlainJsonString(facts.created.view(), line);
+  items_.Append(R"(,"modified":)");
+  AppendPlainJsonString(facts.modified.view(), line);
+  items_.Append(R"(,"quality":)");
+  AppendJsonNumber(int64_t{facts.quality}, line);
+  items_.Append(R"(,"state":)");
+  AppendPlainJsonString(StateWord(facts.quality), line);
+  items_.Append(R"(,"freeClusters":)");
+  AppendJsonNumber(facts.freeClusters, line);
+  items_.Append(R"(,"totalClusters":)");
+  AppendJsonNumber(facts.totalClusters, line);
+  items_.Append(R"(,"firstCluster":)");
+  AppendJsonNumber(facts.firstCluster, line);
+  items_.Append("}\n");
+  items_.LineDone();
 }
 
 void JsonLinesOutput::Summary(const ScanSummary& summary) {
+  items_.Flush();
   Json object;
   object["type"] = "summary";
   object["source"] = summary.source;

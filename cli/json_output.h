@@ -4,13 +4,14 @@
 
 #include <cstdio>
 
+#include "cli/output_buffer.h"
 #include "cli/scan_output.h"
 
 namespace undel::cli {
 
 class JsonLinesOutput : public ScanOutput {
  public:
-  explicit JsonLinesOutput(std::FILE* out) : out_(out) {}
+  explicit JsonLinesOutput(std::FILE* out) : out_(out), items_(out) {}
   // {"type":"item","path":…,"name":…,"folder":…,"directory":…,"deleted":…,
   //  "size":…,"created":…,"modified":…,"quality":…,"state":…,
   //  "freeClusters":…,"totalClusters":…,"firstCluster":…}
@@ -23,6 +24,7 @@ class JsonLinesOutput : public ScanOutput {
 
  private:
   std::FILE* out_;
+  OutputBuffer items_;  // item lines, written in blocks
 };
 
 }  // namespace undel::cli

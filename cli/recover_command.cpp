@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -235,14 +236,20 @@ void ShowSaveProgress(const SaveReading& reading, bool& drawn) {
   drawn = true;
 }
 
-// Polls the save worker every 100 ms until it ends; Ctrl-C stops it.
-// Returns whether a stop was sent.
+// Polls the save worker every 2 ms until it ends (a save of a few files
+// takes less than a longer wait) and draws its progress every 100 ms;
+// Ctrl-C stops it. Returns whether a stop was sent.
 bool WaitForSave(FileSystem fileSystem, const StopSignal& stop) {
+  using Clock = std::chrono::steady_clock;
   bool stopSent = false;
   bool drawn = false;
   SaveReading reading;
+  Clock::time_point nextDraw = Clock::now();
   while (!(reading = ReadSaveProgress()).finished) {
-    ShowSaveProgress(reading, drawn);
+    if (const Clock::time_point now = Clock::now(); now >= nextDraw) {
+      ShowSaveProgress(reading, drawn);
+      nextDraw = now + std::chrono::milliseconds(100);
+    }
     if (stop.requested() && !stopSent) {
       if (fileSystem == FileSystem::kNtfs) {
         NtfsSaveStop();
@@ -251,7 +258,7 @@ bool WaitForSave(FileSystem fileSystem, const StopSignal& stop) {
       }
       stopSent = true;
     }
-    const timespec interval{0, 100'000'000};
+    const timespec interval{0, 2'000'000};
     ::nanosleep(&interval, nullptr);
   }
   if (drawn) fmt::print(stderr, "\r\x1b[K");

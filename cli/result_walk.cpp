@@ -80,7 +80,7 @@ class Walker {
     GetDictionaryName(node.entry, name_.slot());
     if (folderLength != 0) path_.push_back('/');
     const size_t nameStart = path_.size();
-    path_ += name_.utf8();
+    AppendUtf8(name_.view(), path_);
     const std::string_view path(path_);
     ++counts_.items;
     visit_(WalkedItem{&node, path, path.substr(nameStart),

@@ -13,28 +13,63 @@ constexpr char16_t kReplacement = u'\uFFFD';
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+bool IsControlCharacter(uint32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+// Printable ASCII needs neither decoding nor replacing.
+bool IsPrintableAscii(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  // utfcpp refuses unpaired surrogates; replace them before converting.
-  std::u16string paired;
-  paired.reserve(text.size());
+void AppendUtf8(std::u16string_view text, std::string& out) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() &&
+    uint32_t codePoint = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() &&
         IsLowSurrogate(text[i + 1])) {
-      paired.push_back(unit);
-      paired.push_back(text[++i]);
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      paired.push_back(kReplacement);
+      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      // An unpaired surrogate has no UTF-8 form.
+      codePoint = kReplacement;
+    }
+    utf8::append(codePoint, std::back_inserter(out));
+  }
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendUtf8(text, out);
+  return out;
+}
+
+void AppendWithoutControlCharacters(std::string_view text,
+                                    fmt::memory_buffer& out) {
+  if (IsPrintableAscii(text)) {
+    out.append(text.data(), text.data() + text.size());
+    return;
+  }
+  if (!utf8::is_valid(text.begin(), text.end())) {
+    const std::string replaced = WithoutControlCharacters(text);
+    out.append(replaced.data(), replaced.data() + replaced.size());
+    return;
+  }
+  auto at = text.begin();
+  while (at != text.end()) {
+    const auto start = at;
+    const uint32_t codePoint = utf8::next(at, text.end());
+    if (IsControlCharacter(codePoint)) {
+      utf8::append(kReplacement, std::back_inserter(out));
     } else {
-      paired.push_back(unit);
+      out.append(start, at);
     }
   }
-  std::string out;
-  out.reserve(paired.size());
-  utf8::utf16to8(paired.begin(), paired.end(), std::back_inserter(out));
-  return out;
 }
 
 std::string WithoutControlCharacters(std::string_view text) {
@@ -47,7 +82,7 @@ std::string WithoutControlCharacters(std::string_view text) {
   while (at != valid.cend()) {
     const auto start = at;
     const uint32_t codePoint = utf8::next(at, valid.cend());
-    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+    if (IsControlCharacter(codePoint)) {
       utf8::append(kReplacement, std::back_inserter(out));
     } else {
       out.append(start, at);

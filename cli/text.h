@@ -3,6 +3,8 @@
 #ifndef UNDELEX_CLI_TEXT_H_
 #define UNDELEX_CLI_TEXT_H_
 
+#include <fmt/format.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -15,12 +17,18 @@ namespace undel::cli {
 // UTF-16 to UTF-8. Names read from a volume may hold unpaired surrogates;
 // each becomes U+FFFD, so the result is always valid UTF-8.
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same, appended to `out` without any other allocation.
+void AppendUtf8(std::u16string_view text, std::string& out);
 
 // `text` with every control character (C0, DEL, C1) replaced
 // by U+FFFD: names from a volume can hold anything, and a terminal must not
 // take them for commands, nor a line-per-item listing for line breaks.
 // Invalid UTF-8 becomes U+FFFD as well.
 std::string WithoutControlCharacters(std::string_view text);
+// The same, appended to `out`; valid UTF-8 (every name the engine hands
+// out) is copied without any other allocation.
+void AppendWithoutControlCharacters(std::string_view text,
+                                    fmt::memory_buffer& out);
 
 // UTF-8 to UTF-16, or nothing when `text` is not valid UTF-8 (a path that
 // cannot be handed to the engine without changing it).

@@ -3,28 +3,70 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "cli/text.h"
 
 namespace undel::cli {
+namespace {
+
+void AppendBlanks(size_t count, fmt::memory_buffer& out) {
+  for (size_t i = 0; i < count; ++i) out.push_back(' ');
+}
+
+// A column's text and the blanks that fill it to `width`. The columns
+// before the path hold ASCII only, so a byte is a column.
+void AppendLeftAligned(std::string_view text, size_t width,
+                       fmt::memory_buffer& out) {
+  out.append(text.data(), text.data() + text.size());
+  AppendBlanks(width > text.size() ? width - text.size() : 0, out);
+}
+
+void AppendRightAligned(std::string_view text, size_t width,
+                        fmt::memory_buffer& out) {
+  AppendBlanks(width > text.size() ? width - text.size() : 0, out);
+  out.append(text.data(), text.data() + text.size());
+}
+
+}  // namespace
 
 void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
+  fmt::memory_buffer& line = items_.bytes();
   if (!headerWritten_) {
     // exFAT times carry their zone's offset and are wider than the others;
     // one scan's times are all of one width.
-    timeWidth_ = std::max(timeWidth_, facts.modified.size());
-    fmt::print(out_, "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}\n", "STATUS",
-               "STATE", "SIZE", "CREATED", timeWidth_, "MODIFIED", timeWidth_,
-               "FIRST CLUSTER", "PATH");
+    timeWidth_ = std::max(timeWidth_, facts.modified.view().size());
+    fmt::format_to(std::back_inserter(line),
+                   "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}\n", "STATUS",
+                   "STATE", "SIZE", "CREATED", timeWidth_, "MODIFIED",
+                   timeWidth_, "FIRST CLUSTER", "PATH");
     headerWritten_ = true;
   }
-  const std::string size =
-      facts.isDirectory ? std::string("-") : fmt::format("{}", facts.size);
-  fmt::print(out_, "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}{}\n",
-             facts.isDeleted ? "deleted" : "live", StateWord(facts.quality),
-             size, facts.created, timeWidth_, facts.modified, timeWidth_,
-             facts.firstCluster, WithoutControlCharacters(item.path),
-             facts.isDirectory ? "/" : "");
+  // The header's columns, written by hand (fmt measures each text's
+  // display width first, which costs more than the rest of the line).
+  const fmt::format_int size(facts.size);
+  const fmt::format_int firstCluster(facts.firstCluster);
+  AppendLeftAligned(facts.isDeleted ? "deleted" : "live", 7, line);
+  line.push_back(' ');
+  AppendLeftAligned(StateWord(facts.quality), 9, line);
+  line.push_back(' ');
+  // Folders show no size.
+  AppendRightAligned(facts.isDirectory
+                         ? std::string_view("-")
+                         : std::string_view(size.data(), size.size()),
+                     12, line);
+  line.push_back(' ');
+  AppendLeftAligned(facts.created.view(), timeWidth_, line);
+  line.push_back(' ');
+  AppendLeftAligned(facts.modified.view(), timeWidth_, line);
+  line.push_back(' ');
+  AppendRightAligned(std::string_view(firstCluster.data(), firstCluster.size()),
+                     13, line);
+  items_.Append("  ");
+  AppendWithoutControlCharacters(item.path, line);
+  items_.Append(facts.isDirectory ? "/\n" : "\n");
+  items_.LineDone();
 }
 
 std::string UnreadableSectorsNote(uint64_t sectors) {
@@ -35,6 +77,7 @@ std::string UnreadableSectorsNote(uint64_t sectors) {
 }
 
 void TextListOutput::Summary(const ScanSummary& summary) {
+  items_.Flush();
   if (!summary.fileSystem) return;
   if (summary.succeeded) {
     fmt::print(out_,

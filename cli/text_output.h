@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "cli/output_buffer.h"
 #include "cli/scan_output.h"
 
 namespace undel::cli {
 
 class TextListOutput : public ScanOutput {
  public:
-  explicit TextListOutput(std::FILE* out) : out_(out) {}
+  explicit TextListOutput(std::FILE* out) : out_(out), items_(out) {}
   void Item(const WalkedItem& item, const ItemFacts& facts) override;
   // The counts line, for a scan that succeeded (a failure is reported on
   // standard error by the caller), and a line with the count of sectors
@@ -22,6 +23,7 @@ class TextListOutput : public ScanOutput {
 
  private:
   std::FILE* out_;
+  OutputBuffer items_;  // the header and the item lines, written in blocks
   bool headerWritten_ = false;
   // Width of the time columns: the first item's, at least 20.
   size_t timeWidth_ = 20;

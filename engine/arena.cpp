@@ -1,9 +1,36 @@
 #include "engine/arena.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 
 namespace undel {
+namespace {
+
+// Maps the pages of a new block in one call. Left to first touch, each 4 KiB
+// page costs a fault of its own, and a large scan touches tens of thousands:
+// about a tenth of its time. Kernels before 5.14 refuse the request, and
+// the pages are then faulted in as they are touched.
+void PrefaultPages(std::byte* block, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  // Whole pages inside the block only: the pages at its edges may be shared
+  // with the allocator's bookkeeping.
+  const uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
+  const uintptr_t end = (start + size) / pageSize * pageSize;
+  if (end > first) {
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
+}  // namespace
 
 void Arena::StartBlock(std::unique_ptr<std::byte[]> bytes) {
   cursor_ = bytes.get();
@@ -29,7 +56,9 @@ void* Arena::Allocate(size_t size, size_t alignment) {
       std::memset(block, 0, size);
       return block;
     }
-    StartBlock(std::make_unique_for_overwrite<std::byte[]>(kBlockSize));
+    auto bytes = std::make_unique_for_overwrite<std::byte[]>(kBlockSize);
+    PrefaultPages(bytes.get(), kBlockSize);
+    StartBlock(std::move(bytes));
     bytesReserved_ += kBlockSize;
     return Allocate(size, alignment);
   }

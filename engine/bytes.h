@@ -6,9 +6,11 @@
 #ifndef UNDELEX_ENGINE_BYTES_H_
 #define UNDELEX_ENGINE_BYTES_H_
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -32,10 +34,16 @@ class LeReader {
   std::optional<T> Read(size_t offset) const {
     if (!Contains(offset, sizeof(T))) return std::nullopt;
     std::make_unsigned_t<T> value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-      value |= static_cast<std::make_unsigned_t<T>>(
-                   std::to_integer<uint8_t>(bytes_[offset + i]))
-               << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      // One load: compilers do not merge the byte loop below into one, and
+      // a scan reads millions of fields.
+      std::memcpy(&value, bytes_.data() + offset, sizeof(T));
+    } else {
+      for (size_t i = 0; i < sizeof(T); ++i) {
+        value |= static_cast<std::make_unsigned_t<T>>(
+                     std::to_integer<uint8_t>(bytes_[offset + i]))
+                 << (8 * i);
+      }
     }
     return static_cast<T>(value);
   }

@@ -51,24 +51,29 @@ void ErrorRecord::RecordSystemError(int errorNumber) {
   std::lock_guard lock(mutex_);
   code_ = errorNumber;
   text_ = std::move(text);
+  holdsError_.store(true, std::memory_order_release);
 }
 
 void ErrorRecord::RecordEngineError(EngineError code) {
   std::lock_guard lock(mutex_);
   code_ = static_cast<int32_t>(code);
   text_ = EngineErrorText(code);
+  holdsError_.store(true, std::memory_order_release);
 }
 
 void ErrorRecord::RecordEngineError(EngineError code, std::string text) {
   std::lock_guard lock(mutex_);
   code_ = static_cast<int32_t>(code);
   text_ = std::move(text);
+  holdsError_.store(true, std::memory_order_release);
 }
 
 void ErrorRecord::Clear() {
+  if (!holdsError_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   code_ = 0;
   text_.clear();
+  holdsError_.store(false, std::memory_order_release);
 }
 
 ErrorRecord::Snapshot ErrorRecord::Read() const {

@@ -5,6 +5,7 @@
 #ifndef UNDELEX_ENGINE_ERROR_RECORD_H_
 #define UNDELEX_ENGINE_ERROR_RECORD_H_
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,6 +50,7 @@ class ErrorRecord {
   void RecordEngineError(EngineError code);
   // An engine code with a text of its own instead of the fixed one.
   void RecordEngineError(EngineError code, std::string text);
+  // Cheap when nothing is recorded: the scanners clear once a record.
   void Clear();
   Snapshot Read() const;
 
@@ -56,6 +58,10 @@ class ErrorRecord {
   mutable std::mutex mutex_;
   int32_t code_ = 0;
   std::string text_;
+  // Whether code_ or text_ may hold anything; written under mutex_, read
+  // without it by Clear. A record made while a Clear looks is kept, as if
+  // it came after the Clear.
+  std::atomic<bool> holdsError_{false};
 };
 
 // The system's message for an errno value, or "Unknow Error!" when it has

@@ -110,6 +110,24 @@ TEST(ErrorRecordTest, UnknownErrnoGetsFixedText) {
   EXPECT_TRUE(errors.Read().text.empty());
 }
 
+// Clear skips its lock when nothing is recorded; a record made after a
+// Clear, and after a Clear that found nothing, must still show.
+TEST(ErrorRecordTest, RecordAfterClearIsKept) {
+  ErrorRecord errors;
+  errors.Clear();
+  errors.RecordEngineError(EngineError::kMftNotFound, "no $MFT");
+  EXPECT_EQ(errors.Read().code, 1024);
+  EXPECT_EQ(errors.Read().text, "no $MFT");
+  errors.Clear();
+  errors.Clear();
+  EXPECT_EQ(errors.Read().code, 0);
+  errors.RecordSystemError(EIO);
+  EXPECT_EQ(errors.Read().code, EIO);
+  errors.Clear();
+  EXPECT_EQ(errors.Read().code, 0);
+  EXPECT_TRUE(errors.Read().text.empty());
+}
+
 // The partitions of the gpt-disk fixture: partition 1 holds a copy of the
 // sample volume at 1 MiB, partition 2 a copy of fat12 at 9 MiB.
 class PartitionReaderTest : public ::testing::Test {

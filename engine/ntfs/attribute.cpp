@@ -1,7 +1,5 @@
 #include "engine/ntfs/attribute.h"
 
-#include <string>
-
 #include "engine/bytes.h"
 
 namespace undel::ntfs {
@@ -56,16 +54,6 @@ std::optional<AttributeHeader> ReadAttributeHeader(
     header.valueOffset = *reader.U16(kValueOffsetOffset);
   }
   return header;
-}
-
-std::u16string Utf16FromLe(std::span<const std::byte> bytes) {
-  std::u16string text;
-  text.reserve(bytes.size() / 2);
-  const LeReader reader(bytes);
-  for (size_t offset = 0; offset + 1 < bytes.size(); offset += 2) {
-    text.push_back(static_cast<char16_t>(*reader.U16(offset)));
-  }
-  return text;
 }
 
 }  // namespace undel::ntfs

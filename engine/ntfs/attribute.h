@@ -77,9 +77,6 @@ inline constexpr uint64_t kRecordNumberMask = 0x0000FFFFFFFFFFFF;
 
 enum NameSpace : uint8_t { kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3 };
 
-// UTF-16LE bytes to UTF-16 units.
-std::u16string Utf16FromLe(std::span<const std::byte> bytes);
-
 }  // namespace undel::ntfs
 
 #endif  // UNDELEX_ENGINE_NTFS_ATTRIBUTE_H_

@@ -27,8 +27,10 @@ namespace undel::ntfs {
 inline constexpr uint64_t kFirstUserRecord = 23;
 inline constexpr uint64_t kRootRecord = 5;
 inline constexpr uint64_t kBitmapRecord = 6;
-// The quick pass reads the $MFT in stretches of at most this many records.
-inline constexpr uint64_t kRecordsPerStretch = 10000;
+// The quick pass reads the $MFT in stretches of at most this many records,
+// two buffers of them (4 MiB each with 1 KiB records): one read while the
+// other is decoded.
+inline constexpr uint64_t kRecordsPerStretch = 4096;
 // At most this many folders are made up for lost parents; further orphans
 // go straight into the lost-files folder.
 inline constexpr size_t kMaxLostFolders = 100000;

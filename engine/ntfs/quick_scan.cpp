@@ -2,7 +2,10 @@
 // a node, linked to its parent folder by the parent reference of its
 // $FILE_NAME; orphans go to the lost-files folder.
 #include <algorithm>
+#include <array>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/ntfs_scanner.h"
@@ -67,41 +70,84 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
                                                     const RecordPlacer& place) {
   const uint64_t recordCount = mft_.recordCount();
   const uint32_t recordBytes = geometry_.recordBytes();
-  std::vector<std::byte> stretch(
-      std::min<uint64_t>(kRecordsPerStretch, recordCount) * recordBytes);
-  uint64_t recordNumber = 0;
+
+  // The stretches in the order of the $MFT's extents, up to an extent that
+  // holds no records.
+  struct Stretch {
+    uint64_t firstSector;
+    uint64_t count;
+  };
+  std::vector<Stretch> stretches;
+  bool endsEarly = false;
   for (const ExtentItem* item = mft_.extents().firstExtent; item != nullptr;
        item = item->next) {
     const Extent extent = *item->extent;
     // Records are only in clusters (the loaders refuse any other $MFT).
-    if (!ExtentIsClusterRun(&extent)) return MftWalkEnd::kEarly;
+    if (!ExtentIsClusterRun(&extent)) {
+      endsEarly = true;
+      break;
+    }
     const uint64_t records = mft_.RecordsIn(extent.clusterCount);
     for (uint64_t done = 0; done < records;) {
       const uint64_t count = std::min(kRecordsPerStretch, records - done);
-      const uint64_t firstSector =
-          extent.startCluster * geometry_.sectorsPerCluster +
-          done * geometry_.sectorsPerRecord;
-      const std::span<std::byte> bytes =
-          std::span(stretch).first(count * recordBytes);
-      ReadStretch(firstSector, bytes);
-      for (uint64_t j = 0; j < count; ++j) {
-        if (ScanPollPoint()) return MftWalkEnd::kEarly;
-        if (checkMapping && !mft_.RecordToSector(recordNumber)) {
-          return MftWalkEnd::kEarly;
-        }
-        // The extents may hold more records than the count says (the
-        // count is taken from the clusters' total); the table has no slot
-        // for them.
-        if (recordNumber >= recordCount) return MftWalkEnd::kComplete;
-        place(firstSector + j * geometry_.sectorsPerRecord, recordNumber,
-              bytes.subspan(j * recordBytes, recordBytes));
-        ++recordNumber;
-        SetProgressPosition(recordNumber);
-      }
+      stretches.push_back(
+          Stretch{extent.startCluster * geometry_.sectorsPerCluster +
+                      done * geometry_.sectorsPerRecord,
+                  count});
       done += count;
     }
   }
-  return MftWalkEnd::kComplete;
+
+  // The next stretch is read on a thread of its own while the records of
+  // the current one are decoded: the copying of the bytes and the decoding
+  // then overlap. Two buffers take turns.
+  const size_t bufferBytes =
+      std::min<uint64_t>(kRecordsPerStretch, recordCount) * recordBytes;
+  std::array<std::vector<std::byte>, 2> buffers{
+      std::vector<std::byte>(bufferBytes),
+      std::vector<std::byte>(stretches.size() > 1 ? bufferBytes : 0)};
+  auto bytesOf = [&](size_t index) {
+    return std::span(buffers[index % 2])
+        .first(stretches[index].count * recordBytes);
+  };
+  auto readAhead = [&](size_t index) {
+    // Without a thread to spare, the read happens when it is waited for.
+    return std::async(std::launch::async | std::launch::deferred,
+                      [this, first = stretches[index].firstSector,
+                       bytes = bytesOf(index)] { ReadStretch(first, bytes); });
+  };
+  // Declared after the buffers: a read still running when the walk ends
+  // early is waited for before its buffer goes.
+  std::future<void> nextRead;
+  if (!stretches.empty()) nextRead = readAhead(0);
+
+  uint64_t recordNumber = 0;
+  for (size_t index = 0; index < stretches.size(); ++index) {
+    nextRead.get();
+    if (index + 1 < stretches.size()) nextRead = readAhead(index + 1);
+    const Stretch& stretch = stretches[index];
+    const std::span<std::byte> bytes = bytesOf(index);
+    for (uint64_t j = 0; j < stretch.count; ++j) {
+      if (ScanPollPoint()) return MftWalkEnd::kEarly;
+      if (checkMapping && !mft_.RecordToSector(recordNumber)) {
+        return MftWalkEnd::kEarly;
+      }
+      // The extents may hold more records than the count says (the
+      // count is taken from the clusters' total); the table has no slot
+      // for them.
+      if (recordNumber >= recordCount) {
+        SetProgressPosition(recordNumber);
+        return MftWalkEnd::kComplete;
+      }
+      place(stretch.firstSector + j * geometry_.sectorsPerRecord, recordNumber,
+            bytes.subspan(j * recordBytes, recordBytes));
+      ++recordNumber;
+    }
+    // Once a stretch: the progress lock costs more than a record's
+    // decoding when taken for each.
+    SetProgressPosition(recordNumber);
+  }
+  return endsEarly ? MftWalkEnd::kEarly : MftWalkEnd::kComplete;
 }
 
 void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {

@@ -28,6 +28,20 @@ uint8_t CompressionUnitShiftOf(const AttributeHeader& header) {
   return header.compressionUnit == 0 ? UINT8_MAX : header.compressionUnit;
 }
 
+// A name of UTF-16LE bytes as a text of the tree, decoded straight into the
+// arena: every record has a name or two, and a string in between would be
+// an allocation and a copy each.
+OwnedText NewTextFromLe(Arena& arena, std::span<const std::byte> bytes) {
+  const size_t length = bytes.size() / 2;
+  if (length >= UINT32_MAX) throw std::bad_alloc();
+  char16_t* units = arena.NewArray<char16_t>(length + 1);
+  const LeReader reader(bytes);
+  for (size_t i = 0; i < length; ++i) {
+    units[i] = static_cast<char16_t>(*reader.U16(2 * i));
+  }
+  return OwnedText{units, static_cast<uint32_t>(length)};
+}
+
 uint64_t ReadInfoU64(const NtfsEntry& entry, size_t offset) {
   uint8_t info[kFileNameInfoSize];
   std::memcpy(info, entry.fileNameInfo, sizeof(info));
@@ -285,7 +299,7 @@ bool RecordDecoder::TakeFileName(std::span<const std::byte> record,
   const std::optional<std::span<const std::byte>> name = reader.Slice(
       valuePosition + kFileNameNameOffset, size_t{*nameLength} * 2);
   if (!name) return false;
-  const OwnedText text = NewText(arena_, Utf16FromLe(*name));
+  const OwnedText text = NewTextFromLe(arena_, *name);
   if (*nameSpace == kDos || *nameSpace == kWin32AndDos) {
     entry.shortName = text;
   } else {

@@ -1,0 +1,13 @@
+#include "cli/output_buffer.h"
+
+namespace undel::cli {
+
+void OutputBuffer::Flush() {
+  if (bytes_.size() != 0) {
+    std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
+    bytes_.clear();
+  }
+  std::fflush(out_);
+}
+
+}  // namespace undel::cli

@@ -1,0 +1,150 @@
+// The command line's listing writers: JSON values written in place must be
+// the bytes the JSON library would write, text in place the same as the
+// allocating helpers give, and buffered lines must all reach their stream.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "cli/json_text.h"
+#include "cli/output_buffer.h"
+#include "cli/text.h"
+
+namespace {
+
+std::string Text(const fmt::memory_buffer& buffer) {
+  return std::string(buffer.data(), buffer.size());
+}
+
+std::string LibraryDump(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct StringCase {
+  const char* label;
+  std::string_view text;
+};
+
+TEST(CliJsonText, StringsMatchTheJsonLibrary) {
+  const StringCase cases[] = {
+      {"empty", ""},
+      {"plain ASCII", "Documents/Reports/q1.doc"},
+      {"quote and backslash", "a\"b\\c"},
+      {"short escapes", "\b\t\n\f\r"},
+      {"other control characters", std::string_view("\x01\x1b\x1f\0x", 5)},
+      {"DEL stays as it is", "a\x7f"},
+      {"non-ASCII", "Отчёт 文件 \U0001F600"},
+      {"non-ASCII beside an escape", "caf\xc3\xa9\n\"x\""},
+      {"a stray continuation byte", "a\x80z"},
+      {"a cut sequence", "caf\xc3"},
+      {"an overlong form", "\xc0\xaf"},
+      {"an encoded surrogate", "\xed\xa0\x80"},
+  };
+  for (const StringCase& c : cases) {
+    fmt::memory_buffer out;
+    undel::cli::AppendJsonString(c.text, out);
+    EXPECT_EQ(Text(out), LibraryDump(std::string(c.text))) << c.label;
+    // Texts taken as plain are copied unlooked-at: only those the library
+    // writes unchanged may be.
+    if (undel::cli::IsPlainJsonText(c.text)) {
+      fmt::memory_buffer plain;
+      undel::cli::AppendPlainJsonString(c.text, plain);
+      EXPECT_EQ(Text(plain), LibraryDump(std::string(c.text))) << c.label;
+    }
+  }
+  EXPECT_TRUE(undel::cli::IsPlainJsonText("Documents/Reports/q1.doc"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\"b"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\\b"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("a\x1fb"));
+  EXPECT_FALSE(undel::cli::IsPlainJsonText("caf\xc3\xa9"));
+}
+
+TEST(CliJsonText, NumbersAndBooleansMatchTheJsonLibrary) {
+  fmt::memory_buffer out;
+  undel::cli::AppendJsonNumber(uint64_t{0}, out);
+  out.push_back(' ');
+  undel::cli::AppendJsonNumber(~uint64_t{0}, out);
+  out.push_back(' ');
+  undel::cli::AppendJsonNumber(int64_t{-2147483648}, out);
+  out.push_back(' ');
+  undel::cli::AppendJsonBool(true, out);
+  out.push_back(' ');
+  undel::cli::AppendJsonBool(false, out);
+  EXPECT_EQ(Text(out), LibraryDump(0u) + " " + LibraryDump(~uint64_t{0}) + " " +
+                           LibraryDump(int32_t{-2147483648}) + " " +
+                           LibraryDump(true) + " " + LibraryDump(false));
+}
+
+TEST(CliText, AppendingKeepsControlCharactersOffLikeTheCopy) {
+  const StringCase cases[] = {
+      {"plain ASCII", "Documents/q1.doc"},
+      {"escape sequence and line break", "a\x1b[2Jb\nc"},
+      {"DEL and a C1 control", "c\x7f\u0085d"},
+      {"non-ASCII", "Отчёт 文件"},
+      {"invalid UTF-8", "caf\xe9"},
+  };
+  for (const StringCase& c : cases) {
+    fmt::memory_buffer out;
+    out.push_back('>');
+    undel::cli::AppendWithoutControlCharacters(c.text, out);
+    EXPECT_EQ(Text(out), ">" + undel::cli::WithoutControlCharacters(c.text))
+        << c.label;
+  }
+}
+
+TEST(CliText, AppendsUtf8ToWhatIsThere) {
+  std::string path = "Documents/";
+  undel::cli::AppendUtf8(std::u16string(u"R\u00e9sum\xD800"), path);
+  EXPECT_EQ(path, "Documents/R\u00e9sum\uFFFD");
+}
+
+// A temporary file read back whole.
+class ScratchFile {
+ public:
+  ScratchFile() : file_(std::tmpfile()) {}
+  ~ScratchFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  std::FILE* get() const { return file_; }
+  std::string Contents() const {
+    std::rewind(file_);
+    std::string text;
+    char chunk[4096];
+    size_t count;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file_)) > 0) {
+      text.append(chunk, count);
+    }
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+TEST(CliOutputBuffer, EveryLineReachesTheStreamInOrder) {
+  ScratchFile file;
+  ASSERT_NE(file.get(), nullptr);
+  std::string expected;
+  {
+    undel::cli::OutputBuffer buffer(file.get());
+    // Enough lines for several blocks, the last one partly filled.
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = fmt::format("line {}\n", i);
+      expected += line;
+      buffer.Append(line);
+      buffer.LineDone();
+    }
+    buffer.Append("after the last block\n");
+    expected += "after the last block\n";
+    buffer.Flush();
+    EXPECT_EQ(file.Contents(), expected) << "Flush writes everything";
+    std::fseek(file.get(), 0, SEEK_END);
+    buffer.Append("left for the destructor\n");
+    expected += "left for the destructor\n";
+  }
+  EXPECT_EQ(file.Contents(), expected);
+}
+
+}  // namespace
