@@ -194,7 +194,7 @@ int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
 
 std::string_view StateWord(int quality) {
   static constexpr std::array<std::string_view, 5> kWords = {
-      "N/A", "Bad", "Pool", "Good", "Very good"};
+      "N/A", "Bad", "Poor", "Good", "Very good"};
   if (quality < 0 || quality >= static_cast<int>(kWords.size())) {
     return kWords[0];
   }

@@ -64,12 +64,12 @@ bool IsValidDosTime(uint16_t time);
 // 2 from 50 %, 1 below. Folders get 0.
 int Quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters);
 
-// "N/A", "Bad", "Pool", "Good", "Very good" for quality 0..4; "N/A" for
+// "N/A", "Bad", "Poor", "Good", "Very good" for quality 0..4; "N/A" for
 // anything else.
 std::string_view StateWord(int quality);
 
 // The quality of a file whose exFAT entry set fails its checksum: at most
-// 2 ("Pool"), since the set may be pieces of two.
+// 2 ("Poor"), since the set may be pieces of two.
 inline constexpr int kMaxQualityOfBrokenSet = 2;
 
 // Times and size from an entry's raw metadata.

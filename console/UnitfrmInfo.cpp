@@ -59,7 +59,7 @@ constexpr TableEntry kTextTable[] = {
      "%1 sectors of the volume could not be read. Files and folders that "
      "lay there may be missing from the list or incomplete."},
     {"LabVerygood", "Very good"},
-    {"LabPool", "Pool"},
+    {"LabPool", "Poor"},
     {"LabGood", "Good"},
     {"LabBad", "Bad"},
     {"LabNa", "N/A"},

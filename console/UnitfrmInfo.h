@@ -21,7 +21,7 @@ class TFrmInfo : public QWidget {
   // The current caption of `label` ("LabPause"); empty for an unknown name.
   QString Text(const char* label) const;
 
-  // The quality word of 0..4 ("N/A", "Bad", "Pool", "Good", "Very good");
+  // The quality word of 0..4 ("N/A", "Bad", "Poor", "Good", "Very good");
   // LabNa for any other value.
   QString GetGoodStr(int quality) const;
   // The quality of a file from its free and total clusters (folders: 0).

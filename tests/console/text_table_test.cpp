@@ -102,7 +102,7 @@ class TextTableTest : public QObject {
     QTest::newRow("LabBuildtree")
         << "LabBuildtree" << QString::fromUtf8("Creating directory tree…");
     QTest::newRow("LabPool") << "LabPool"
-                             << "Pool";
+                             << "Poor";
     QTest::newRow("LabNa") << "LabNa"
                            << "N/A";
     QTest::newRow("LabFilestatue") << "LabFilestatue"
@@ -141,7 +141,7 @@ class TextTableTest : public QObject {
     QTest::newRow("-1") << -1 << "N/A";
     QTest::newRow("0") << 0 << "N/A";
     QTest::newRow("1") << 1 << "Bad";
-    QTest::newRow("2") << 2 << "Pool";
+    QTest::newRow("2") << 2 << "Poor";
     QTest::newRow("3") << 3 << "Good";
     QTest::newRow("4") << 4 << "Very good";
     QTest::newRow("5") << 5 << "N/A";
