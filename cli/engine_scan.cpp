@@ -92,6 +92,11 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
   GetLastEngineError(&outcome.errorCode, errorText.slot());
   outcome.errorText = errorText.utf8();
   GetScanDamage(kScanDamageUnreadableSectors, &outcome.unreadableSectors);
+  uint64_t flag = 0;
+  GetScanDamage(kScanDamageBootChecksumMismatch, &flag);
+  outcome.bootChecksumMismatch = flag != 0;
+  GetScanDamage(kScanDamageBackupBootRegionUsed, &flag);
+  outcome.backupBootRegionUsed = flag != 0;
   return outcome;
 }
 

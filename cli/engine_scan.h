@@ -29,6 +29,10 @@ struct ScanOutcome {
   std::string errorText;  // UTF-8
   // Sectors the scan needed but could not read (GetScanDamage).
   uint64_t unreadableSectors = 0;
+  // exFAT: the boot region's checksum did not match; the backup boot
+  // region was used.
+  bool bootChecksumMismatch = false;
+  bool backupBootRegionUsed = false;
 
   bool succeeded() const { return started && !stopped && errorCode == 0; }
 };

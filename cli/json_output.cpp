@@ -79,6 +79,8 @@ void JsonLinesOutput::Summary(const ScanSummary& summary) {
   object["deletedFiles"] = summary.counts.deletedFiles;
   object["items"] = summary.counts.items;
   object["unreadableSectors"] = summary.unreadableSectors;
+  object["bootChecksumMismatch"] = summary.bootChecksumMismatch;
+  object["backupBootRegionUsed"] = summary.backupBootRegionUsed;
   WriteLine(out_, object);
   std::fflush(out_);
 }

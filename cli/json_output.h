@@ -19,7 +19,8 @@ class JsonLinesOutput : public ScanOutput {
   // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|"exFAT"|null,
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,
-  //  "items":…,"unreadableSectors":…}
+  //  "items":…,"unreadableSectors":…,"bootChecksumMismatch":…,
+  //  "backupBootRegionUsed":…} (the last two: exFAT boot regions)
   void Summary(const ScanSummary& summary) override;
 
  private:

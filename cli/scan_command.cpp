@@ -69,6 +69,8 @@ int RunScanCommand(const ScanOptions& options) {
   summary.errorCode = outcome.errorCode;
   summary.errorText = outcome.errorText;
   summary.unreadableSectors = outcome.unreadableSectors;
+  summary.bootChecksumMismatch = outcome.bootChecksumMismatch;
+  summary.backupBootRegionUsed = outcome.backupBootRegionUsed;
   // A stopped scan leaves no results; a failed one may leave what it found
   // before the failure, which is worth showing.
   ResultNode* root = nullptr;

@@ -21,6 +21,8 @@ struct ScanSummary {
   int32_t errorCode = 0;
   std::string errorText;
   uint64_t unreadableSectors = 0;
+  bool bootChecksumMismatch = false;
+  bool backupBootRegionUsed = false;
   WalkCounts counts;
 };
 

@@ -93,6 +93,16 @@ void TextListOutput::Summary(const ScanSummary& summary) {
   if (summary.unreadableSectors != 0) {
     fmt::print(out_, "{}\n", UnreadableSectorsNote(summary.unreadableSectors));
   }
+  if (summary.backupBootRegionUsed) {
+    fmt::print(out_,
+               "the main boot region is damaged; the backup boot region was "
+               "used\n");
+  }
+  if (summary.bootChecksumMismatch) {
+    fmt::print(out_,
+               "the boot region's checksum does not match; its fields were "
+               "checked one by one\n");
+  }
   std::fflush(out_);
 }
 

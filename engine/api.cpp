@@ -144,10 +144,10 @@ uint8_t GetScanDamage(int32_t kind, uint64_t* count) {
   uint64_t value = 0;
   bool known = false;
   Guarded([&] {
-    if (kind == kScanDamageUnreadableSectors) {
-      value = TheEngine().Active().volumeReader().unreadableSectors();
-      known = true;
-    }
+    const std::optional<uint64_t> counted =
+        TheEngine().Active().DamageCount(kind);
+    known = counted.has_value();
+    value = counted.value_or(0);
     return true;
   });
   if (count) *count = value;

@@ -10,6 +10,7 @@
 #include "engine/fat/boot_sector.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/text.h"
+#include "interfaces/undelcore.h"
 
 namespace undel {
 
@@ -334,6 +335,11 @@ void Scanner::Clear() {
 }
 
 void Scanner::ResetVolumeState() { volume_.Close(); }
+
+std::optional<uint64_t> Scanner::DamageCount(int32_t kind) const {
+  if (kind == kScanDamageUnreadableSectors) return volume_.unreadableSectors();
+  return std::nullopt;
+}
 
 bool Scanner::WorkersIdle() const {
   std::lock_guard lock(scannerLock_);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -156,6 +157,11 @@ class Scanner {
   // 1: recovered items get the times their file system recorded.
   uint8_t keepTimes() const;
   void SetKeepTimes(uint8_t value);
+
+  // The count of one kind of damage the last scan met (the
+  // kScanDamage... values of undelcore.h); nullopt for a kind this scanner
+  // does not know. Safe to call while the scan runs.
+  virtual std::optional<uint64_t> DamageCount(int32_t kind) const;
 
   ResultTreeStore& results() { return results_; }
   const ResultTreeStore& results() const { return results_; }

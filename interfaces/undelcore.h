@@ -104,7 +104,14 @@ enum {
   // an image cut short, areas a rescue map marks as not rescued). A sector
   // that failed more than once counts once; what lies beyond the size the
   // volume's boot sector gives is not counted.
-  kScanDamageUnreadableSectors = 1
+  kScanDamageUnreadableSectors = 1,
+  // exFAT: 1 when the boot region's checksum (its sector 11) does not match
+  // the sectors it covers; the scan goes on with the region's fields, each
+  // checked on its own.
+  kScanDamageBootChecksumMismatch = 2,
+  // exFAT: 1 when the main boot region was refused or could not be read and
+  // the backup one (sectors 12 to 23) was used.
+  kScanDamageBackupBootRegionUsed = 3
 };
 // Writes the count of `kind` for the active scanner's last scan (0 after a
 // clear). May be called while the scan runs; the counts only grow. 1, or 0

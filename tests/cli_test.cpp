@@ -310,7 +310,7 @@ TEST_P(CliImageTest, GradesFilesAndFolders) {
   const CliRun run = RunCli({"scan", image_, "--json", "--all"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::map<int, std::string> words = {
-      {0, "N/A"}, {1, "Bad"}, {2, "Pool"}, {3, "Good"}, {4, "Very good"}};
+      {0, "N/A"}, {1, "Bad"}, {2, "Poor"}, {3, "Good"}, {4, "Very good"}};
   for (const auto& [path, shown] : ParseJsonLines(run.out).items) {
     const int quality = shown.at("quality");
     EXPECT_EQ(shown.at("state"), words.at(quality)) << path;
@@ -335,6 +335,8 @@ TEST_P(CliImageTest, EndsWithASummary) {
   EXPECT_EQ(summary.at("errorCode"), 0);
   EXPECT_EQ(summary.at("errorText"), "");
   EXPECT_EQ(summary.at("unreadableSectors"), 0);
+  EXPECT_EQ(summary.at("bootChecksumMismatch"), false);
+  EXPECT_EQ(summary.at("backupBootRegionUsed"), false);
   EXPECT_EQ(summary.at("items"), scan.items.size());
   size_t manifestFiles = 0;
   size_t manifestFolders = 0;

@@ -338,6 +338,12 @@ TEST_F(BuiltVolume, BootChecksumMismatchIsNoFailure) {
   ASSERT_NE(scan.root, nullptr) << scan.errorText;
   EXPECT_EQ(scan.errorCode, 0);
   EXPECT_TRUE(scan.items.contains("kept.txt"));
+  // The mismatch is reported beside the results.
+  uint64_t count = 0;
+  EXPECT_EQ(GetScanDamage(kScanDamageBootChecksumMismatch, &count), 1);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(GetScanDamage(kScanDamageBackupBootRegionUsed, &count), 1);
+  EXPECT_EQ(count, 0u);
 }
 
 TEST_F(BuiltVolume, DamagedMainBootSectorFallsBackToTheBackup) {
@@ -356,6 +362,16 @@ TEST_F(BuiltVolume, DamagedMainBootSectorFallsBackToTheBackup) {
   const Scan scan = RunScan(image_);
   ASSERT_NE(scan.root, nullptr) << scan.errorText;
   EXPECT_TRUE(scan.items.contains("kept.txt"));
+  uint64_t count = 0;
+  EXPECT_EQ(GetScanDamage(kScanDamageBackupBootRegionUsed, &count), 1);
+  EXPECT_EQ(count, 1u);
+  // A whole boot region reports neither.
+  volume.WriteTo(image_);
+  ASSERT_NE(RunScan(image_).root, nullptr);
+  EXPECT_EQ(GetScanDamage(kScanDamageBackupBootRegionUsed, &count), 1);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(GetScanDamage(kScanDamageBootChecksumMismatch, &count), 1);
+  EXPECT_EQ(count, 0u);
 }
 
 struct BootCase {

@@ -5,6 +5,7 @@
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/deep_scan.h"
 #include "engine/unreadable_grading.h"
+#include "interfaces/undelcore.h"
 
 namespace undel::fat {
 
@@ -94,10 +95,10 @@ bool FatScanner::RunExfatScan() {
 }
 
 void FatScanner::FinishResults() {
-  ResultNode* unknownFolder =
-      exfatScan_ != nullptr ? exfatScan_->unknownFolder()
-      : walk_ != nullptr    ? walk_->unknownFolder()
-                            : nullptr;
+  ResultNode* unknownFolder = exfatScan_ != nullptr
+                                  ? exfatScan_->unknownFolder()
+                              : walk_ != nullptr ? walk_->unknownFolder()
+                                                 : nullptr;
   if (unknownFolder != nullptr && unknownFolder->childCount == 0) {
     unknownFolder->isListed = 0;
   }
@@ -106,13 +107,23 @@ void FatScanner::FinishResults() {
           ? ClusterLayout{exfatGeometry_.clusterBytes(), 2,
                           exfatGeometry_.heapOffset
                               << exfatGeometry_.bytesPerSectorShift}
-          : ClusterLayout{geometry_.clusterBytes(), 2,
-                          uint64_t{geometry_.firstDataSector} *
-                              geometry_.bytesPerSector};
+          : ClusterLayout{
+                geometry_.clusterBytes(), 2,
+                uint64_t{geometry_.firstDataSector} * geometry_.bytesPerSector};
   LowerGradesForUnreadable(results(), volume(), layout);
 }
 
+std::optional<uint64_t> FatScanner::DamageCount(int32_t kind) const {
+  if (kind == kScanDamageBootChecksumMismatch) {
+    return exfatBootChecksumMatches_ ? 0 : 1;
+  }
+  if (kind == kScanDamageBackupBootRegionUsed) return exfatUsedBackup_ ? 1 : 0;
+  return Scanner::DamageCount(kind);
+}
+
 void FatScanner::ResetVolumeState() {
+  exfatBootChecksumMatches_ = true;
+  exfatUsedBackup_ = false;
   walk_.reset();
   exfatScan_.reset();
   tables_.Release();

@@ -6,8 +6,10 @@
 #define UNDELEX_ENGINE_FAT_FAT_SCANNER_H_
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/exfat/boot_region.h"
@@ -35,6 +37,7 @@ class FatScanner final : public Scanner {
   const exfat::ExfatGeometry& exfatGeometry() const { return exfatGeometry_; }
   bool exfatBootChecksumMatches() const { return exfatBootChecksumMatches_; }
   bool exfatUsedBackupBootRegion() const { return exfatUsedBackup_; }
+  std::optional<uint64_t> DamageCount(int32_t kind) const override;
 
  protected:
   bool RunScan() override;
@@ -70,8 +73,9 @@ class FatScanner final : public Scanner {
 
   std::array<std::byte, kBootSectorSize> bootSector_{};
   exfat::ExfatGeometry exfatGeometry_;
-  bool exfatBootChecksumMatches_ = false;
-  bool exfatUsedBackup_ = false;
+  // Set by the scan worker, read by callers while it runs.
+  std::atomic<bool> exfatBootChecksumMatches_{true};
+  std::atomic<bool> exfatUsedBackup_{false};
   std::unique_ptr<exfat::ExfatScan> exfatScan_;
   FatGeometry geometry_;
   ClusterTables tables_;
