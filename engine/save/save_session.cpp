@@ -212,7 +212,10 @@ bool SaveSession::NoteFailed(const ResultNode& file) {
 }
 
 void SaveSession::NoteBranchFailed(const ResultNode& folder) {
-  std::vector<const ResultNode*> pending{folder.firstChild};
+  // The links are fields of byte-packed records: each is copied out before
+  // it is used (a reference to one would be misaligned).
+  const ResultNode* first = folder.firstChild;
+  std::vector<const ResultNode*> pending{first};
   while (!pending.empty()) {
     const ResultNode* node = pending.back();
     pending.pop_back();
@@ -220,7 +223,8 @@ void SaveSession::NoteBranchFailed(const ResultNode& folder) {
       if (!node->isDirectory) {
         if (FileQualifies(*node)) NoteFailed(*node);
       } else if (FolderQualifies(*node) && node->hasChildren) {
-        pending.push_back(node->firstChild);
+        const ResultNode* child = node->firstChild;
+        pending.push_back(child);
       }
     }
   }
