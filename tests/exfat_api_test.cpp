@@ -297,7 +297,7 @@ class BuiltVolume : public ::testing::Test {
 TEST_F(BuiltVolume, SizeAboveFourGiBAndOffsetWestOfUtc) {
   constexpr uint64_t kFiveGiB = uint64_t{5} << 30;
   ExfatVolumeBuilder volume(11, 5200);
-  ExfatSetSpec big;
+  ExfatSetLayout big;
   big.name = u"big video.mp4";
   big.firstCluster = 4;
   big.dataLength = kFiveGiB + 123;
@@ -328,10 +328,10 @@ TEST_F(BuiltVolume, SizeAboveFourGiBAndOffsetWestOfUtc) {
 
 TEST_F(BuiltVolume, BootChecksumMismatchIsNoFailure) {
   ExfatVolumeBuilder volume(3, 600);
-  ExfatSetSpec file{.name = u"kept.txt",
-                    .firstCluster = 4,
-                    .dataLength = 10,
-                    .validDataLength = 10};
+  ExfatSetLayout file{.name = u"kept.txt",
+                      .firstCluster = 4,
+                      .dataLength = 10,
+                      .validDataLength = 10};
   volume.AddSet(file);
   volume.WriteTo(image_, /*checksumOk=*/false);
   const Scan scan = RunScan(image_);
@@ -348,10 +348,10 @@ TEST_F(BuiltVolume, BootChecksumMismatchIsNoFailure) {
 
 TEST_F(BuiltVolume, DamagedMainBootSectorFallsBackToTheBackup) {
   ExfatVolumeBuilder volume(3, 600);
-  ExfatSetSpec file{.name = u"kept.txt",
-                    .firstCluster = 4,
-                    .dataLength = 10,
-                    .validDataLength = 10};
+  ExfatSetLayout file{.name = u"kept.txt",
+                      .firstCluster = 4,
+                      .dataLength = 10,
+                      .validDataLength = 10};
   volume.AddSet(file);
   volume.WriteTo(image_);
   // The main boot sector's sector shift becomes 13: out of range.
@@ -421,11 +421,11 @@ TEST_F(BuiltVolume, LoopingChainEndsAsBroken) {
   volume.SetFat(5, 6);
   volume.SetFat(6, 5);
   volume.MarkUsed(5, 2);
-  ExfatSetSpec file{.name = u"looping.bin",
-                    .firstCluster = 5,
-                    .dataLength = 4 * 4096,
-                    .validDataLength = 4 * 4096,
-                    .flags = kXsAllocationPossible};
+  ExfatSetLayout file{.name = u"looping.bin",
+                      .firstCluster = 5,
+                      .dataLength = 4 * 4096,
+                      .validDataLength = 4 * 4096,
+                      .flags = kXsAllocationPossible};
   volume.AddSet(file);
   volume.WriteTo(image_);
   const Scan scan = RunScan(image_);
@@ -439,11 +439,11 @@ TEST_F(BuiltVolume, LoopingChainEndsAsBroken) {
 // units there; the set checksum still covers what was written.
 TEST_F(BuiltVolume, NameLengthBeyondItsEntriesIsCut) {
   ExfatVolumeBuilder volume(3, 600);
-  ExfatSetSpec file{.name = u"short.txt",
-                    .firstCluster = 4,
-                    .dataLength = 10,
-                    .validDataLength = 10,
-                    .nameLengthOverride = 200};
+  ExfatSetLayout file{.name = u"short.txt",
+                      .firstCluster = 4,
+                      .dataLength = 10,
+                      .validDataLength = 10,
+                      .nameLengthOverride = 200};
   volume.AddSet(file);
   volume.WriteTo(image_);
   const Scan scan = RunScan(image_);
@@ -466,10 +466,10 @@ TEST_F(BuiltVolume, SecondaryCountBeyondTheClusterIsCut) {
     unused[1] = 0;
     root.insert(root.end(), unused.begin(), unused.end());
   }
-  ExfatSetSpec file{.name = u"cut.txt",
-                    .firstCluster = 4,
-                    .dataLength = 10,
-                    .validDataLength = 10};
+  ExfatSetLayout file{.name = u"cut.txt",
+                      .firstCluster = 4,
+                      .dataLength = 10,
+                      .validDataLength = 10};
   const size_t at = volume.AddSet(file);
   root[at + kXfSecondaryCount] = 18;
   volume.WriteTo(image_);
@@ -484,10 +484,10 @@ TEST_F(BuiltVolume, SecondaryCountBeyondTheClusterIsCut) {
 // outside the heap) is pieces of something else: it is not listed.
 TEST_F(BuiltVolume, ChecksumFailingImplausibleSetIsDropped) {
   ExfatVolumeBuilder volume(3, 600);
-  ExfatSetSpec file{.name = u"junk.bin",
-                    .firstCluster = 9999,
-                    .dataLength = 10,
-                    .validDataLength = 10};
+  ExfatSetLayout file{.name = u"junk.bin",
+                      .firstCluster = 9999,
+                      .dataLength = 10,
+                      .validDataLength = 10};
   const size_t at = volume.AddSet(file);
   volume.root()[at + kXfSetChecksum] ^= 0xFF;
   volume.WriteTo(image_);
@@ -500,11 +500,11 @@ TEST_F(BuiltVolume, ChecksumFailingImplausibleSetIsDropped) {
 // hold.
 TEST_F(BuiltVolume, BytesPastValidDataLengthAreSavedAsZeros) {
   ExfatVolumeBuilder volume(3, 600);
-  ExfatSetSpec file{.name = u"partly.bin",
-                    .firstCluster = 4,
-                    .dataLength = 6000,
-                    .validDataLength = 100,
-                    .deleted = true};
+  ExfatSetLayout file{.name = u"partly.bin",
+                      .firstCluster = 4,
+                      .dataLength = 6000,
+                      .validDataLength = 100,
+                      .deleted = true};
   volume.AddSet(file);
   volume.PutBytes(volume.ClusterOffset(4), std::vector<uint8_t>(8192, 0xAB));
   volume.WriteTo(image_);

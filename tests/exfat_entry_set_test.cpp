@@ -13,14 +13,14 @@ namespace {
 
 using namespace undel::exfat;
 using undel::testing::ExfatOffset;
-using undel::testing::ExfatSetSpec;
+using undel::testing::ExfatSetLayout;
 using undel::testing::ExfatStamp;
 using undel::testing::ExfatVolumeBuilder;
 
 // The bytes of one set as the builder lays it out in a root directory.
-std::vector<uint8_t> SetBytes(const ExfatSetSpec& spec) {
+std::vector<uint8_t> SetBytes(const ExfatSetLayout& layout) {
   ExfatVolumeBuilder volume(3, 600);
-  const size_t at = volume.AddSet(spec);
+  const size_t at = volume.AddSet(layout);
   return std::vector<uint8_t>(volume.root().begin() + at, volume.root().end());
 }
 
@@ -28,11 +28,11 @@ EntrySetResult Decode(const std::vector<uint8_t>& bytes) {
   return DecodeEntrySet(std::as_bytes(std::span(bytes)));
 }
 
-ExfatSetSpec File(std::u16string name) {
-  return ExfatSetSpec{.name = std::move(name),
-                      .firstCluster = 4,
-                      .dataLength = 100,
-                      .validDataLength = 100};
+ExfatSetLayout File(std::u16string name) {
+  return ExfatSetLayout{.name = std::move(name),
+                        .firstCluster = 4,
+                        .dataLength = 100,
+                        .validDataLength = 100};
 }
 
 TEST(ExfatEntrySet, LiveSetDecodesWithItsChecksum) {
@@ -47,9 +47,9 @@ TEST(ExfatEntrySet, LiveSetDecodesWithItsChecksum) {
 // A deleted set's types lost their in-use bit after the checksum was
 // written: the checksum is taken with the bit set again.
 TEST(ExfatEntrySet, DeletedSetChecksumStillMatches) {
-  ExfatSetSpec spec = File(u"gone.txt");
-  spec.deleted = true;
-  const EntrySetResult result = Decode(SetBytes(spec));
+  ExfatSetLayout layout = File(u"gone.txt");
+  layout.deleted = true;
+  const EntrySetResult result = Decode(SetBytes(layout));
   ASSERT_EQ(result.kind, EntrySetResult::Kind::kParsed);
   EXPECT_TRUE(result.set.deleted);
   EXPECT_TRUE(result.set.checksumMatches);
@@ -65,9 +65,9 @@ TEST(ExfatEntrySet, NameOf255UnitsTakesSeventeenEntries) {
 }
 
 TEST(ExfatEntrySet, ValidDataLengthAboveTheSizeIsCutToIt) {
-  ExfatSetSpec spec = File(u"a.bin");
-  spec.validDataLength = 5000;
-  const EntrySetResult result = Decode(SetBytes(spec));
+  ExfatSetLayout layout = File(u"a.bin");
+  layout.validDataLength = 5000;
+  const EntrySetResult result = Decode(SetBytes(layout));
   ASSERT_EQ(result.kind, EntrySetResult::Kind::kParsed);
   EXPECT_EQ(result.set.validDataLength, 100u);
 }

@@ -63,7 +63,7 @@ constexpr uint8_t ExfatOffset(int minutes) {
 }
 
 // One file or folder entry set to put in the root.
-struct ExfatSetSpec {
+struct ExfatSetLayout {
   std::u16string name;
   uint64_t firstCluster = 0;
   uint64_t dataLength = 0;
@@ -125,29 +125,29 @@ class ExfatVolumeBuilder {
   }
   // Puts a set into the root; returns the byte offset of its File entry in
   // the root directory.
-  size_t AddSet(const ExfatSetSpec& spec) {
-    const size_t nameEntries = (spec.name.size() + 14) / 15;
+  size_t AddSet(const ExfatSetLayout& layout) {
+    const size_t nameEntries = (layout.name.size() + 14) / 15;
     std::vector<uint8_t> set((2 + nameEntries) * 32, 0);
     set[0] = 0x85;
     set[kXfSecondaryCount] = uint8_t(1 + nameEntries);
-    Put(set, kXfAttributes, spec.folder ? 0x10 : 0x20, 2);
-    Put(set, kXfModifyStamp, spec.modified, 4);
-    set[kXfModifyUtcOffset] = spec.modifiedOffset;
+    Put(set, kXfAttributes, layout.folder ? 0x10 : 0x20, 2);
+    Put(set, kXfModifyStamp, layout.modified, 4);
+    set[kXfModifyUtcOffset] = layout.modifiedOffset;
     set[32] = 0xC0;
-    set[32 + kXsFlags] = spec.flags;
+    set[32 + kXsFlags] = layout.flags;
     set[32 + kXsNameLength] =
-        uint8_t(spec.nameLengthOverride >= 0 ? spec.nameLengthOverride
-                                             : spec.name.size());
-    Put(set, 32 + kXsValidDataLength, spec.validDataLength, 8);
-    Put(set, 32 + kXsFirstCluster, spec.firstCluster, 4);
-    Put(set, 32 + kXsDataLength, spec.dataLength, 8);
-    for (size_t i = 0; i < spec.name.size(); ++i) {
+        uint8_t(layout.nameLengthOverride >= 0 ? layout.nameLengthOverride
+                                               : layout.name.size());
+    Put(set, 32 + kXsValidDataLength, layout.validDataLength, 8);
+    Put(set, 32 + kXsFirstCluster, layout.firstCluster, 4);
+    Put(set, 32 + kXsDataLength, layout.dataLength, 8);
+    for (size_t i = 0; i < layout.name.size(); ++i) {
       const size_t entry = 2 + i / 15;
       set[entry * 32] = 0xC1;
-      Put(set, entry * 32 + 2 + 2 * (i % 15), spec.name[i], 2);
+      Put(set, entry * 32 + 2 + 2 * (i % 15), layout.name[i], 2);
     }
     Put(set, kXfSetChecksum, SetChecksum(set), 2);
-    if (spec.deleted) {
+    if (layout.deleted) {
       for (size_t e = 0; e < set.size(); e += 32) set[e] &= 0x7F;
     }
     const size_t at = root_.size();
