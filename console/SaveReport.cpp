@@ -2,17 +2,11 @@
 
 #include <vector>
 
+#include "console/ListRows.h"
 #include "console/UnitfrmInfo.h"
 #include "interfaces/undelcore.h"
 
 namespace {
-
-QString NameOf(const ResultNode* node) {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetDictionaryName(node->entry, &text);
-  return QString::fromUtf16(buffer);
-}
 
 // The node's path below the tree's top level (the scanned volume's root is
 // not part of it), as the result page shows it.
@@ -24,7 +18,7 @@ QString ListedPath(const ResultNode* node) {
   }
   QStringList parts;
   for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-    parts.append(NameOf(*at));
+    parts.append(FoundItemName(**at));
   }
   return parts.join(QLatin1Char('/'));
 }
