@@ -31,7 +31,9 @@ std::string GroupThousands(std::string number, std::string_view separator) {
 
 std::string FormatSize(uint64_t bytes, bool kilobyteMinimum,
                        std::string_view thousandsSeparator) {
-  if (!kilobyteMinimum && bytes < 1024) return fmt::format("{} bytes", bytes);
+  if (!kilobyteMinimum && bytes < 1024) {
+    return fmt::format("{} {}", bytes, bytes == 1 ? "byte" : "bytes");
+  }
   double value = static_cast<double>(bytes) / 1024.0;
   size_t unit = 0;
   while (unit + 1 < kUnits.size() && value / 1024.0 >= 1.0) {

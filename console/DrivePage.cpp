@@ -6,14 +6,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <cstdio>
 
 #include "console/DriveList.h"
 #include "console/DriverInfo.h"
 #include "console/LinkLabel.h"
+#include "console/RememberedFolders.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmRes.h"
 #include "interfaces/aidmate.h"
@@ -105,6 +108,13 @@ DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
                                 kLinkColour, true, kLinkHoverColour);
   lnkOpenImage_->setObjectName(QStringLiteral("lnkOpenImage"));
   lnkOpenImage_->SetOnClick([this] { lnkOpenImageClick(); });
+  lnkOpenImage_->setToolTip(
+      QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText));
+  // Ctrl+O opens an image while the drive page shows.
+  auto* openImage = new QShortcut(QKeySequence::Open, this);
+  openImage->setObjectName(QStringLiteral("openImageShortcut"));
+  connect(openImage, &QShortcut::activated, this,
+          [this] { lnkOpenImageClick(); });
 
   // The ddrescue map of an image says which of its bytes were never read.
   Image9_ = new QLabel(this);
@@ -295,9 +305,11 @@ QString DrivePage::SelectedVolumePath() const {
 void DrivePage::LwvclUrllabel1Click() { RefreshDriver(); }
 
 void DrivePage::lnkOpenImageClick() {
+  // The dialog opens where the last image came from.
   const QString path = QFileDialog::getOpenFileName(
-      window(), lnkOpenImage_->text().remove(QChar(u'…')));
+      window(), lnkOpenImage_->text().remove(QChar(u'…')), LastImageFolder());
   if (path.isEmpty()) return;
+  RememberImageFolder(QFileInfo(path).absolutePath());
   AddImageRow(path);
 }
 

@@ -9,6 +9,9 @@
 #include "console/Application.h"
 #include "console/GlobalLocal.h"
 #include "console/Main.h"
+#include "console/RememberedFolders.h"
+#include "console/ResultPage.h"
+#include "console/SearchPage.h"
 #include "console/UnitfrmInfo.h"
 #include "console/frmRecovery.h"
 #include "interfaces/aidmate.h"
@@ -16,15 +19,32 @@
 
 namespace {
 
-// The system's folder dialog, folders only, starting on the desktop (the
-// home folder where there is none); empty when cancelled.
+// The system's folder dialog, folders only, starting in the last target
+// folder (else on the desktop, else in the home folder); new folders can be
+// made in it, since a recovery usually wants a fresh one. Empty when
+// cancelled.
 QString ChooseTargetFolder(QWidget* owner) {
-  QString start =
-      QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  QString start = LastTargetFolder();
+  if (start.isEmpty()) {
+    start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  }
   if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
-  return QFileDialog::getExistingDirectory(
-      owner, Caption("LabSelectfolder"), start,
-      QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+  return QFileDialog::getExistingDirectory(owner, Caption("LabSelectfolder"),
+                                           start, QFileDialog::ShowDirsOnly);
+}
+
+// Whether the request of `mode` (1 the tree's ticks, 2 the search list's)
+// has anything to save; without a tick the user is told how to tick
+// instead of being asked for a folder that would receive nothing.
+bool AnythingTicked(TfrmMain* owner, int mode) {
+  const bool ticked = mode == 2 ? owner->searchPage()->AnyRowTicked()
+                                : owner->resultPage()->AnyFolderTicked();
+  if (!ticked) {
+    g_AidmateDLL_MessageBox(owner, Caption("LabNothingTicked"),
+                            Caption("LabMessagetitle"),
+                            kMbOk | kMbIconInformation);
+  }
+  return ticked;
 }
 
 // Whether the target's volume has room for what the request saves: the
@@ -61,6 +81,7 @@ void RecoverInto(TfrmMain* owner, QString target, bool single) {
                             kMbOk | kMbIconWarning);
     return;
   }
+  RememberTargetFolder(target);
   if (!target.endsWith(QLatin1Char('/'))) target += QLatin1Char('/');
   state.saveState = 1;
   state.saveStopped = false;
@@ -79,11 +100,13 @@ void RecoverInto(TfrmMain* owner, QString target, bool single) {
 
 void TfrmMain::RecoverFolder(int mode) {
   TheConsoleState().saveMode = mode;
+  if (!AnythingTicked(this, mode)) return;
   RecoverInto(this, ChooseTargetFolder(this), false);
 }
 
 void TfrmMain::RecoverFolderInto(int mode, const QString& target) {
   TheConsoleState().saveMode = mode;
+  if (!AnythingTicked(this, mode)) return;
   RecoverInto(this, target, false);
 }
 

@@ -141,8 +141,15 @@ void TfrmMain::ReportScanEnd() {
     if (!text.isEmpty()) text += QStringLiteral("#13#10#13#10");
     text += Caption("LabUnreadableSectors").arg(unreadable);
   }
-  if (text.isEmpty()) return;
-  ShowMessage(this, text, kMbOk | (found ? kMbIconWarning : kMbIconError));
+  if (!text.isEmpty()) {
+    ShowMessage(this, text, kMbOk | (found ? kMbIconWarning : kMbIconError));
+    return;
+  }
+  // A Quick Scan that found nothing deleted (a volume formatted since)
+  // would leave an empty page: the user is pointed at the deeper scans.
+  if (!TheConsoleState().scanDeep && !panResult_->HoldsDeletedItems()) {
+    ShowMessage(this, Caption("LabNothingFound"), kMbOk | kMbIconInformation);
+  }
 }
 
 void TfrmMain::ShowScanStopped() { panResult_->ClearResults(); }

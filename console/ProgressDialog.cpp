@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "console/GlobalLocal.h"
 #include "console/PublicFunc.h"
@@ -78,6 +79,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, const QString& objectName,
   XProcessBar1_->setValue(0);
   LabLevel_ =
       MakeLabel(Panel1_, "LabLevel", QString(), QRect(11, 116, 487, 18));
+  LabTime_ = MakeLabel(Panel1_, "LabTime", QString(), QRect(11, 142, 272, 18));
 
   btnP_ = new QPushButton(Panel1_);
   btnP_->setObjectName(QStringLiteral("btnP"));
@@ -102,6 +104,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, const QString& objectName,
   const Skin& skin = SkinOfState(TheConsoleState().skinState);
   ApplySkinStyleSheet(this, skin.skinCode, skin.window);
   animationFrame_ = 1;
+  wall_.start();
 }
 
 void ProgressDialog::ChangeSkin(int skinCode, const QColor& windowColour) {
@@ -129,9 +132,46 @@ void ProgressDialog::ResetForShow() {
   LabFindfile_->setText(QStringLiteral("0"));
   LabFindfolder_->setText(QStringLiteral("0"));
   LabFindtotal_->clear();
+  LabTime_->clear();
+  clock_ = RunClock{};
+  showsPaused_ = false;
+  lastFraction_ = 0;
+  phaseText_.clear();
   if (FrmResource() != nullptr) {
     Image1_->setPixmap(FrmResource()->AnimationFrame(0));
   }
+}
+
+void ProgressDialog::StartClock() {
+  clock_.Start(wall_.elapsed());
+  // Pause pressed before the worker existed: the clock waits too.
+  if (showsPaused_) clock_.Pause(wall_.elapsed());
+  ShowTime();
+}
+
+void ProgressDialog::ShowPhase(const QString& text) {
+  if (text != phaseText_ && clock_.started()) {
+    clock_.NewPhase(wall_.elapsed(), lastFraction_);
+  }
+  phaseText_ = text;
+  LabLevel_->setText(showsPaused_ ? Caption("LabPaused") : text);
+}
+
+void ProgressDialog::EndPauseForStop() {
+  showsPaused_ = false;
+  clock_.Resume(wall_.elapsed());
+  ShowPhase(phaseText_);
+}
+
+void ProgressDialog::ShowTime() {
+  if (!clock_.started()) return;
+  const int64_t now = wall_.elapsed();
+  QString text = Caption("LabElapsed").arg(DurationText(clock_.RunningMs(now)));
+  if (const auto left = clock_.RemainingMs(now, lastFraction_)) {
+    text +=
+        QStringLiteral(" · ") + Caption("LabTimeLeft").arg(DurationText(*left));
+  }
+  LabTime_->setText(text);
 }
 
 void ProgressDialog::AnimateChange() {
@@ -153,11 +193,17 @@ void ProgressDialog::SwitchPause(int& workerState, uint8_t (*pause)(),
                                  uint8_t (*resume)()) {
   if (workerState == 1) {
     workerState = 2;
+    showsPaused_ = true;
+    clock_.Pause(wall_.elapsed());
+    ShowPhase(phaseText_);
     ShowPauseButton(true);
     btnP_->repaint();
     pause();
   } else if (workerState == 2) {
     workerState = 1;
+    showsPaused_ = false;
+    clock_.Resume(wall_.elapsed());
+    ShowPhase(phaseText_);
     ShowPauseButton(false);
     btnP_->repaint();
     resume();
@@ -168,6 +214,11 @@ void ProgressDialog::ShowReading(uint64_t position, uint64_t end,
                                  uint64_t files, uint64_t folders,
                                  const char16_t* name) {
   XProcessBar1_->setValue(ProgressOf(position, end));
+  if (end > 0) {
+    lastFraction_ =
+        static_cast<double>(std::min(position, end)) / static_cast<double>(end);
+  }
+  ShowTime();
   LabFindfile_->setText(QString::number(files));
   LabFindfolder_->setText(QString::number(folders));
   LabFindtotal_->setText(QString::fromUtf16(name));

@@ -1,14 +1,19 @@
 // What the scan dialog and the recovery dialog share: a borderless
 // 521 × 185 dialog framed in the skin's colours, with the animation, three
-// rows of counts, the progress bar, the phase label, Pause/Continue and
-// Stop, a 200 ms animation timer and a 100 ms one-shot start timer, dragging
-// by the background, and the wait between two polls of the engine.
+// rows of counts, the progress bar, the phase label, the time run and an
+// estimate of the time left, Pause/Continue and Stop, a 200 ms animation timer
+// and a 100 ms one-shot start timer, dragging by the background, and the wait
+// between two polls of the engine.
 #ifndef UNDELEX_CONSOLE_PROGRESSDIALOG_H_
 #define UNDELEX_CONSOLE_PROGRESSDIALOG_H_
 
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
 #include <cstdint>
+
+#include "console/RunClock.h"
 
 class QLabel;
 class QProgressBar;
@@ -52,8 +57,17 @@ class ProgressDialog : public QDialog {
   virtual void Timer2Timer() = 0;
 
   // FormShow's common part: animation frame 1, progress 0, Pause shown,
-  // placed over the main window, the counts "0" and the name empty.
+  // placed over the main window, the counts "0", the name and the time
+  // empty.
   void ResetForShow();
+  // The worker has started: the time run counts from now.
+  void StartClock();
+  // The phase label shows `text`, or "Paused" while the worker is paused
+  // (then `text` comes back with Continue). A new text starts a new
+  // estimate of the time left.
+  void ShowPhase(const QString& text);
+  // Stop was pressed: a pause ends, since the worker is winding down.
+  void EndPauseForStop();
   // Shows the next animation frame (1..8, wrapping).
   void AnimateChange();
   // btnP shows Continue with its picture when `paused`, else Pause.
@@ -62,7 +76,8 @@ class ProgressDialog : public QDialog {
   // 1 running, 2 paused): the button changes first and is repainted, then
   // the engine is told. Nothing while idle.
   void SwitchPause(int& workerState, uint8_t (*pause)(), uint8_t (*resume)());
-  // One reading of the engine: the bar, the counts and the item's name.
+  // One reading of the engine: the bar, the counts, the item's name, and
+  // the time run with the estimate of what is left.
   void ShowReading(uint64_t position, uint64_t end, uint64_t files,
                    uint64_t folders, const char16_t* name);
   // Waits one poll interval while the user interface goes on: the buttons,
@@ -84,13 +99,21 @@ class ProgressDialog : public QDialog {
   QLabel* LabFindtotal_;
   QProgressBar* XProcessBar1_;
   QLabel* LabLevel_;
+  QLabel* LabTime_;
   QPushButton* btnP_;
   QPushButton* btnStop_;
   QTimer* Timer1_;
   QTimer* Timer2_;
 
  private:
+  void ShowTime();
+
   int animationFrame_ = 1;  // 1..8
+  QElapsedTimer wall_;
+  RunClock clock_;
+  QString phaseText_;
+  bool showsPaused_ = false;
+  double lastFraction_ = 0;
 };
 
 #endif  // UNDELEX_CONSOLE_PROGRESSDIALOG_H_

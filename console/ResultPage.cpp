@@ -20,6 +20,7 @@
 #include "console/FirstRun.h"
 #include "console/FolderListFill.h"
 #include "console/FolderListModel.h"
+#include "console/FolderTree.h"
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/NodeRules.h"
@@ -102,6 +103,7 @@ void ResultPage::BuildLayout() {
       treePalette.color(QPalette::Active, QPalette::HighlightedText));
   LwVclTreeView1_->setPalette(treePalette);
   LwVclTreeView1_->viewport()->installEventFilter(this);
+  LwVclTreeView1_->installEventFilter(this);
   connect(LwVclTreeView1_, &QTreeWidget::itemSelectionChanged, this,
           &ResultPage::LwVclTreeView1Change);
 
@@ -118,6 +120,7 @@ void ResultPage::BuildLayout() {
   LwVclListView1_->setColumnWidth(FolderListModel::kColumnFirstCluster,
                                   kFirstClusterWidth);
   LwVclListView1_->viewport()->installEventFilter(this);
+  LwVclListView1_->installEventFilter(this);
   connect(LwVclListCheckbox1_, &QHeaderView::sectionClicked, this,
           &ResultPage::LwVclListView1ColumnClick);
   connect(LwVclListCheckbox1_, &HeaderCheckBox::Lwclick, this,
@@ -215,6 +218,28 @@ void ResultPage::ShowScanResults() {
   ClearTree();
   RebuildTree();
   ShowFirstFolder();
+  // The keyboard starts in the tree: arrows move, Space ticks.
+  LwVclTreeView1_->setFocus();
+}
+
+bool ResultPage::AnyFolderTicked() const {
+  // A tick anywhere below shows in its top-level folder as partly ticked.
+  for (int i = 0; i < LwVclTreeView1_->topLevelItemCount(); ++i) {
+    ResultNode* node = NodeOf(LwVclTreeView1_->topLevelItem(i));
+    uint8_t tick = kUnticked;
+    if (node != nullptr && GetnSelect(node, &tick) != 0 && tick != kUnticked) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ResultPage::HoldsDeletedItems() const {
+  for (int i = 0; i < LwVclTreeView1_->topLevelItemCount(); ++i) {
+    const ResultNode* node = NodeOf(LwVclTreeView1_->topLevelItem(i));
+    if (node != nullptr && node->holdsDeleted != 0) return true;
+  }
+  return false;
 }
 
 void ResultPage::RefreshTexts() {
@@ -311,10 +336,12 @@ void ResultPage::ResetSortColumns() {
 
 void ResultPage::SetHeaderFromSelectedFolder() {
   const ResultNode* node = NodeOf(SelectedTreeItem());
-  LwVclListCheckbox1_->SetState(node != nullptr ? HeaderStateOfTick(node->tick)
-                                                : kHeaderUnticked);
-  LwVclListCheckbox1_->SetCheckEnabled(node != nullptr &&
-                                       node->holdsDeleted != 0);
+  // A folder without deleted items has nothing to tick: its box shows
+  // empty, not the engine's default tick.
+  const bool tickable = node != nullptr && node->holdsDeleted != 0;
+  LwVclListCheckbox1_->SetState(tickable ? HeaderStateOfTick(node->tick)
+                                         : kHeaderUnticked);
+  LwVclListCheckbox1_->SetCheckEnabled(tickable);
 }
 
 void ResultPage::FillListview(QTreeWidgetItem* folder) {

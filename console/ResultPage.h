@@ -19,6 +19,7 @@ class HeaderCheckBox;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -51,6 +52,10 @@ class ResultPage : public QWidget {
   // After a language change: the column captions, and the folder list
   // refilled from the selected folder so that its words are read again.
   void RefreshTexts();
+  // Whether anything in the tree is ticked (its Recover saves something).
+  bool AnyFolderTicked() const;
+  // Whether the tree holds any deleted item.
+  bool HoldsDeletedItems() const;
 
   // Adds the shown folders of the chain at `first` to the tree (see
   // FolderTree.h), with the tree disabled and not repainted meanwhile.
@@ -106,7 +111,15 @@ class ResultPage : public QWidget {
   void SetColumnCaptions();
   void ShowTipDialog();
 
-  // Event handlers.
+  // Ticking an item as its state icon's click does; the folder list then
+  // shows the tree's selected folder.
+  void ToggleTreeTick(QTreeWidgetItem* item);
+  void ToggleListTick(int row);
+  void ShowSelectedFolder();
+
+  // Event handlers. The keyboard: Space ticks the current item, Enter
+  // opens a folder (expands it in the tree, steps into it in the list).
+  bool KeyPressed(QObject* view, QKeyEvent* event);
   bool LwVclTreeView1MouseDown(QMouseEvent* event);
   bool LwVclTreeView1MouseUp(QMouseEvent* event);
   void LwVclTreeView1Change();

@@ -1,7 +1,9 @@
-// The result page's mouse work: ticking through the state icons of the tree
-// and the folder list, stepping into folders by double click, and the
-// context menu with its Check and Uncheck commands.
+// The result page's mouse and keyboard work: ticking through the state
+// icons of the tree and the folder list (or Space), stepping into folders
+// by double click (or Enter), and the context menu with its Check and
+// Uncheck commands.
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeView>
@@ -28,6 +30,15 @@ constexpr int64_t kDeletedFileIcon = 0;
 }  // namespace
 
 bool ResultPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      (watched == LwVclTreeView1_ || watched == LwVclListView1_)) {
+    return KeyPressed(watched, static_cast<QKeyEvent*>(event));
+  }
+  if (watched == LwVclTreeView1_ && event->type() == QEvent::KeyRelease) {
+    // Arrow keys move the selection: the list follows, as after a click.
+    ShowSelectedFolder();
+    return false;
+  }
   if (watched == LwVclTreeView1_->viewport()) {
     if (IsMousePress(event)) {
       return LwVclTreeView1MouseDown(static_cast<QMouseEvent*>(event));
@@ -48,6 +59,41 @@ bool ResultPage::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---- Keyboard ---------------------------------------------------------------
+
+bool ResultPage::KeyPressed(QObject* view, QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return false;
+  const bool space = event->key() == Qt::Key_Space;
+  const bool enter =
+      event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (view == LwVclTreeView1_) {
+    QTreeWidgetItem* item = LwVclTreeView1_->currentItem();
+    if (item == nullptr) return false;
+    if (space) {
+      ToggleTreeTick(item);
+      return true;
+    }
+    if (enter) {
+      item->setExpanded(!item->isExpanded());
+      return true;
+    }
+    return false;
+  }
+  const QModelIndex current = LwVclListView1_->currentIndex();
+  if (!current.isValid()) return false;
+  if (space) {
+    ToggleListTick(current.row());
+    SetHeaderFromSelectedFolder();
+    return true;
+  }
+  if (enter) {
+    // A folder row opens as a double click opens it; a file row stays.
+    LwVclListView1DblClick();
+    return true;
+  }
+  return false;
 }
 
 // ---- Tree -------------------------------------------------------------------
@@ -93,30 +139,37 @@ bool ResultPage::LwVclTreeView1MouseUp(QMouseEvent* event) {
   QTreeWidgetItem* item = LwVclTreeView1_->itemAt(at);
   HourglassCursor wait;
   if (item != nullptr && item == state.pressedNode &&
-      event->button() == Qt::LeftButton) {
-    ResultNode* node = NodeOf(item);
-    const bool onStateIcon =
-        StateIconRect(LwVclTreeView1_->visualItemRect(item)).contains(at);
-    if (onStateIcon && node != nullptr && node->holdsDeleted != 0) {
-      ClickNtfsNode(node, 0);
-      RefreshTickIcons(item);
-      QTreeWidgetItem* selected = SelectedTreeItem();
-      const ResultNode* shown = NodeOf(selected);
-      if (selected != nullptr && selected == state.displayedNode &&
-          shown != nullptr && shown->isDirectory != 0 &&
-          shown->holdsDeleted != 0) {
-        FillListview(selected);
-      }
-    }
+      event->button() == Qt::LeftButton &&
+      StateIconRect(LwVclTreeView1_->visualItemRect(item)).contains(at)) {
+    ToggleTreeTick(item);
   }
   // The list follows the selection after every release, also when the
   // pointer left the pressed item (a drag moves the selection too).
+  ShowSelectedFolder();
+  return swallow;
+}
+
+void ResultPage::ToggleTreeTick(QTreeWidgetItem* item) {
+  ConsoleState& state = TheConsoleState();
+  ResultNode* node = NodeOf(item);
+  if (node == nullptr || node->holdsDeleted == 0) return;
+  ClickNtfsNode(node, 0);
+  RefreshTickIcons(item);
+  QTreeWidgetItem* selected = SelectedTreeItem();
+  const ResultNode* shown = NodeOf(selected);
+  if (selected != nullptr && selected == state.displayedNode &&
+      shown != nullptr && shown->isDirectory != 0 && shown->holdsDeleted != 0) {
+    FillListview(selected);
+  }
+}
+
+void ResultPage::ShowSelectedFolder() {
+  ConsoleState& state = TheConsoleState();
   QTreeWidgetItem* selected = SelectedTreeItem();
   if (selected != nullptr && selected != state.displayedNode) {
     FillListview(selected);
     state.displayedNode = selected;
   }
-  return swallow;
 }
 
 // ---- Folder list ------------------------------------------------------------
@@ -136,20 +189,22 @@ bool ResultPage::LwVclListView1MouseDown(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return false;
 
   const bool onStateIcon = IsOnStateIcon(LwVclListView1_, row, at);
-  if (onStateIcon) {
-    ResultNode* node = folderModel_->NodeAt(row);
-    if (node != nullptr && IsTickable(*node)) {
-      ClickNtfsNode(node, 0);
-      uint8_t tick = kUnticked;
-      GetnSelect(node, &tick);
-      const int64_t state64 = tick;
-      SetSortValue(&state64, row, kFieldState, state.folderList);
-      folderModel_->RowChanged(row);
-      RefreshTickIcons(state.displayedNode);
-    }
-  }
+  if (onStateIcon) ToggleListTick(row);
   SetHeaderFromSelectedFolder();
   return onStateIcon;
+}
+
+void ResultPage::ToggleListTick(int row) {
+  ConsoleState& state = TheConsoleState();
+  ResultNode* node = folderModel_->NodeAt(row);
+  if (node == nullptr || !IsTickable(*node)) return;
+  ClickNtfsNode(node, 0);
+  uint8_t tick = kUnticked;
+  GetnSelect(node, &tick);
+  const int64_t state64 = tick;
+  SetSortValue(&state64, row, kFieldState, state.folderList);
+  folderModel_->RowChanged(row);
+  RefreshTickIcons(state.displayedNode);
 }
 
 void ResultPage::LwVclListView1DblClick() {

@@ -18,6 +18,8 @@ struct SaveReport {
   QStringList notComplete;
 
   uint64_t reached() const { return complete + reused + unreadable + failed; }
+  // Files that are in the target folder now, whole or not.
+  uint64_t written() const { return complete + reused + unreadable; }
   bool allComplete() const { return reached() == complete; }
 };
 

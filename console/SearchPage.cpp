@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
@@ -64,6 +65,7 @@ void SearchPage::BuildLayout() {
                                     kColumnWidths[static_cast<size_t>(column)]);
   }
   LwVclListView2_->viewport()->installEventFilter(this);
+  LwVclListView2_->installEventFilter(this);
   connect(LwVclListCheckbox2_, &QHeaderView::sectionClicked, this,
           &SearchPage::LwVclListView2ColumnClick);
   connect(LwVclListCheckbox2_, &HeaderCheckBox::Lwclick, this,
@@ -158,6 +160,16 @@ void SearchPage::LwVclListView2ColumnClick(int column) {
 
 // ---- Ticks ------------------------------------------------------------------
 
+bool SearchPage::AnyRowTicked() const {
+  const int rows = TheConsoleState().searchRowCount;
+  for (int row = 0; row < rows; ++row) {
+    if (searchModel_->IntegerField(row, kSearchFieldTick) == kRowTicked) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void SearchPage::WriteTick(int row, int tick) {
   const int64_t value = tick;
   SetSortValue(&value, row, kSearchFieldTick, TheConsoleState().searchList);
@@ -179,7 +191,27 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LwVclListView2_->viewport() && IsMousePress(event)) {
     return LwVclListView2MouseDown(static_cast<QMouseEvent*>(event));
   }
+  // Space ticks the current row as a click on its state icon does.
+  if (watched == LwVclListView2_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = LwVclListView2_->currentIndex();
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+        current.isValid()) {
+      ToggleRowTick(current.row());
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void SearchPage::ToggleRowTick(int row) {
+  const int newTick =
+      searchModel_->IntegerField(row, kSearchFieldTick) == kRowTicked
+          ? kRowUnticked
+          : kRowTicked;
+  WriteTick(row, newTick);
+  searchModel_->RowChanged(row);
+  SetHeaderAfterTick(newTick);
 }
 
 bool SearchPage::LwVclListView2MouseDown(QMouseEvent* event) {
@@ -194,13 +226,7 @@ bool SearchPage::LwVclListView2MouseDown(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return false;
   if (!IsOnStateIcon(LwVclListView2_, row, at)) return false;
-  const int newTick =
-      searchModel_->IntegerField(row, kSearchFieldTick) == kRowTicked
-          ? kRowUnticked
-          : kRowTicked;
-  WriteTick(row, newTick);
-  searchModel_->RowChanged(row);
-  SetHeaderAfterTick(newTick);
+  ToggleRowTick(row);
   return true;
 }
 

@@ -38,6 +38,9 @@ class SearchPage : public QWidget {
   void ClearView();
   // After a language change: the column captions, and the rows' words.
   void RefreshTexts();
+  // Whether any row of the search list is ticked (its Recover saves
+  // something).
+  bool AnyRowTicked() const;
 
  signals:
   // btnSearch1: the filter dialog is wanted.
@@ -57,6 +60,8 @@ class SearchPage : public QWidget {
   // as `newTick` is.
   void SetHeaderAfterTick(int newTick);
   void WriteTick(int row, int tick);
+  // Ticks an unticked row and unticks a ticked one.
+  void ToggleRowTick(int row);
 
   // Event handlers.
   bool LwVclListView2MouseDown(QMouseEvent* event);

@@ -124,6 +124,15 @@ QString Rule(const QString& selector, const QString& body) {
   return selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
 }
 
+// The button that Enter or Space would press is framed twice as thick in a
+// dark form of the accent: styled buttons lose the platform's focus frame,
+// and without one a keyboard user cannot tell where they are.
+QString FocusRule(const QString& s, const Skin& skin) {
+  return Rule(s + ":focus",
+              QStringLiteral("border: 2px solid %1;")
+                  .arg(Css(Mix(skin.accent, QColor(0, 0, 0), .45))));
+}
+
 QString ActionButtonRules(const QString& s, const Skin& skin) {
   const QColor& w = skin.window;
   return Rule(s, QStringLiteral("color: white; background: %1;"
@@ -131,6 +140,7 @@ QString ActionButtonRules(const QString& s, const Skin& skin) {
                                 " padding: 3px 14px; min-width: 52px;"
                                 " min-height: 18px;")
                      .arg(Gradient(Mix(w, kWhite, .30), w), Css(skin.accent))) +
+         FocusRule(s, skin) +
          Rule(s + ":hover",
               QStringLiteral("background: %1;")
                   .arg(Gradient(Mix(w, kWhite, .45), Mix(w, kWhite, .15)))) +
@@ -150,6 +160,7 @@ QString ScanButtonRules(const QString& s, const Skin& skin) {
                                 " border: 1px solid %3; border-radius: 4px;")
                      .arg(Css(skin.accent), Gradient(kWhite, skin.light),
                           Css(Mix(w, kWhite, .45)))) +
+         FocusRule(s, skin) +
          Rule(s + ":hover",
               QStringLiteral("background: %1; border-color: %2;")
                   .arg(Gradient(kWhite, Mix(skin.light, w, .22)), Css(w))) +

@@ -1,5 +1,6 @@
 #include "console/UnitFindfile.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <array>
 
 #include "console/EngineFilter.h"
@@ -34,35 +36,51 @@ constexpr QPoint kCheckBoxZero(135, 139);
 constexpr QRect kButton1(199, 166, 93, 33);
 constexpr QRect kButton2(298, 166, 93, 33);
 constexpr int kLabelWidth = 258;
+// Room beside an entry's text in the opened list (frame, margins, scroll
+// bar).
+constexpr int kListTextMargin = 40;
 
-// "Do not display files of 0 byte in size": the engine passes a file only
+// "Do not display empty files (0 bytes)": the engine passes a file only
 // when it is larger than the minimum, so 0 hides exactly the empty files.
 constexpr int64_t kHideEmptyFiles = 0;
 constexpr int64_t kNoMinimum = -1;
 
 struct TypeGroup {
-  const char* label;   // text table key of the group's name
-  const char* suffix;  // shown after the name
-  const char* masks;   // what goes into the name field and to the engine
+  const char* label;  // text table key of the group's name
+  const char* masks;  // what goes into the name field and to the engine
 };
 
+// Today's common formats sit beside the old ones in the group they belong
+// to; the list after a group's name is made from its masks.
 constexpr std::array<TypeGroup, kTypeGroupCount> kTypeGroups = {{
-    {"LabOfficefile", " (*.doc;*.xls;*.ppt;*.mdb;*.pst)",
-     "*.doc|*.xls|*.ppt|*.mdb|*.pst"},
-    {"LabPdffile", " (*.pdf)", "*.pdf"},
-    {"LabPicfile", " (*.jpg;*.jpeg;*.bmp;*.gif;*.png)",
-     "*.jpg|*.jpeg|*.bmp|*.gif|*.png"},
-    {"LabTextfile", " (*.txt)", "*.txt"},
-    {"LabAudiofile", " (*.mp3;*.wav;*.ogg;*.wma)", "*.mp3|*.wav|*.ogg|*.wma"},
-    {"LabVideofile", " (*.avi;*.wmv)", "*.avi|*.wmv"},
-    {"LabMoviefile", " (*.mpg;*.mpeg)", "*.mpg|*.mpeg"},
-    {"LabCompressfile", " (*.zip;*.rar)", "*.zip|*.rar"},
-    {"LabRegfile", " (*.reg)", "*.reg"},
-    {"LabExefile", " (*.exe;*.dll)", "*.exe|*.dll"},
-    {"LabHyperfile", " (*.htm;*.html;*.asp;*.jsp;*.php)",
-     "*.htm|*.html|*.asp|*.jsp|*.php"},
-    {"LabMirrorfile", " (*.iso;*.img;*.nrg;*.vcd)", "*.iso|*.img|*.nrg|*.vcd"},
+    {"LabOfficefile",
+     "*.doc|*.docx|*.docm|*.xls|*.xlsx|*.xlsm|*.ppt|*.pptx|*.odt|*.ods|"
+     "*.odp|*.rtf|*.mdb|*.accdb|*.pst"},
+    {"LabPdffile", "*.pdf"},
+    {"LabPicfile",
+     "*.jpg|*.jpeg|*.bmp|*.gif|*.png|*.heic|*.heif|*.webp|*.tif|*.tiff|"
+     "*.svg|*.cr2|*.cr3|*.nef|*.arw|*.dng|*.orf|*.rw2"},
+    {"LabTextfile", "*.txt|*.csv|*.md|*.log"},
+    {"LabAudiofile",
+     "*.mp3|*.wav|*.ogg|*.wma|*.flac|*.m4a|*.aac|*.opus|*.aiff"},
+    {"LabVideofile", "*.avi|*.wmv|*.mp4|*.mkv|*.mov|*.webm|*.m4v|*.3gp"},
+    {"LabMoviefile", "*.mpg|*.mpeg|*.vob|*.mts|*.m2ts"},
+    {"LabCompressfile",
+     "*.zip|*.rar|*.7z|*.tar|*.gz|*.tgz|*.bz2|*.xz|*.zst|*.cab"},
+    {"LabRegfile", "*.reg"},
+    {"LabExefile", "*.exe|*.dll|*.msi|*.sys"},
+    {"LabHyperfile", "*.htm|*.html|*.xhtml|*.mht|*.asp|*.jsp|*.php"},
+    {"LabMirrorfile",
+     "*.iso|*.img|*.nrg|*.vcd|*.vhd|*.vhdx|*.vmdk|*.qcow2|*.dmg"},
 }};
+
+// " (*.doc;*.xls;...)": the masks as the drop-down list shows them.
+QString MaskListSuffix(const char* masks) {
+  return QStringLiteral(" (") +
+         QString::fromLatin1(masks).replace(QLatin1Char('|'),
+                                            QLatin1Char(';')) +
+         QLatin1Char(')');
+}
 
 }  // namespace
 
@@ -130,7 +148,7 @@ TfrmFindfile::TfrmFindfile(QWidget* parent)
   EditFilter_->setEnabled(false);
 
   CheckBoxZero_ = new QCheckBox(
-      QStringLiteral("Do not display files of 0 byte in size"), this);
+      QStringLiteral("Do not display empty files (0 bytes)"), this);
   CheckBoxZero_->setObjectName(QStringLiteral("CheckBoxZero"));
   CheckBoxZero_->move(kCheckBoxZero);
   CheckBoxZero_->resize(kLabelWidth, CheckBoxZero_->sizeHint().height());
@@ -144,6 +162,8 @@ TfrmFindfile::TfrmFindfile(QWidget* parent)
 
   connect(LwVclComboBox1_, &QComboBox::activated, this,
           [this](int) { LwVclComboBox1Change(); });
+  connect(LwVclComboBox1_, &QComboBox::currentTextChanged, LwVclComboBox1_,
+          &QWidget::setToolTip);
   connect(Button1_, &QPushButton::clicked, this, &TfrmFindfile::Button1Click);
   // Cancel and Close leave the engine, the masks and the search list as
   // they are.
@@ -163,10 +183,21 @@ void TfrmFindfile::FillTypeCombo() {
   LwVclComboBox1_->clear();
   for (const TypeGroup& group : kTypeGroups) {
     LwVclComboBox1_->addItem(Caption(group.label) +
-                             QString::fromLatin1(group.suffix));
+                             MaskListSuffix(group.masks));
   }
   LwVclComboBox1_->addItem(Caption("LabCustom"));
+  // The mask lists run past the box: its list opens as wide as the longest
+  // entry, and each entry's whole text is its tooltip.
+  int widest = 0;
+  for (int i = 0; i < LwVclComboBox1_->count(); ++i) {
+    const QString text = LwVclComboBox1_->itemText(i);
+    LwVclComboBox1_->setItemData(i, text, Qt::ToolTipRole);
+    widest = std::max(widest,
+                      LwVclComboBox1_->fontMetrics().horizontalAdvance(text));
+  }
+  LwVclComboBox1_->view()->setMinimumWidth(widest + kListTextMargin);
   LwVclComboBox1_->setCurrentIndex(selected);
+  LwVclComboBox1_->setToolTip(LwVclComboBox1_->currentText());
 }
 
 void TfrmFindfile::showEvent(QShowEvent* event) {

@@ -27,7 +27,7 @@ constexpr TableEntry kTextTable[] = {
     {"LabScanning", "Scanning…"},
     {"LabFullscan", "Full-scanning…"},
     {"LabBuildtree", "Creating directory tree…"},
-    {"LabSelectfolder", "Select a drive"},
+    {"LabSelectfolder", "Select the folder to recover the files into"},
     {"LabCurrentDriver",
      "Do not recover files to the current drive, or the data to "
      "recover may be damaged. #13#10#13#10For example, if the drive "
@@ -35,8 +35,9 @@ constexpr TableEntry kTextTable[] = {
      "directory in drive C:.#13#10If your system has only one "
      "drive, please recover the data to a removable drive!"},
     {"LabLowVolume",
-     "Insufficient disk space! Some recovery operations cannot be "
-     "complete. Please confirm!"},
+     "Not enough free space in the target folder for the files to recover! "
+     "Choose a folder on a drive with more free space, or tick fewer "
+     "files."},
     {"LabRestoreok", "File recovery is complete!"},
     {"LabRestorestop", "File recovery was aborted by the user!"},
     {"LabRestorefail",
@@ -67,8 +68,8 @@ constexpr TableEntry kTextTable[] = {
      "This program needs administrative privileges to run properly!"},
     {"LabFullscaninfo", "Are you sure you want to run Full Scan?"},
     {"LabBack",
-     "Are you sure you want to return to the previous interface? If "
-     "so, none of the file filtering results will be saved."},
+     "Are you sure you want to go back to the scan results? The list of "
+     "files found by Find will be discarded."},
     {"LabScanstop", "Scan was aborted by the user!"},
     {"LabEndapp", "Are you sure you want to exit?"},
     {"LabCustom", "Custom"},
@@ -128,6 +129,18 @@ constexpr TableEntry kTextTable[] = {
      "Are you sure you want to return to the main interface? If so, "
      "none of the scanning results will be saved."},
     {"LabScanfail", "The scan could not be started!"},
+    {"LabNothingTicked",
+     "No file or folder is ticked. Tick the files and folders to recover "
+     "first: click the box in front of a name, or select it and press "
+     "Space."},
+    {"LabNothingFound",
+     "Quick Scan found no deleted files on this drive. If the drive was "
+     "formatted, try Unformatting Scan; Full Scan searches the whole "
+     "drive."},
+    {"LabPaused", "Paused"},
+    {"LabElapsed", "Elapsed: %1"},
+    {"LabTimeLeft", "about %1 left"},
+    {"LabOpenFolder", "Open Folder"},
 };
 
 TFrmInfo*& TheTable() {

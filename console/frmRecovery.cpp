@@ -1,11 +1,13 @@
 #include "console/frmRecovery.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <string>
 
 #include "console/DriverInfo.h"
@@ -20,17 +22,27 @@ namespace {
 void PauseSaver(bool ntfs) { ntfs ? NtfsSavePause() : FatSavePause(); }
 void StopSaver(bool ntfs) { ntfs ? NtfsSaveStop() : FatSaveStop(); }
 
-// The closing message of a recovery whose files did not all come back
-// whole: the counts, and the files with what happened to each under "Show
-// Details", where the list can be selected and copied.
-void ShowIncompleteRecovery(QWidget* owner, const SaveReport& report) {
+// The closing message of a recovery: `text` with `icon`, the files that
+// did not come back whole under "Show Details" (selectable and copyable)
+// when there are any, and "Open Folder" beside OK when files were written
+// into `folder`, which then opens in the desktop's file manager.
+void ShowRecoveryEnd(QWidget* owner, const QString& text,
+                     QMessageBox::Icon icon, const SaveReport& report,
+                     const QString& folder) {
   QMessageBox box(owner);
   box.setWindowTitle(Caption("LabMessagetitle"));
-  box.setText(WithLineBreaks(SaveReportText(report)));
+  box.setText(WithLineBreaks(text));
   box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-  box.setIcon(QMessageBox::Warning);
-  box.setDetailedText(report.notComplete.join(QLatin1Char('\n')));
+  box.setIcon(icon);
+  if (!report.notComplete.isEmpty()) {
+    box.setDetailedText(report.notComplete.join(QLatin1Char('\n')));
+  }
+  QPushButton* open = nullptr;
+  if (report.written() > 0) {
+    open = box.addButton(Caption("LabOpenFolder"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("btnOpenFolder"));
+  }
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   if (const QString word = Caption("LabOk"); !word.isEmpty()) {
     ok->setText(word);
@@ -38,6 +50,9 @@ void ShowIncompleteRecovery(QWidget* owner, const SaveReport& report) {
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
   box.exec();
+  if (open != nullptr && box.clickedButton() == open) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  }
 }
 
 }  // namespace
@@ -51,8 +66,8 @@ TFrmRecoveryProgress::TFrmRecoveryProgress(QWidget* parent)
 
 void TFrmRecoveryProgress::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  LabLevel_->setText(Caption("LabScanning"));
   ResetForShow();
+  ShowPhase(Caption("LabScanning"));
   if (TheConsoleState().scanRequested == 1) {
     Timer1_->start();
     Timer2_->start();
@@ -73,7 +88,7 @@ void TFrmRecoveryProgress::Timer1Timer() {
 
 void TFrmRecoveryProgress::Timer2Timer() {
   Timer2_->stop();
-  LabLevel_->setText(Caption("LabScanning"));
+  ShowPhase(Caption("LabScanning"));
   ConsoleState& state = TheConsoleState();
   run_ = Run{};
   if (state.saveStopped) {
@@ -86,6 +101,7 @@ void TFrmRecoveryProgress::Timer2Timer() {
     FinishRecovery();
     return;
   }
+  StartClock();
   // Pause pressed before the worker existed holds the worker now.
   if (state.saveState == 2) PauseSaver(state.scanNtfs);
   UserProgress();
@@ -144,8 +160,8 @@ void TFrmRecoveryProgress::FinishRecovery() {
   run_.unreadable = report.unreadable;
   run_.failed = report.failed;
   if (run_.stopped) {
-    g_AidmateDLL_MessageBox(this, Caption("LabRestorestop"), title,
-                            kMbOk | kMbIconError);
+    ShowRecoveryEnd(this, Caption("LabRestorestop"), QMessageBox::Critical,
+                    report, state.targetFolder);
   } else if (!run_.started) {
     // The engine did not take the request: its reason, when it gave one.
     const EngineError error = LastEngineError();
@@ -153,10 +169,11 @@ void TFrmRecoveryProgress::FinishRecovery() {
       g_AidmateDLL_MessageBox(this, error.text, title, kMbOk | kMbIconWarning);
     }
   } else if (!report.allComplete()) {
-    ShowIncompleteRecovery(this, report);
+    ShowRecoveryEnd(this, SaveReportText(report), QMessageBox::Warning, report,
+                    state.targetFolder);
   } else {
-    g_AidmateDLL_MessageBox(this, Caption("LabRestoreok"), title,
-                            kMbOk | kMbIconInformation);
+    ShowRecoveryEnd(this, Caption("LabRestoreok"), QMessageBox::Information,
+                    report, state.targetFolder);
   }
   state.saveStopped = false;
   accept();
@@ -175,6 +192,7 @@ void TFrmRecoveryProgress::btnStopClick() {
     state.saveStopped = true;
     // The animation stops; the poll loop goes on until the worker ends.
     state.saveState = 0;
+    EndPauseForStop();
   } else {
     reject();
   }

@@ -28,8 +28,8 @@ void TFrmScanProgress::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   startRefused_ = false;
   endedByStop_ = false;
-  LabLevel_->setText(Caption("LabScanning"));
   ResetForShow();
+  ShowPhase(Caption("LabScanning"));
   if (TheConsoleState().scanRequested == 1) {
     Timer1_->start();
     Timer2_->start();
@@ -47,7 +47,7 @@ void TFrmScanProgress::Timer1Timer() {
 
 void TFrmScanProgress::Timer2Timer() {
   Timer2_->stop();
-  LabLevel_->setText(Caption("LabScanning"));
+  ShowPhase(Caption("LabScanning"));
   ConsoleState& state = TheConsoleState();
   if (state.scanStopped) {
     // Stop came before the scan started: nothing to start, nothing to show.
@@ -69,6 +69,7 @@ void TFrmScanProgress::Timer2Timer() {
     accept();
     return;
   }
+  StartClock();
   // Pause pressed before the worker existed holds the worker now.
   if (state.scanState == 2) PauseScanner(state.scanNtfs);
   UserProgress();
@@ -77,8 +78,7 @@ void TFrmScanProgress::Timer2Timer() {
 void TFrmScanProgress::UserProgress() {
   ConsoleState& state = TheConsoleState();
   XProcessBar1_->setValue(0);
-  LabLevel_->setText(
-      Caption(state.scanUnformat ? "LabAnalyze" : "LabScanning"));
+  ShowPhase(Caption(state.scanUnformat ? "LabAnalyze" : "LabScanning"));
   char16_t nameBuffer[kUndelTextBuffer] = {};
   bool finished = false;
   while (!finished) {
@@ -92,8 +92,7 @@ void TFrmScanProgress::UserProgress() {
     GetProgress(&position, &end, &files, &folders, &name, &phase, &done);
     finished = done != 0;
     if (phase == 2) {
-      LabLevel_->setText(
-          Caption(state.scanUnformat ? "LabIndex" : "LabFullscan"));
+      ShowPhase(Caption(state.scanUnformat ? "LabIndex" : "LabFullscan"));
     }
     ShowReading(position, end, files, folders, nameBuffer);
   }
@@ -106,13 +105,13 @@ void TFrmScanProgress::FinishScan() {
   XProcessBar1_->setValue(kBarMaximum);
   if (state.scanStopped) {
     endedByStop_ = true;
-    LabLevel_->setText(Caption("LabScanstop"));
+    ShowPhase(Caption("LabScanstop"));
     QCoreApplication::processEvents();
     if (main != nullptr) main->ShowScanStopped();
   } else {
     btnP_->setEnabled(false);
     btnStop_->setEnabled(false);
-    LabLevel_->setText(Caption("LabBuildtree"));
+    ShowPhase(Caption("LabBuildtree"));
     if (main != nullptr) main->ShowScanResults();
   }
   btnP_->setEnabled(true);
@@ -135,6 +134,7 @@ void TFrmScanProgress::btnStopClick() {
     state.scanStopped = true;
     // A paused dialog polls again, so the loop sees the worker end.
     state.scanState = 1;
+    EndPauseForStop();
   } else {
     reject();
   }

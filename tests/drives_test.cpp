@@ -248,6 +248,8 @@ TEST(FormatSize, WritesSizesAsTheDriveAndFileListsShowThem) {
       {uint64_t{1} << 40, true, "", "1.00 TB"},
       {0, true, "", "0.00 KB"},
       {0, false, "", "0 bytes"},
+      {1, false, "", "1 byte"},
+      {2, false, "", "2 bytes"},
       {1023, false, ",", "1023 bytes"},
       {1024, false, "", "1.00 KB"},
       {1536, true, "", "1.50 KB"},

@@ -1,7 +1,9 @@
 // The drive page: image rows, "Refresh Disk List", the description that
 // follows the pointer over the scan buttons, and captions cut to their
 // column.
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -57,6 +59,38 @@ class DrivePageTest : public QObject {
     QVERIFY(!item->text(DriveList::kFree).endsWith(QStringLiteral("bytes")));
     QCOMPARE(item->text(DriveList::kFormat), QStringLiteral("NTFS"));
     QCOMPARE(page_->SelectedCaption(), image);
+  }
+
+  // Ctrl+O opens the image dialog; the next one starts in the folder the
+  // last image came from.
+  void ctrlOOpensAnImageAndTheFolderIsRemembered() {
+    QTemporaryDir folder;
+    const QString image = folder.filePath("card.img");
+    QVERIFY(QFile::copy(FixturePath("fat16"), image));
+    QWidget* main = windows_.frmMain;
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    undel::testing::WhenModalDialogShows([&image](QWidget* dialog) {
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      QVERIFY(files != nullptr);
+      files->selectFile(image);
+      static_cast<QDialog*>(files)->accept();
+    });
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(WaitUntil([&] { return RowOf(list_, image) >= 0; }));
+    QCOMPARE(page_->SelectedCaption(), image);
+
+    QString startFolder;
+    undel::testing::WhenModalDialogShows([&startFolder](QWidget* dialog) {
+      startFolder = static_cast<QFileDialog*>(dialog)->directory().path();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(WaitUntil([&startFolder] { return !startFolder.isEmpty(); }));
+    QCOMPARE(QDir(startFolder).canonicalPath(),
+             QDir(folder.path()).canonicalPath());
   }
 
   void theSameImageTwiceKeepsOneRow() {

@@ -47,7 +47,7 @@ namespace {
 
 constexpr int kPictureFiles = 2;
 constexpr int kTextFiles = 3;
-const QString kPictureMasks = "*.jpg|*.jpeg|*.bmp|*.gif|*.png";
+const QString kTextMasks = "*.txt|*.csv|*.md|*.log";
 
 // Whether `name` passes masks of the two simple forms the tests type:
 // "*.ext" (the part after the last dot is ext) and "prefix*" (the part
@@ -91,6 +91,8 @@ class FilterDialogTest : public QObject {
   void CancelAndCloseChangeNothing_data();
   void CancelAndCloseChangeNothing();
   void GroupNamesFollowTheLanguage();
+  void TodaysTypesAreInTheirGroups_data();
+  void TodaysTypesAreInTheirGroups();
 
  private:
   QWidget* Find() const {
@@ -132,7 +134,8 @@ void FilterDialogTest::OkFillsTheSearchList_data() {
   QTest::addColumn<QString>("typed");  // for Custom
   QTest::addColumn<QStringList>("extensions");
   QTest::addColumn<QStringList>("prefixes");
-  const QStringList pictures = {"jpg", "jpeg", "bmp", "gif", "png"};
+  const QStringList pictures =
+      TypeGroupMasks(kPictureFiles).remove("*.").split('|');
   QTest::newRow("ntfs: Picture Files")
       << "ntfs" << kPictureFiles << QString() << pictures << QStringList();
   QTest::newRow("sample: Picture Files, one in a deleted folder")
@@ -140,8 +143,8 @@ void FilterDialogTest::OkFillsTheSearchList_data() {
   QTest::newRow("fat16: Picture Files")
       << "fat16" << kPictureFiles << QString() << pictures << QStringList();
   QTest::newRow("ntfs: Text Files, orphans and deleted folders too")
-      << "ntfs" << kTextFiles << QString() << QStringList{"txt"}
-      << QStringList();
+      << "ntfs" << kTextFiles << QString()
+      << TypeGroupMasks(kTextFiles).remove("*.").split('|') << QStringList();
   QTest::newRow("ntfs: custom masks")
       << "ntfs" << kCustomEntry << "*.c|budget*" << QStringList{"c"}
       << QStringList{"budget"};
@@ -225,17 +228,17 @@ void FilterDialogTest::ReopeningShowsTheGroup_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("shownEntry");
   QTest::addColumn<QString>("shownMasks");
-  QTest::newRow("Picture Files chosen")
-      << kPictureFiles << QString() << kPictureFiles << kPictureMasks;
+  QTest::newRow("Text Files chosen")
+      << kTextFiles << QString() << kTextFiles << kTextMasks;
   QTest::newRow("the same masks typed in capitals with blanks")
-      << kCustomEntry << "   *.JPG|*.JPEG|*.BMP|*.GIF|*.PNG  " << kPictureFiles
-      << kPictureMasks;
+      << kCustomEntry << "   *.TXT|*.CSV|*.MD|*.LOG  " << kTextFiles
+      << kTextMasks;
   QTest::newRow("blanks around each mask")
-      << kCustomEntry << "*.jpg | *.jpeg|*.bmp |*.gif|  *.png" << kPictureFiles
-      << kPictureMasks;
+      << kCustomEntry << "*.txt | *.csv|*.md |  *.log" << kTextFiles
+      << kTextMasks;
   QTest::newRow("the same masks in another order stay custom")
-      << kCustomEntry << "*.png|*.jpg|*.jpeg|*.bmp|*.gif" << kCustomEntry
-      << "*.png|*.jpg|*.jpeg|*.bmp|*.gif";
+      << kCustomEntry << "*.log|*.txt|*.csv|*.md" << kCustomEntry
+      << "*.log|*.txt|*.csv|*.md";
   QTest::newRow("an empty mask keeps its place")
       << kCustomEntry << "*.pdf||*.txt" << kCustomEntry << "*.pdf||*.txt";
 }
@@ -263,7 +266,7 @@ void FilterDialogTest::ReopeningShowsTheGroup() {
   QCOMPARE(TheConsoleState().maskText, EngineMaskText());
 }
 
-// ---- "Do not display files of 0 byte in size" -------------------------------
+// ---- "Do not display empty files (0 bytes)" ---------------------------------
 
 void FilterDialogTest::ZeroByteSwitchSetsTheEngineMinimum() {
   QVERIFY(OpenScanResults(main_, "sample"));
@@ -375,11 +378,19 @@ void FilterDialogTest::GroupNamesFollowTheLanguage() {
   undel::testing::WhenModalDialogShows(readEntries(english));
   QTest::mouseClick(Find(), Qt::LeftButton);
   QCOMPARE(english.size(), kTypeGroupCount + 1);
-  QCOMPARE(english.value(0),
-           QString("Office Documents (*.doc;*.xls;*.ppt;*.mdb;*.pst)"));
-  QCOMPARE(english.value(kPictureFiles),
-           QString("Picture Files (*.jpg;*.jpeg;*.bmp;*.gif;*.png)"));
-  QCOMPARE(english.value(11), QString("Image Files (*.iso;*.img;*.nrg;*.vcd)"));
+  QCOMPARE(
+      english.value(0),
+      QString("Office Documents (*.doc;*.docx;*.docm;*.xls;*.xlsx;*.xlsm;*.ppt;"
+              "*.pptx;*.odt;*.ods;*.odp;*.rtf;*.mdb;*.accdb;*.pst)"));
+  QCOMPARE(
+      english.value(kPictureFiles),
+      QString(
+          "Picture Files "
+          "(*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.heic;*.heif;*.webp;*.tif;*.tiff;"
+          "*.svg;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.rw2)"));
+  QCOMPARE(english.value(11),
+           QString("Image Files (*.iso;*.img;*.nrg;*.vcd;*.vhd;*.vhdx;*.vmdk;"
+                   "*.qcow2;*.dmg)"));
   QCOMPARE(english.value(kCustomEntry), QString("Custom"));
 
   QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/de.lng"));
@@ -387,8 +398,11 @@ void FilterDialogTest::GroupNamesFollowTheLanguage() {
   undel::testing::WhenModalDialogShows(readEntries(german));
   QTest::mouseClick(Find(), Qt::LeftButton);
   QCOMPARE(german.size(), kTypeGroupCount + 1);
-  QCOMPARE(german.value(kPictureFiles),
-           Caption("LabPicfile") + " (*.jpg;*.jpeg;*.bmp;*.gif;*.png)");
+  QCOMPARE(
+      german.value(kPictureFiles),
+      Caption("LabPicfile") +
+          " (*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.heic;*.heif;*.webp;*.tif;*.tiff;"
+          "*.svg;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.rw2)");
   QVERIFY(german.value(kPictureFiles) != english.value(kPictureFiles));
   QCOMPARE(german.value(kCustomEntry), Caption("LabCustom"));
   // The language file reaches the dialog's controls by their names.
@@ -397,9 +411,38 @@ void FilterDialogTest::GroupNamesFollowTheLanguage() {
            QString("Dateifilter"));
   QCOMPARE(dialog->findChild<QLabel*>("Label2")->text(), QString("Dateityp:"));
   QCOMPARE(dialog->findChild<QCheckBox*>("CheckBoxZero")->text(),
-           QString("Dateien mit 0 Byte Größe nicht anzeigen"));
+           QString("Leere Dateien (0 Byte) nicht anzeigen"));
   QCOMPARE(dialog->findChild<QPushButton*>("Button2")->text(),
            QString("Abbrechen"));
+}
+
+// The formats people bring today sit in the group a user looks them up in.
+void FilterDialogTest::TodaysTypesAreInTheirGroups_data() {
+  QTest::addColumn<QString>("mask");
+  QTest::addColumn<int>("group");
+  constexpr int kOffice = 0;
+  constexpr int kAudio = 4;
+  constexpr int kVideo = 5;
+  constexpr int kCompressed = 7;
+  const std::pair<const char*, int> cases[] = {
+      {"*.docx", kOffice}, {"*.xlsx", kOffice},       {"*.pptx", kOffice},
+      {"*.odt", kOffice},  {"*.mp4", kVideo},         {"*.mkv", kVideo},
+      {"*.mov", kVideo},   {"*.heic", kPictureFiles}, {"*.webp", kPictureFiles},
+      {"*.flac", kAudio},  {"*.7z", kCompressed},
+  };
+  for (const auto& [mask, group] : cases) {
+    QTest::newRow(mask) << QString(mask) << group;
+  }
+}
+
+void FilterDialogTest::TodaysTypesAreInTheirGroups() {
+  QFETCH(QString, mask);
+  QFETCH(int, group);
+  QVERIFY(TypeGroupMasks(group).split('|').contains(mask));
+  for (int other = 0; other < kTypeGroupCount; ++other) {
+    if (other != group)
+      QVERIFY(!TypeGroupMasks(other).split('|').contains(mask));
+  }
 }
 
 CONSOLE_TEST_MAIN(FilterDialogTest)

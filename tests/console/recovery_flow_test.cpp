@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <functional>
 #include <map>
 #include <optional>
@@ -63,6 +67,8 @@ using undel::testing::ShowFreshConsole;
 using undel::testing::WhenModalDialogShows;
 
 namespace {
+
+constexpr int kPictureGroup = 2;
 
 // ---- What the manifest says a recovery writes -------------------------------
 
@@ -239,6 +245,16 @@ bool SaveWorkerFinished() {
 
 }  // namespace
 
+// Stands in for the desktop's file manager: records the addresses that
+// QDesktopServices would open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
 class RecoveryFlowTest : public QObject {
   Q_OBJECT
 
@@ -350,26 +366,43 @@ class RecoveryFlowTest : public QObject {
                         ExpectedFiles(name.constData(), folder, liveToo));
   }
 
-  // With nothing ticked the engine saves nothing, and the recovery still
-  // ends as complete; a target with or without its "/" gets exactly one.
-  void nothingTickedWritesNothing_data() {
+  // With nothing ticked Recover says how to tick instead of asking for a
+  // folder that would receive nothing; no save starts.
+  void nothingTickedAsksForATickFirst() {
+    ScanThroughTheWindows(FixturePath("fat16"));
+    QCOMPARE(TickOf(tree_->topLevelItem(0)), int{kUnticked});
+    ShowCounter dialogShows(windows_.FrmRecoveryProgress);
+    bool folderDialogShown = false;
+    WhenModalDialogShows(
+        [&folderDialogShown](QWidget* dialog) {
+          folderDialogShown = true;
+          static_cast<QDialog*>(dialog)->reject();
+        },
+        300);
+    const QStringList messages = ClickAnswering(Named("btnRecovery"), {kIdOk});
+    QCOMPARE(messages, QStringList{Caption("LabNothingTicked")});
+    QTest::qWait(400);  // the watch for a folder dialog has ended
+    QVERIFY(!folderDialogShown);
+    QCOMPARE(dialogShows.shows, 0);
+    QCOMPARE(TheConsoleState().saveState, 0);
+  }
+
+  // A target with or without its "/" gets exactly one.
+  void targetGetsExactlyOneSlash_data() {
     QTest::addColumn<bool>("withSlash");
     QTest::newRow("without a slash") << false;
     QTest::newRow("with a slash") << true;
   }
-  void nothingTickedWritesNothing() {
+  void targetGetsExactlyOneSlash() {
     QFETCH(bool, withSlash);
     ScanThroughTheWindows(FixturePath("fat16"));
-    QCOMPARE(TickOf(tree_->topLevelItem(0)), int{kUnticked});
+    ClickTreeStateIcon(tree_->topLevelItem(0));
     QTemporaryDir target;
-    ShowCounter dialogShows(windows_.FrmRecoveryProgress);
     MessageBoxAnswerer answerer({kIdOk});
     main_->RecoverFolderInto(1, target.path() + (withSlash ? "/" : ""));
-    QCOMPARE(answerer.Texts(), QStringList{Caption("LabRestoreok")});
-    QCOMPARE(dialogShows.shows, 1);
+    QCOMPARE(answerer.Texts().size(), 1);
     QCOMPARE(TheConsoleState().targetFolder, target.path() + '/');
-    QVERIFY(WrittenFiles(target.path()).empty());
-    QVERIFY(WrittenFolders(target.path()).empty());
+    CompareWithManifest(target.path(), ExpectedFiles("fat16", {}, false));
   }
 
   void cancelledFolderDialogDoesNothing() {
@@ -386,6 +419,45 @@ class RecoveryFlowTest : public QObject {
     QCOMPARE(dialogShows.shows, 0);
     QVERIFY(texts.isEmpty());
     QCOMPARE(TheConsoleState().saveState, 0);
+  }
+
+  // The end of a recovery offers to open the target folder (the desktop's
+  // file manager gets its address), and the next folder dialog starts in
+  // that folder.
+  void theTargetCanBeOpenedAndIsRemembered() {
+    ScanThroughTheWindows(FixturePath("fat16"));
+    ClickTreeStateIcon(tree_->topLevelItem(0));
+    QTemporaryDir target;
+    UrlCatcher fileManager;
+    QDesktopServices::setUrlHandler("file", &fileManager, "Open");
+    AnswerFolderDialog(target.path(), {});
+    QString endText;
+    QTimer openFolder;
+    openFolder.setInterval(10);
+    connect(&openFolder, &QTimer::timeout, [&endText] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      if (auto* open = box->findChild<QPushButton*>("btnOpenFolder")) {
+        endText = box->text();
+        open->click();
+      }
+    });
+    openFolder.start();
+    QTest::mouseClick(Named("btnRecovery"), Qt::LeftButton);
+    openFolder.stop();
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(!endText.isEmpty());
+    QCOMPARE(fileManager.opened,
+             QList<QUrl>{QUrl::fromLocalFile(target.path() + '/')});
+
+    QString startFolder;
+    WhenModalDialogShows([&startFolder](QWidget* dialog) {
+      startFolder = static_cast<QFileDialog*>(dialog)->directory().path();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    ClickAnswering(Named("btnRecovery"), {});
+    QCOMPARE(QDir(startFolder).canonicalPath(),
+             QDir(target.path()).canonicalPath());
   }
 
   // The scanned image itself as the target: refused before anything is
@@ -542,8 +614,7 @@ class RecoveryFlowTest : public QObject {
     QTest::addColumn<QString>("masks");
     QTest::addColumn<bool>("typed");
     QTest::newRow("NTFS, picture group")
-        << "ntfs"
-        << "*.jpg|*.jpeg|*.bmp|*.gif|*.png" << false;
+        << "ntfs" << TypeGroupMasks(kPictureGroup) << false;
     QTest::newRow("FAT16, typed masks") << "fat16"
                                         << "*.jpg|*.txt" << true;
   }
@@ -662,6 +733,8 @@ class RecoveryFlowTest : public QObject {
       QCOMPARE(folders->windowTitle(), Caption("LabSelectfolder"));
       QCOMPARE(folders->fileMode(), QFileDialog::Directory);
       QVERIFY(folders->testOption(QFileDialog::ShowDirsOnly));
+      // A fresh folder for the recovered files can be made in it.
+      QVERIFY(!folders->testOption(QFileDialog::ReadOnly));
       if (onRecoveryDialog) WhenModalDialogShows(onRecoveryDialog);
       folders->setDirectory(target);
       static_cast<QDialog*>(folders)->accept();

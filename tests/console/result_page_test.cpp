@@ -197,6 +197,7 @@ class ResultPageTest : public QObject {
   void SortBySizeTwiceThenAfterRefill();
   void DoubleClickOpensFoldersOnly_data();
   void DoubleClickOpensFoldersOnly();
+  void KeyboardTicksAndOpens();
   void TipShowsOncePerSwitchUntilTurnedOff();
   void BackAsksFirst_data();
   void BackAsksFirst();
@@ -778,6 +779,44 @@ void ResultPageTest::DoubleClickOpensFoldersOnly() {
     ResultNode* parent = model_->NodeAt(row)->parent;
     QCOMPARE(parent, NodeOf(opened));
   }
+}
+
+// Space ticks what has the focus as a click on its box does; Enter steps
+// into a folder row; arrows in the tree bring the list along.
+void ResultPageTest::KeyboardTicksAndOpens() {
+  OpenResults("ntfs");
+  QTreeWidgetItem* documents = FindFolder(tree_, "Documents");
+  QVERIFY(documents != nullptr);
+  MakeVisible(documents);
+  tree_->setFocus();
+  tree_->setCurrentItem(tree_->topLevelItem(0));
+  QTest::keyClick(tree_, Qt::Key_Down);
+  QCOMPARE(tree_->currentItem(), tree_->itemBelow(tree_->topLevelItem(0)));
+  QCOMPARE(TheConsoleState().displayedNode, tree_->currentItem());
+  tree_->setCurrentItem(documents);
+  QTest::keyClick(tree_, Qt::Key_Space);
+  QCOMPARE(StateIconOfItem(documents), kStateTicked);
+  QCOMPARE(StateIconOfItem(tree_->topLevelItem(0)), kStatePartly);
+  QTest::keyClick(tree_, Qt::Key_Space);
+  QCOMPARE(StateIconOfItem(documents), kStateUnticked);
+
+  OpenFolder("Documents");
+  const int draft = RowNamed("draft.txt");
+  QVERIFY(draft >= 0);
+  list_->setFocus();
+  list_->setCurrentIndex(model_->index(draft, 0));
+  QTest::keyClick(list_, Qt::Key_Space);
+  QCOMPARE(static_cast<int>(model_->NodeAt(draft)->tick), kStateTicked);
+  QCOMPARE(header_->State(), static_cast<int>(HeaderCheckBox::kPartlyTicked));
+  QCOMPARE(StateIconOfItem(documents), kStatePartly);
+
+  const int reports = RowNamed("Reports");
+  QVERIFY(reports >= 0);
+  list_->setCurrentIndex(model_->index(reports, 0));
+  QTest::keyClick(list_, Qt::Key_Return);
+  QTreeWidgetItem* opened = FindFolder(tree_, "Documents/Reports");
+  QCOMPARE(tree_->selectedItems().value(0), opened);
+  QCOMPARE(TheConsoleState().displayedNode, opened);
 }
 
 // ---- Switch, tip and Back ---------------------------------------------------

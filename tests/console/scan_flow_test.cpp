@@ -19,8 +19,10 @@
 #include "console/DriverInfo.h"
 #include "console/GlobalLocal.h"
 #include "console/Main.h"
+#include "console/NodeRules.h"
 #include "console/ResultPage.h"
 #include "console/UnitfrmInfo.h"
+#include "console/controls/HeaderCheckBox.h"
 #include "console/frmScan.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
@@ -179,6 +181,26 @@ class ScanFlowTest : public QObject {
     // The first folder is listed, and Find is open.
     QVERIFY(folderList_->model()->rowCount() > 0);
     QVERIFY(main_->findChild<QPushButton*>("btnSearch")->isEnabled());
+    // The keyboard starts in the tree.
+    QCOMPARE(main_->focusWidget(), static_cast<QWidget*>(tree_));
+    // The dialog said how long the scan ran.
+    QVERIFY(windows_.FrmScanProgress->findChild<QLabel*>("LabTime")
+                ->text()
+                .startsWith(Caption("LabElapsed").arg(QString())));
+  }
+
+  // A Quick Scan of a volume formatted since finds nothing deleted: the
+  // user is pointed at the Unformatting and Full Scans, and the empty
+  // page's tick-all box is not ticked.
+  void aQuickScanThatFindsNothingPointsToTheDeeperScans() {
+    QVERIFY(page_->AddImageRow(FixturePath("fat16-reformat")));
+    const QStringList texts =
+        ClickAnswering(page_->btnQuickscan(), {kIdYes, kIdOk});
+    QCOMPARE(texts, (QStringList{Caption("LabQuickscaninfo"),
+                                 Caption("LabNothingFound")}));
+    QVERIFY(main_->resultPage()->isVisible());
+    auto* tickAll = main_->findChild<HeaderCheckBox*>("LwVclListCheckbox1");
+    QCOMPARE(tickAll->State(), kHeaderUnticked);
   }
 
   // A ddrescue map beside the image goes with the scan: the deleted photo
@@ -297,10 +319,13 @@ class ScanFlowTest : public QObject {
   void stopWhilePausedReturnsToTheDrivePage() {
     QVERIFY(page_->AddImageRow(FixturePath("ntfs")));
     QString pauseCaption;
+    QString pausedPhase;
     WhenModalDialogShows([&](QWidget* dialog) {
       auto* pause = dialog->findChild<QPushButton*>("btnP");
       QTest::mouseClick(pause, Qt::LeftButton);
       pauseCaption = pause->text();
+      // While paused the phase says so, not "Scanning…".
+      pausedPhase = dialog->findChild<QLabel*>("LabLevel")->text();
       // Stop comes while the dialog holds the paused scan.
       QTimer::singleShot(300, dialog, [dialog] {
         QTest::mouseClick(dialog->findChild<QPushButton*>("btnStop"),
@@ -310,6 +335,7 @@ class ScanFlowTest : public QObject {
     ClickAnswering(page_->btnQuickscan(), {kIdYes});
 
     QCOMPARE(pauseCaption, Caption("LabContinue"));
+    QCOMPARE(pausedPhase, Caption("LabPaused"));
     QVERIFY(!windows_.FrmScanProgress->isVisible());
     QVERIFY(windows_.FrmScanProgress->EndedByStop());
     QCOMPARE(windows_.FrmScanProgress->findChild<QLabel*>("LabLevel")->text(),

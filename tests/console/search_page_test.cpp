@@ -232,6 +232,12 @@ void SearchPageTest::StateIconsTickRowsOneByOne() {
                     RowCell(last, 1).center());
   QCOMPARE(RowTick(last), static_cast<int>(kUnticked));
   QCOMPARE(list_->currentIndex().row(), last);
+  // Space ticks the current row, and again unticks it.
+  QTest::keyClick(list_, Qt::Key_Space);
+  QCOMPARE(RowTick(last), static_cast<int>(kTicked));
+  QCOMPARE(header_->State(), kHeaderTicked);
+  QTest::keyClick(list_, Qt::Key_Space);
+  QCOMPARE(RowTick(last), static_cast<int>(kUnticked));
 
   QVERIFY(EngineTicks() == engineTicks);
 }

@@ -122,8 +122,12 @@ class TextTableTest : public QObject {
            "can find#13#10almost all deleted files quickly (recommended).";
     QTest::newRow("LabLowVolume")
         << "LabLowVolume"
-        << "Insufficient disk space! Some recovery operations cannot be "
-           "complete. Please confirm!";
+        << "Not enough free space in the target folder for the files to "
+           "recover! Choose a folder on a drive with more free space, or "
+           "tick fewer files.";
+    QTest::newRow("LabSelectfolder")
+        << "LabSelectfolder"
+        << "Select the folder to recover the files into";
     QTest::newRow("unknown label") << "LabNoSuchText"
                                    << "";
   }
@@ -292,7 +296,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 69);
+    QCOMPARE(labels.size(), 75);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
