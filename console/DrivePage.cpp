@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <algorithm>
 #include <cstdio>
 
 #include "console/DriveList.h"
@@ -29,6 +31,10 @@ namespace {
 constexpr int kDesignWidth = 659;
 constexpr int kDesignHeight = 421;
 const QColor kInfoColour(102, 102, 102);
+// Room left of a link for its picture, and right of the longest link.
+constexpr int kLinkIconSpace = 24;
+constexpr int kLinkEdgeMargin = 8;
+constexpr double kSmallestDescriptionPoints = 7.0;
 const QColor kLinkColour(Qt::blue);
 const QColor kLinkHoverColour(255, 119, 0);
 
@@ -153,22 +159,53 @@ void DrivePage::resizeEvent(QResizeEvent* event) {
   const int down = h - kDesignHeight;  // how far bottom-anchored ones move
   Panel6_->setGeometry(6, 4, 642 + right, 80);
   LabInfo_->setGeometry(87, 20, Panel6_->width() - 104, 52);
+  ShowDescription(LabInfo_->text());
   LabTitle_->setGeometry(84, -2, Panel6_->width() - 104, 24);
   LwVclListDriver_->setGeometry(6, 88, 427 + right, 315 + down);
   btnQuickscan_->move(445 + right, 88);
   btnFullscan_->move(445 + right, 153);
   btnUnformat_->move(445 + right, 218);
-  const int linkLeft = 465 + right;
+  PlaceLinks();
+}
+
+void DrivePage::PlaceLinks() {
+  // Each link as wide as its text now (a language change or a chosen map
+  // changes it); all start further left when the longest would run past
+  // the page's edge.
+  int widest = 0;
+  for (QLabel* link : {LwvclUrllabel1_, lnkOpenImage_, lnkOpenMap_}) {
+    link->adjustSize();
+    widest = std::max(widest, link->width());
+  }
+  const int right = width() - kDesignWidth;
+  const int down = height() - kDesignHeight;
+  const int linkLeft =
+      std::max(kLinkIconSpace,
+               std::min(465 + right, width() - kLinkEdgeMargin - widest));
   const int linkTop = 388 + down;
-  LwvclUrllabel1_->adjustSize();
   LwvclUrllabel1_->move(linkLeft, linkTop);
   Image7_->setGeometry(linkLeft - 20, linkTop, 16, 16);
-  lnkOpenImage_->adjustSize();
   lnkOpenImage_->move(linkLeft, linkTop - 24);
   Image8_->setGeometry(linkLeft - 20, linkTop - 24, 16, 16);
-  lnkOpenMap_->adjustSize();
   lnkOpenMap_->move(linkLeft, linkTop - 48);
   Image9_->setGeometry(linkLeft - 20, linkTop - 48, 16, 16);
+}
+
+void DrivePage::ShowDescription(const QString& text) {
+  // The descriptions of the scans are longer than the three lines the
+  // header holds in some languages: the text gets a smaller font until it
+  // fits, never below a readable size, and its whole text is the tooltip.
+  QFont font = LabInfo_->parentWidget()->font();
+  const QRect room(0, 0, LabInfo_->width(), 10000);
+  while (font.pointSizeF() > kSmallestDescriptionPoints &&
+         QFontMetrics(font)
+                 .boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, text)
+                 .height() > LabInfo_->height()) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  LabInfo_->setFont(font);
+  LabInfo_->setText(text);
+  LabInfo_->setToolTip(text);
 }
 
 bool DrivePage::RefreshDriver() {
@@ -291,7 +328,7 @@ void DrivePage::ShowSelectedMap() {
                                      : QStringLiteral("Rescue map: ") +
                                            QFileInfo(map).fileName());
   lnkOpenMap_->setToolTip(map);
-  lnkOpenMap_->adjustSize();
+  PlaceLinks();
 }
 
 QString DrivePage::SelectedCaption() const {
@@ -337,7 +374,8 @@ void DrivePage::RefreshTexts() {
                                      Caption("LabCapacity"), Caption("LabFree"),
                                      Caption("LabFormat")});
   LabTitle_->setText(dataRecoveryTab_->text());
-  LabInfo_->setText(Caption("LabDescript"));
+  ShowDescription(Caption("LabDescript"));
+  PlaceLinks();
 }
 
 void DrivePage::ShowPictures() {
@@ -375,19 +413,19 @@ void DrivePage::SetHoverState(int state) {
   switch (state) {
     case 1:
       LabTitle_->setText(btnQuickscan_->text());
-      LabInfo_->setText(quickText_->text());
+      ShowDescription(quickText_->text());
       break;
     case 2:
       LabTitle_->setText(btnFullscan_->text());
-      LabInfo_->setText(fullText_->text());
+      ShowDescription(fullText_->text());
       break;
     case 3:
       LabTitle_->setText(btnUnformat_->text());
-      LabInfo_->setText(unformatText_->text());
+      ShowDescription(unformatText_->text());
       break;
     default:
       LabTitle_->setText(dataRecoveryTab_->text());
-      LabInfo_->setText(Caption("LabDescript"));
+      ShowDescription(Caption("LabDescript"));
       break;
   }
   ShowPictures();

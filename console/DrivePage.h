@@ -71,6 +71,11 @@ class DrivePage : public QWidget {
 
  private:
   void SetHoverState(int state);
+  // Lays out the three links at the bottom right for their current texts.
+  void PlaceLinks();
+  // The header's description of the page or of a scan button, fitted to
+  // its three lines.
+  void ShowDescription(const QString& text);
   void LwvclUrllabel1Click();
   void lnkOpenImageClick();
   void lnkOpenMapClick();

@@ -41,6 +41,8 @@ QTreeWidgetItem* MakeItem(ResultNode* node, const FolderIcons& icons,
   GetDictionaryName(node->entry, &nameSlot);
   auto* item = new QTreeWidgetItem();
   item->setText(0, QString::fromUtf16(name.data()));
+  // A long name is cut by the tree's width: it can be read whole.
+  item->setToolTip(0, item->text(0));
   item->setIcon(0, node->isDeleted != 0 ? icons.deletedFolder : icons.folder);
   item->setData(0, kStateIconRole,
                 node->holdsDeleted != 0 ? static_cast<int>(node->tick)

@@ -141,6 +141,9 @@ QVariant RankwellListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return CellText(*row, column);
+    case Qt::ToolTipRole:
+      // A name or path cut by its column can be read whole.
+      return CellText(*row, column);
     case Qt::DecorationRole:
       if (column != 0 || FrmResource() == nullptr) return QVariant();
       return FrmResource()->ItemIcon(static_cast<int>(row->picture));

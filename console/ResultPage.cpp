@@ -37,8 +37,8 @@ namespace {
 
 // Widths of the folder list's columns that have one.
 constexpr int kNameWidth = 120;
-constexpr int kCreatedWidth = 80;
-constexpr int kModifiedWidth = 80;
+constexpr int kCreatedWidth = 135;
+constexpr int kModifiedWidth = 135;
 constexpr int kFirstClusterWidth = 60;
 
 // Neither the tree nor the list gets narrower than this.
@@ -361,6 +361,7 @@ void ResultPage::SetColumnCaptions() {
                              Caption("LabCreatedate"), Caption("LabModifydate"),
                              Caption("LabFilestatue"),
                              Caption("LabFirstcluster")});
+  WidenColumnsToCaptions(LwVclListView1_);
 }
 
 void ResultPage::LwVclListView1ColumnClick(int column) {

@@ -11,6 +11,7 @@
 #include "console/GlobalLocal.h"
 #include "console/HourglassCursor.h"
 #include "console/NodeRules.h"
+#include "console/ListRows.h"
 #include "console/PublicFunc.h"
 #include "console/ResultPage.h"
 #include "console/SearchListFill.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr std::array<int, SearchListModel::kColumnCount> kColumnWidths = {
-    200, 100, 70, 60, 120, 120};
+    200, 100, 70, 80, 135, 135};
 
 // The searchList field a column sorts by: its own, except Size, which
 // sorts by the byte count rather than its text.
@@ -105,6 +106,8 @@ void SearchPage::FillSearchList() {
   ResetSortColumns();
   ResultNode* first = nullptr;
   if (GetTreeFirst(&first) == 0) first = nullptr;
+  searchModel_->SetRootPath(
+      first != nullptr ? SearchRootPath(FoundItemName(*first)) : QString());
   state.searchRowCount =
       FillSearchRows(state.searchList, first, state.scanNtfs);
   searchModel_->EndFill(state.searchRowCount);
@@ -132,6 +135,7 @@ void SearchPage::SetColumnCaptions() {
                              Caption("LabFilestatue"), Caption("LabFilesize"),
                              Caption("LabCreatedate"),
                              Caption("LabModifydate")});
+  WidenColumnsToCaptions(LwVclListView2_);
 }
 
 // ---- Sorting ----------------------------------------------------------------

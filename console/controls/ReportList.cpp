@@ -1,6 +1,7 @@
 #include "console/controls/ReportList.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QPoint>
 #include <QTreeView>
 
@@ -34,6 +35,16 @@ HeaderCheckBox* MakeReportList(QTreeView* view, QAbstractItemModel* model) {
   header->setSortIndicatorShown(true);
   header->setSortIndicator(-1, Qt::AscendingOrder);
   return header;
+}
+
+void WidenColumnsToCaptions(QTreeView* view) {
+  QHeaderView* header = view->header();
+  for (int column = 0; column < header->count(); ++column) {
+    const int needed = header->sectionSizeHint(column);
+    if (view->columnWidth(column) < needed) {
+      view->setColumnWidth(column, needed);
+    }
+  }
 }
 
 int SortDirectionAfterClick(int column, int sortColumn, int direction) {

@@ -24,6 +24,11 @@ int SortDirectionAfterClick(int column, int sortColumn, int direction);
 // A click on `column`, whose own last direction is `direction`: that
 // direction steps as above, `sortColumn` becomes `column`, and `header`
 // shows the arrow of the new direction.
+// Columns narrower than their caption (with the sort arrow) grow to fit
+// it: a caption cut to "Date Createc" or "st Cluster" helps no one, and a
+// translation may be longer than the English. Call after the captions
+// change.
+void WidenColumnsToCaptions(QTreeView* view);
 void StepSortColumn(QHeaderView* header, int column, int& sortColumn,
                     int& direction);
 

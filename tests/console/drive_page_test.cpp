@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,6 +26,15 @@ using undel::testing::ShowFreshConsole;
 using undel::testing::WaitUntil;
 
 namespace {
+
+// Whether a word-wrapped label shows its whole text in its height.
+bool TextFits(const QLabel* label) {
+  const QRect needed =
+      QFontMetrics(label->font())
+          .boundingRect(QRect(0, 0, label->width(), 10000),
+                        Qt::TextWordWrap | Qt::AlignLeft, label->text());
+  return needed.height() <= label->height();
+}
 
 int RowOf(const DriveList* list, const QString& caption) {
   for (int row = 0; row < list->topLevelItemCount(); ++row) {
@@ -247,11 +257,39 @@ class DrivePageTest : public QObject {
     QCOMPARE(title->text(), scanButton->text());
     QCOMPARE(info->text(), main->findChild<QLabel*>(text)->text());
     QVERIFY(!info->text().isEmpty());
+    // The whole description fits the header, in English and in German.
+    QVERIFY(TextFits(info));
+    QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/de.lng"));
+    QCoreApplication::processEvents();
+    QTest::mouseMove(list_->viewport(), QPoint(5, 5));
+    QVERIFY(WaitUntil([&] { return page_->hoverState() == 0; }));
+    QTest::mouseMove(scanButton, scanButton->rect().center());
+    QVERIFY(WaitUntil([&] { return page_->hoverState() == hoverState; }));
+    QCOMPARE(info->text(), main->findChild<QLabel*>(text)->text());
+    QVERIFY(TextFits(info));
+    QVERIFY(g_AidmateDLL_LoadLanguage(":/translations/en.lng"));
+    QCoreApplication::processEvents();
 
     QTest::mouseMove(list_->viewport(), QPoint(5, 5));
     QVERIFY(WaitUntil([&] { return page_->hoverState() == 0; }));
     QCOMPARE(title->text(), main->findChild<QPushButton*>("btnFunc1")->text());
     QCOMPARE(info->text(), Caption("LabDescript"));
+  }
+
+  // After a change to German the links are as wide as their new texts and
+  // stay inside the page.
+  void linksFitTheirTextsInEveryLanguage() {
+    for (const char* language :
+         {":/translations/de.lng", ":/translations/en.lng"}) {
+      QVERIFY(g_AidmateDLL_LoadLanguage(language));
+      QCoreApplication::processEvents();
+      for (const char* name :
+           {"LwvclUrllabel1", "lnkOpenImage", "lnkOpenMap"}) {
+        auto* link = page_->findChild<QLabel*>(name);
+        QVERIFY2(link->width() >= link->sizeHint().width(), name);
+        QVERIFY2(link->geometry().right() < page_->width(), name);
+      }
+    }
   }
 
   void aCaptionTooWideForItsColumnIsCut() {

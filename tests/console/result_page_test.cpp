@@ -929,6 +929,23 @@ void ResultPageTest::LanguageChangeReachesThePage() {
   QCOMPARE(model_->index(folder, 1).data().toString(), QString("k. A."));
   QCOMPARE(model_->index(file, 4).data().toString(), QString("Sehr gut"));
   QCOMPARE(TheConsoleState().displayedNode, FindFolder(tree_, "Documents"));
+  // No column caption is cut, in German as in English.
+  for (const char* language :
+       {":/translations/de.lng", ":/translations/en.lng"}) {
+    QVERIFY(g_AidmateDLL_LoadLanguage(language));
+    QCoreApplication::processEvents();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+      QVERIFY2(
+          list_->columnWidth(column) >=
+              list_->header()->sectionSizeHint(column),
+          qPrintable(model_->headerData(column, Qt::Horizontal).toString()));
+    }
+  }
+  // A name cut by its column can be read whole in its tooltip.
+  QCOMPARE(model_->index(file, 0).data(Qt::ToolTipRole).toString(),
+           model_->index(file, 0).data().toString());
+  QTreeWidgetItem* documents = FindFolder(tree_, "Documents");
+  QCOMPARE(documents->toolTip(0), documents->text(0));
 }
 
 CONSOLE_TEST_MAIN(ResultPageTest)

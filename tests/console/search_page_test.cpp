@@ -4,6 +4,7 @@
 // Back, a second Find, the language refresh and the scan start; and, on
 // trees made by hand, which nodes the search visits.
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -110,6 +111,7 @@ class SearchPageTest : public QObject {
   void OnlyTheFirstTopLevelNodeIsSearched_data();
   void OnlyTheFirstTopLevelNodeIsSearched();
   void DeepTreeIsSearchedWithoutRecursion();
+  void PathColumnStartsAtTheDrivesName();
 
  private:
   // The scan of `image` on the result page, then the filter dialog with
@@ -544,6 +546,23 @@ void SearchPageTest::DeepTreeIsSearchedWithoutRecursion() {
       GetSortValueN(&unit, sizeof(unit), 0, kSearchFieldPath, list);
   QCOMPARE(pathBytes, static_cast<uint32_t>((2 + 2 * kDepth + 1) * 2));
   QCOMPARE(ListedFiles(list).value(1), QString("R/top.txt"));
+}
+
+// The path column shows a row's folder from the scanned image's own name
+// on, not the folders the image lies in; the tooltip and the list keep the
+// whole path (a recovery reads it from there).
+void SearchPageTest::PathColumnStartsAtTheDrivesName() {
+  FillWithGroup("ntfs", kTextFiles);
+  const QString image = undel::testing::FixturePath("ntfs");
+  const QString imageName = QFileInfo(image).fileName();
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QString stored = model_->TextField(row, kSearchFieldPath);
+    const QModelIndex cell = model_->index(row, 0);
+    QVERIFY2(stored.startsWith(image + '/'), qPrintable(stored));
+    QCOMPARE(cell.data().toString(),
+             imageName + '/' + stored.mid(image.size() + 1));
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), stored);
+  }
 }
 
 CONSOLE_TEST_MAIN(SearchPageTest)
