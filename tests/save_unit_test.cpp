@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/save/auto_rename.h"
+#include "engine/save/folder_maker.h"
 #include "engine/save/item_times.h"
 #include "engine/save/output_file.h"
 #include "engine/save/output_path.h"
@@ -92,6 +93,33 @@ TEST(CreateFolderPathTest, MakesEveryLevelAndRefusesPlantedSymlinks) {
   folder.parts = {"link", "c"};
   EXPECT_EQ(CreateFolderPath(folder), ENOTDIR);
   EXPECT_FALSE(fs::exists(elsewhere / "c"));
+}
+
+// The folder made last is not made again while its path still leads to
+// it; a level swapped for a symlink since, or a folder removed since, is
+// noticed and the levels are made and checked again.
+TEST(FolderMakerTest, TrustsTheLastFolderOnlyWhileItIsTheSame) {
+  TempDir work;
+  OutputFolder folder =
+      TargetFolder(std::u16string(u"") + work.path().u16string());
+  folder.parts = {"a", "b"};
+  FolderMaker folders;
+  ASSERT_EQ(folders.Make(folder), 0);
+  ASSERT_TRUE(fs::is_directory(work.path() / "a/b"));
+  EXPECT_EQ(folders.Make(folder), 0);
+
+  // Removed since: made again.
+  fs::remove(work.path() / "a/b");
+  EXPECT_EQ(folders.Make(folder), 0);
+  EXPECT_TRUE(fs::is_directory(work.path() / "a/b"));
+
+  // A level swapped for a symlink to a folder elsewhere that holds a "b":
+  // the path now leads to another folder, and the symlink is refused.
+  const fs::path elsewhere = work.path() / "elsewhere";
+  fs::create_directories(elsewhere / "b");
+  fs::rename(work.path() / "a", work.path() / "moved");
+  fs::create_directory_symlink(elsewhere, work.path() / "a");
+  EXPECT_EQ(folders.Make(folder), ENOTDIR);
 }
 
 TEST(OutputFileTest, SymlinkIsNotFollowed) {

@@ -96,7 +96,7 @@ bool SaveSession::EnterFolder(const ResultNode& node,
   ownLevel = true;
   scanner_.CountFolderCreated();
   scanner_.SetSaveRange(100, 100);
-  if (const int error = CreateFolderPath(contents); error != 0) {
+  if (const int error = folders_.Make(contents); error != 0) {
     errors_.RecordSystemError(error);
     return false;
   }
@@ -174,7 +174,7 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
   const std::u16string_view shownName = SavedNameOf(file, entryKind_);
   const std::string name = SafeName(shownName);
   if (name.empty()) return NoteFailed(file);
-  if (const int error = CreateFolderPath(folder); error != 0) {
+  if (const int error = folders_.Make(folder); error != 0) {
     errors_.RecordSystemError(error);
     return NoteFailed(file);
   }

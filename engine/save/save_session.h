@@ -15,6 +15,7 @@
 
 #include "engine/error_record.h"
 #include "engine/save/file_saver.h"
+#include "engine/save/folder_maker.h"
 #include "engine/save/output_path.h"
 #include "engine/scanner.h"
 
@@ -80,6 +81,7 @@ class SaveSession {
   Scanner& scanner_;
   FileSaver& saver_;
   ErrorRecord& errors_;
+  FolderMaker folders_;
   int32_t entryKind_;
   bool autoRename_ = true;
   bool keepTimes_ = true;
