@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Times undelex-cli's recovery of every deleted file of a large NTFS image
+# against copying the recovered tree with cp -a on the same file system, and
+# against The Sleuth Kit's tsk_recover of the same files.
+#
+#   bench/ntfs_recover_bench.sh [--runs N] [--image IMAGE] [--target DIR]
+#                               [--no-build] [--no-tsk]
+#
+# Builds undelex-cli in Release (build-bench/), makes the image with
+# make_large_ntfs.sh when it is missing (bench/cache/ntfs_large.img), then
+# runs, round by round, N times (5) after one untimed round:
+#   ours   undelex-cli recover IMAGE --to DIR/ours        (the deleted files)
+#   cp -a  cp -a DIR/ours DIR/copy                        (the same tree)
+#   tsk    tsk_recover IMAGE DIR/tsk                      (deleted files; skipped
+#                                                          with --no-tsk)
+# Each command writes into a folder that does not exist yet; what it wrote is
+# removed after its timing. DIR (a fresh folder in /tmp by default) should lie
+# on the file system to measure. Prints the medians and the ratios ours/cp -a
+# and tsk_recover/ours. Needs sleuthkit (tsk_recover) unless --no-tsk.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$repo/build-bench"
+image="$repo/bench/cache/ntfs_large.img"
+target_parent=/tmp
+runs=5
+build=1
+tsk=1
+
+usage() {
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  exit "$1"
+}
+
+while (($#)); do
+  case "$1" in
+    --runs) runs=$2; shift ;;
+    --image) image=$2; shift ;;
+    --target) target_parent=$2; shift ;;
+    --no-build) build=0 ;;
+    --no-tsk) tsk=0 ;;
+    -h | --help) usage 0 ;;
+    *) echo "ntfs_recover_bench: unknown argument: $1" >&2; usage 2 ;;
+  esac
+  shift
+done
+((runs >= 1)) || { echo "ntfs_recover_bench: --runs must be at least 1" >&2; exit 2; }
+if ((tsk)) && ! command -v tsk_recover > /dev/null; then
+  echo "ntfs_recover_bench: tsk_recover is missing (apt-get install sleuthkit)" >&2
+  exit 1
+fi
+
+if ((build)); then
+  echo "== building undelex-cli (Release) in $build_dir"
+  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DUNDEL_TESTS=OFF > /dev/null
+  cmake --build "$build_dir" --target undelex-cli > /dev/null
+fi
+cli="$build_dir/bin/undelex-cli"
+[[ -x "$cli" ]] || { echo "ntfs_recover_bench: $cli is missing" >&2; exit 1; }
+
+if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
+  "$repo/bench/make_large_ntfs.sh"
+fi
+[[ -f "$image" ]] || { echo "ntfs_recover_bench: no image at $image" >&2; exit 1; }
+
+scratch=$(mktemp -d "$target_parent/ntfs_recover_bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# Runs "$@" once; appends its wall milliseconds to $scratch/wall.$name.
+timed() {
+  local name=$1 start end
+  shift
+  start=$(date +%s%N)
+  if ! "$@" > /dev/null 2> "$scratch/stderr"; then
+    echo "ntfs_recover_bench: '$name' failed:" >&2
+    cat "$scratch/stderr" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000))" >> "$scratch/wall.$name"
+}
+
+# One round; the untimed first one (round 0) warms the page cache.
+round() {
+  timed ours "$cli" recover "$image" --to "$scratch/ours"
+  timed cp cp -a "$scratch/ours" "$scratch/copy"
+  rm -rf "$scratch/copy"
+  if ((tsk)); then
+    timed tsk tsk_recover "$image" "$scratch/tsk"
+    rm -rf "$scratch/tsk"
+  fi
+  if (($1 == 0)); then
+    echo "   files recovered: $(find "$scratch/ours" -type f | wc -l)," \
+      "$(du -sb "$scratch/ours" | cut -f1) bytes"
+    rm -f "$scratch"/wall.*
+  fi
+  rm -rf "$scratch/ours"
+  sync
+}
+
+echo "== image $image, target folders in $scratch"
+echo "== warm-up round (untimed)"
+round 0
+echo "== $runs timed rounds"
+for ((r = 1; r <= runs; r++)); do
+  round "$r"
+  printf '   round %d: ours %s ms, cp -a %s ms%s\n' "$r" \
+    "$(tail -1 "$scratch/wall.ours")" "$(tail -1 "$scratch/wall.cp")" \
+    "$( ((tsk)) && printf ', tsk_recover %s ms' "$(tail -1 "$scratch/wall.tsk")")"
+done
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ours=$(median "$scratch/wall.ours")
+copy=$(median "$scratch/wall.cp")
+echo "== result"
+awk -v ours="$ours" -v copy="$copy" 'BEGIN {
+  printf "   median wall: ours %s ms, cp -a %s ms; ratio ours/cp -a: %.2f\n",
+    ours, copy, ours / copy
+}'
+if ((tsk)); then
+  awk -v ours="$ours" -v tsk="$(median "$scratch/wall.tsk")" 'BEGIN {
+    printf "   tsk_recover %s ms; ratio tsk_recover/ours: %.2f\n", tsk, tsk / ours
+  }'
+fi
