@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "console/Application.h"
-#include "console/DrivePage.h"
-#include "console/DriverInfo.h"
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
+#include "console/pages/DrivePage.h"
+#include "console/support/ConsoleState.h"
+#include "console/support/DriverInfo.h"
+#include "console/windows/ConsoleProgram.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/undelcore.h"
 
 namespace {

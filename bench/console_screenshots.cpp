@@ -25,14 +25,14 @@
 #include <cstdio>
 #include <functional>
 
-#include "console/Application.h"
-#include "console/DrivePage.h"
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
-#include "console/UnitFindfile.h"
 #include "console/controls/HeaderCheckBox.h"
-#include "console/frmRecovery.h"
-#include "console/frmScan.h"
+#include "console/dialogs/FilterDialog.h"
+#include "console/dialogs/RecoveryProgressDialog.h"
+#include "console/dialogs/ScanProgressDialog.h"
+#include "console/pages/DrivePage.h"
+#include "console/support/ConsoleState.h"
+#include "console/windows/ConsoleProgram.h"
+#include "console/windows/MainWindow.h"
 
 namespace {
 

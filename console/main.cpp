@@ -1,4 +1,4 @@
 // undelex: the recovery console. It reads no command-line arguments.
-#include "console/Application.h"
+#include "console/windows/ConsoleProgram.h"
 
 int main(int argc, char** argv) { return RunConsole(argc, argv); }

@@ -3,8 +3,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "console/SkinTable.h"
 #include "console/aidmate/aidmate_state.h"
+#include "console/skin/SkinTable.h"
 #include "interfaces/aidmate.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
-#include "console/GlobalLocal.h"
 #include "console/aidmate/aidmate_language_file.h"
 #include "console/aidmate/aidmate_state.h"
+#include "console/support/ConsoleState.h"
 #include "interfaces/aidmate.h"
 
 namespace {

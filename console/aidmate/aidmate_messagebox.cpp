@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "console/UnitfrmInfo.h"
+#include "console/support/TextTable.h"
 #include "interfaces/aidmate.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "console/SkinStyle.h"
-#include "console/SkinTable.h"
-#include "console/frmRes.h"
+#include "console/skin/Pictures.h"
+#include "console/skin/SkinStyle.h"
+#include "console/skin/SkinTable.h"
 #include "interfaces/aidmate.h"
 
 namespace {

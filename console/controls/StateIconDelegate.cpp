@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "console/frmRes.h"
+#include "console/skin/Pictures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "console/UnitfrmInfo.h"
+#include "console/support/TextTable.h"
 #include "tests/console/console_harness.h"
 
 namespace {

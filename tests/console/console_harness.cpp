@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <deque>
 
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
+#include "console/support/ConsoleState.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
 #include "tests/fixtures.h"

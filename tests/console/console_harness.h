@@ -11,7 +11,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "console/Application.h"
+#include "console/windows/ConsoleProgram.h"
 
 class QWidget;
 

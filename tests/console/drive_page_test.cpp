@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "console/Application.h"
-#include "console/DriveList.h"
-#include "console/DrivePage.h"
-#include "console/Main.h"
-#include "console/PublicFunc.h"
-#include "console/UnitfrmInfo.h"
+#include "console/lists/DriveList.h"
+#include "console/pages/DrivePage.h"
+#include "console/support/ConsoleHelpers.h"
+#include "console/support/TextTable.h"
+#include "console/windows/ConsoleProgram.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "tests/console/console_harness.h"
 

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "console/FirstRun.h"
-#include "console/GlobalLocal.h"
-#include "console/PublicFunc.h"
-#include "console/UnitExplain.h"
-#include "console/frmRes.h"
+#include "console/dialogs/TipDialog.h"
+#include "console/skin/Pictures.h"
+#include "console/support/ConsoleHelpers.h"
+#include "console/support/ConsoleState.h"
+#include "console/support/FirstRun.h"
 #include "interfaces/aidmate.h"
 #include "tests/console/console_harness.h"
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "console/FolderListFill.h"
-#include "console/FolderListModel.h"
-#include "console/ItemMetadata.h"
-#include "console/PublicFunc.h"
-#include "console/UnitfrmInfo.h"
 #include "console/controls/HeaderCheckBox.h"
 #include "console/controls/StateIconDelegate.h"
-#include "console/frmRes.h"
+#include "console/lists/FolderListFill.h"
+#include "console/lists/FolderListModel.h"
+#include "console/lists/ItemMetadata.h"
+#include "console/skin/Pictures.h"
+#include "console/support/ConsoleHelpers.h"
+#include "console/support/TextTable.h"
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"

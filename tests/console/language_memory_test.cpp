@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "console/Application.h"
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
-#include "console/UnitfrmInfo.h"
+#include "console/support/ConsoleState.h"
+#include "console/support/TextTable.h"
+#include "console/windows/ConsoleProgram.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "tests/console/console_harness.h"
 

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "console/Application.h"
-#include "console/DriveList.h"
-#include "console/DrivePage.h"
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
-#include "console/UnitfrmInfo.h"
+#include "console/lists/DriveList.h"
+#include "console/pages/DrivePage.h"
+#include "console/support/ConsoleState.h"
+#include "console/support/TextTable.h"
+#include "console/windows/ConsoleProgram.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/rankwell.h"
 #include "tests/console/console_harness.h"

@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QTest>
 
-#include "console/PublicFunc.h"
+#include "console/support/ConsoleHelpers.h"
 #include "tests/console/console_harness.h"
 
 namespace {

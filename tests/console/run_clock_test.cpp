@@ -3,7 +3,7 @@
 // written. Times are handed in, so nothing here waits.
 #include <QTest>
 
-#include "console/RunClock.h"
+#include "console/support/RunClock.h"
 
 class RunClockTest : public QObject {
   Q_OBJECT

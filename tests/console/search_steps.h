@@ -19,11 +19,11 @@
 #include <tuple>
 #include <vector>
 
-#include "console/GlobalLocal.h"
-#include "console/Main.h"
-#include "console/RankwellListModel.h"
-#include "console/SearchListFill.h"
-#include "console/SearchPage.h"
+#include "console/lists/RankwellListModel.h"
+#include "console/lists/SearchListFill.h"
+#include "console/pages/SearchPage.h"
+#include "console/support/ConsoleState.h"
+#include "console/windows/MainWindow.h"
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
 #include "tests/console/found_items.h"

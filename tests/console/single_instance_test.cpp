@@ -10,8 +10,8 @@
 #include <QUuid>
 #include <cstring>
 
-#include "console/Main.h"
-#include "console/UnitRunonce.h"
+#include "console/support/SingleInstance.h"
+#include "console/windows/MainWindow.h"
 #include "tests/console/console_harness.h"
 
 using undel::testing::ShowFreshConsole;

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "console/SkinTable.h"
-#include "console/frmRes.h"
+#include "console/skin/Pictures.h"
+#include "console/skin/SkinTable.h"
 #include "tests/console/console_harness.h"
 
 class SkinTableTest : public QObject {

@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "console/GlobalLocal.h"
-#include "console/UnitExplain.h"
-#include "console/UnitfrmInfo.h"
 #include "console/aidmate/aidmate_language_file.h"
+#include "console/dialogs/TipDialog.h"
+#include "console/support/ConsoleState.h"
+#include "console/support/TextTable.h"
 #include "interfaces/aidmate.h"
 #include "tests/console/console_harness.h"
 

@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <initializer_list>
 
-#include "console/Main.h"
+#include "console/windows/MainWindow.h"
 #include "tests/console/console_harness.h"
 
 namespace undel::testing {
