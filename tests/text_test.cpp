@@ -21,10 +21,17 @@ TEST(Text, CopyNeverSplitsSurrogatePair) {
   EXPECT_EQ(std::u16string(buffer.data()), u"ab");
 }
 
+// A caller that passes no buffer gets nothing written, and its pointer is
+// not changed; a buffer of no capacity is not touched.
 TEST(Text, CopyToNullTargetsIsHarmless) {
   CopyToCaller(u"text", nullptr);
   char16_t* none = nullptr;
   CopyToCaller(u"text", &none);
+  EXPECT_EQ(none, nullptr);
+  char16_t untouched[2] = {u'x', u'y'};
+  CopyToCallerBuffer(u"text", untouched, 0);
+  EXPECT_EQ(untouched[0], u'x');
+  EXPECT_EQ(untouched[1], u'y');
 }
 
 TEST(Text, NullCallerTextIsEmpty) { EXPECT_TRUE(FromCaller(nullptr).empty()); }
