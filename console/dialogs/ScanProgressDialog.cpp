@@ -9,8 +9,6 @@
 
 #include "console/support/ConsoleState.h"
 #include "console/support/TextTable.h"
-#include "console/windows/ConsoleProgram.h"
-#include "console/windows/MainWindow.h"
 #include "interfaces/undelcore.h"
 
 namespace {
@@ -101,18 +99,17 @@ void TFrmScanProgress::UserProgress() {
 
 void TFrmScanProgress::FinishScan() {
   ConsoleState& state = TheConsoleState();
-  TfrmMain* main = TheConsoleWindows().frmMain;
   XProcessBar1_->setValue(kBarMaximum);
   if (state.scanStopped) {
     endedByStop_ = true;
     ShowPhase(Caption("LabScanstop"));
     QCoreApplication::processEvents();
-    if (main != nullptr) main->ShowScanStopped();
+    emit scanStopped();
   } else {
     btnP_->setEnabled(false);
     btnStop_->setEnabled(false);
     ShowPhase(Caption("LabBuildtree"));
-    if (main != nullptr) main->ShowScanResults();
+    emit scanFinished();
   }
   btnP_->setEnabled(true);
   btnStop_->setEnabled(true);

@@ -1,7 +1,7 @@
 // The scan dialog (TFrmScanProgress): starts the engine's scan worker,
 // polls its progress every 100 ms while the user interface stays alive,
-// offers Pause/Continue and Stop, and at the end hands the main window
-// either an empty result (Stop) or the finished tree.
+// offers Pause/Continue and Stop, and at the end tells its owner whether
+// the scan was stopped (the results go) or ended (the tree is shown).
 #ifndef UNDELEX_CONSOLE_DIALOGS_SCANPROGRESSDIALOG_H_
 #define UNDELEX_CONSOLE_DIALOGS_SCANPROGRESSDIALOG_H_
 
@@ -19,6 +19,12 @@ class TFrmScanProgress : public ProgressDialog {
 
   void btnPClick() override;
   void btnStopClick() override;
+
+ signals:
+  // The end of a scan, while the dialog still shows: after Stop the
+  // results are to go; otherwise the finished tree is to be shown.
+  void scanStopped();
+  void scanFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow

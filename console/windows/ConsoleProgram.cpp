@@ -60,6 +60,9 @@ ConsoleWindows CreateConsole() {
   windows.FrmRecoveryProgress = new TFrmRecoveryProgress(windows.frmMain);
   windows.frmExplain = new TfrmExplain(windows.frmMain);
   windows.frmFindfile = new TfrmFindfile(windows.frmMain);
+  windows.frmMain->SetDialogs({windows.FrmScanProgress,
+                               windows.FrmRecoveryProgress, windows.frmFindfile,
+                               windows.frmExplain});
 
   ConsoleState& state = TheConsoleState();
   state.skinState = 1;

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "console/controls/LinkLabel.h"
+#include "console/dialogs/ScanProgressDialog.h"
 #include "console/lists/DriveList.h"
 #include "console/pages/DrivePage.h"
 #include "console/pages/ResultPage.h"
@@ -361,6 +362,16 @@ void TfrmMain::Timer1Timer() {
 void TfrmMain::timerFreeMemTimer() {
   timerFreeMem_->stop();
   drivePage_->RefreshDriver();
+}
+
+void TfrmMain::SetDialogs(const MainWindowDialogs& dialogs) {
+  dialogs_ = dialogs;
+  if (dialogs_.scan != nullptr) {
+    connect(dialogs_.scan, &TFrmScanProgress::scanStopped, this,
+            &TfrmMain::ShowScanStopped);
+    connect(dialogs_.scan, &TFrmScanProgress::scanFinished, this,
+            &TfrmMain::ShowScanResults);
+  }
 }
 
 void TfrmMain::Initscan() {

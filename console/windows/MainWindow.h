@@ -12,6 +12,10 @@
 #include <QWidget>
 
 class DrivePage;
+class TFrmRecoveryProgress;
+class TFrmScanProgress;
+class TfrmExplain;
+class TfrmFindfile;
 class LinkLabel;
 class QLabel;
 class QPushButton;
@@ -40,6 +44,14 @@ HitZone WMNCHitTest(QPoint clientPos, QSize clientSize, bool isNormalSize);
 // The window edges a zone resizes.
 Qt::Edges EdgesOfZone(HitZone zone);
 
+// The dialogs the main window opens; they are its children.
+struct MainWindowDialogs {
+  TFrmScanProgress* scan = nullptr;
+  TFrmRecoveryProgress* recovery = nullptr;
+  TfrmFindfile* filter = nullptr;
+  TfrmExplain* tip = nullptr;
+};
+
 class TfrmMain : public QWidget {
   Q_OBJECT
  public:
@@ -52,6 +64,11 @@ class TfrmMain : public QWidget {
   // empty filter to the engine.
   TfrmMain();
   ~TfrmMain() override;
+
+  // Hands the window its dialogs, made after it; the scan dialog's end
+  // then reaches ShowScanStopped or ShowScanResults.
+  void SetDialogs(const MainWindowDialogs& dialogs);
+  const MainWindowDialogs& dialogs() const { return dialogs_; }
 
   DrivePage* drivePage() const { return drivePage_; }
   ResultPage* resultPage() const { return resultPage_; }
@@ -162,6 +179,7 @@ class TfrmMain : public QWidget {
   DrivePage* drivePage_;
   ResultPage* resultPage_;
   SearchPage* searchPage_;
+  MainWindowDialogs dialogs_;
   // The never-shown panel with the explanations of the three scans, kept as
   // labels of this window so that a language change renames them.
   QWidget* panTexts_;

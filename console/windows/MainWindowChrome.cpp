@@ -21,7 +21,6 @@
 #include "console/skin/SkinTable.h"
 #include "console/support/ConsoleState.h"
 #include "console/support/HintDelay.h"
-#include "console/windows/ConsoleProgram.h"
 #include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 
@@ -230,18 +229,15 @@ void TfrmMain::ChangeSkin(int skinCode, const QColor& windowColour) {
     }
   }
   update();
-  const ConsoleWindows& windows = TheConsoleWindows();
-  if (windows.frmFindfile != nullptr) {
-    windows.frmFindfile->ChangeSkin(skinCode, windowColour);
+  if (dialogs_.filter != nullptr) {
+    dialogs_.filter->ChangeSkin(skinCode, windowColour);
   }
-  if (windows.frmExplain != nullptr) {
-    windows.frmExplain->ChangeSkin(skinCode, windowColour);
+  if (dialogs_.tip != nullptr) dialogs_.tip->ChangeSkin(skinCode, windowColour);
+  if (dialogs_.scan != nullptr) {
+    dialogs_.scan->ChangeSkin(skinCode, windowColour);
   }
-  if (windows.FrmScanProgress != nullptr) {
-    windows.FrmScanProgress->ChangeSkin(skinCode, windowColour);
-  }
-  if (windows.FrmRecoveryProgress != nullptr) {
-    windows.FrmRecoveryProgress->ChangeSkin(skinCode, windowColour);
+  if (dialogs_.recovery != nullptr) {
+    dialogs_.recovery->ChangeSkin(skinCode, windowColour);
   }
 }
 

@@ -12,7 +12,6 @@
 #include "console/support/ConsoleState.h"
 #include "console/support/RememberedFolders.h"
 #include "console/support/TextTable.h"
-#include "console/windows/ConsoleProgram.h"
 #include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
@@ -88,7 +87,7 @@ void RecoverInto(TfrmMain* owner, QString target, bool single) {
   state.targetFolder = target;
   if (single) state.saveMode = 1;
   state.saveSingle = single;
-  TFrmRecoveryProgress* dialog = TheConsoleWindows().FrmRecoveryProgress;
+  TFrmRecoveryProgress* dialog = owner->dialogs().recovery;
   if (dialog == nullptr) {
     state.saveState = 0;
     return;

@@ -12,7 +12,6 @@
 #include "console/support/EngineFilter.h"
 #include "console/support/RescueMaps.h"
 #include "console/support/TextTable.h"
-#include "console/windows/ConsoleProgram.h"
 #include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
 #include "interfaces/undelcore.h"
@@ -103,14 +102,14 @@ void TfrmMain::StartScan(bool deep, bool unformat) {
   state.scanVolume = volume;
   state.scanDeep = deep;
   Initscan();
-  TFrmScanProgress* dialog = TheConsoleWindows().FrmScanProgress;
+  TFrmScanProgress* dialog = dialogs_.scan;
   if (dialog == nullptr) return;
   dialog->exec();
   ReportScanEnd();
 }
 
 void TfrmMain::ReportScanEnd() {
-  const TFrmScanProgress* dialog = TheConsoleWindows().FrmScanProgress;
+  const TFrmScanProgress* dialog = dialogs_.scan;
   if (dialog->StartRefused()) {
     // The engine would not start a worker: say why rather than leave the
     // user with a dialog that did nothing.
