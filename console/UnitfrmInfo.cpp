@@ -128,6 +128,10 @@ constexpr TableEntry kTextTable[] = {
      "Are you sure you want to return to the main interface? If so, "
      "none of the scanning results will be saved."},
     {"LabScanfail", "The scan could not be started!"},
+    {"LabNoRights",
+     "Drives can only be read with administrator rights. Disk images you "
+     "can read work without them."},
+    {"LabRestartAdmin", "Restart as Administrator"},
 };
 
 TFrmInfo*& TheTable() {

@@ -292,7 +292,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 69);
+    QCOMPARE(labels.size(), 71);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
