@@ -110,13 +110,11 @@ void ShowInChooser(const QString& languageFile) {
 
 // The folders that may hold more language files.
 QStringList LanguageFolders() {
-  const QString program = ProgramFolder();
-  QStringList folders = {program + QStringLiteral("/translations")};
-#ifdef UNDEL_BINDIR_TO_DATADIR
-  folders.append(QDir::cleanPath(program + QLatin1Char('/') +
-                                 QStringLiteral(UNDEL_BINDIR_TO_DATADIR) +
-                                 QStringLiteral("/translations")));
-#endif
+  QStringList folders = {ProgramFolder() + QStringLiteral("/translations")};
+  const QString installed = InstalledDataFolder();
+  if (!installed.isEmpty()) {
+    folders.append(installed + QStringLiteral("/translations"));
+  }
   return folders;
 }
 

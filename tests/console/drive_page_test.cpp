@@ -15,6 +15,7 @@
 #include "console/PublicFunc.h"
 #include "console/UnitfrmInfo.h"
 #include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
 
 using undel::testing::FixturePath;
@@ -57,6 +58,12 @@ class DrivePageTest : public QObject {
     QVERIFY(!item->text(DriveList::kFree).endsWith(QStringLiteral("bytes")));
     QCOMPARE(item->text(DriveList::kFormat), QStringLiteral("NTFS"));
     QCOMPARE(page_->SelectedCaption(), image);
+  }
+
+  // The notice on rights shows exactly when the engine can read no block
+  // device (drive_page_rights_test shows it as a normal user).
+  void theRightsNoticeFollowsTheEngine() {
+    QCOMPARE(!page_->rightsNotice()->isHidden(), CheckAdmin() == 0);
   }
 
   void theSameImageTwiceKeepsOneRow() {

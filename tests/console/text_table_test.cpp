@@ -364,6 +364,27 @@ class TextTableTest : public QObject {
     QCOMPARE(languages[2].file, program.filePath("translations/fr.lng"));
   }
 
+  // Installed, the language files lie in share/undelex/translations beside
+  // bin/; the copies of the built-in ones there are not offered twice.
+  void AboutPageOffersTheInstalledLanguages() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin"));
+    QVERIFY(QDir(prefix.path()).mkpath("share/undelex/translations"));
+    SetProgramFolder(prefix.filePath("bin"));
+    const QString installed = prefix.filePath("share/undelex/translations");
+    QVERIFY(QFile::copy(kGerman, installed + "/de.lng"));
+    QFile extra(installed + "/nl.lng");
+    QVERIFY(extra.open(QIODevice::WriteOnly));
+    extra.write("[Language]\nName=Nederlands\n[FrmInfo]\nLabYes=Ja\n");
+    extra.close();
+
+    const QList<AidmateLanguage> languages = AidmateLanguages();
+    QCOMPARE(languages.size(), 3);
+    QCOMPARE(languages[1].file, kGerman);
+    QCOMPARE(languages[2].name, QStringLiteral("Nederlands"));
+    QCOMPARE(languages[2].file, installed + "/nl.lng");
+  }
+
  private:
   TFrmInfo* table_ = nullptr;
   MainStandIn* main_ = nullptr;
