@@ -15,7 +15,7 @@ packages=(
   # fixture images and peers for comparison
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr faketime sleuthkit time fdisk
   # the Debian package and its checks
-  lintian appstream
+  lintian appstream bash-completion
 )
 
 if [[ $(id -u) -ne 0 ]]; then
