@@ -189,7 +189,8 @@ int RunDrivesCommand(bool json, const std::vector<std::string>& images) {
   if (CheckAdmin() == 0 && !json) {
     fmt::print(stderr,
                "undelex-cli: drives: block devices cannot be read without "
-               "root rights; unmounted volumes are not listed\n");
+               "administrator rights; unmounted volumes are not listed and "
+               "none can be scanned (run undelex-cli with sudo)\n");
   }
   return status;
 }

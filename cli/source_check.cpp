@@ -1,7 +1,9 @@
 #include "cli/source_check.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -50,6 +52,25 @@ bool IsVolumeInside(const std::u16string& path) {
   uint64_t total = 0, freeToCaller = 0, freeBytes = 0;
   return GetDriverInfo(path.c_str(), volume.slot(), fileSystem.slot(), &total,
                        &freeToCaller, &freeBytes) != 0;
+}
+
+// Why the user cannot read a block device or image file, or nullopt when
+// it opens. Block devices are readable by root (and the disk group) only:
+// that refusal tells the user what to do about it.
+std::optional<std::string> ReadRefusal(const std::string& source) {
+  int descriptor;
+  do {
+    descriptor = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  const int openError = errno;
+  if (openError == EACCES || openError == EPERM) {
+    return std::string(kNeedsAdministratorRights);
+  }
+  return fmt::format("cannot be opened: {}", std::strerror(openError));
 }
 
 // SOURCE with --partition or --offset.
@@ -125,12 +146,23 @@ CheckedSource CheckSource(const std::string& source,
     checked.problem = "the path is not valid UTF-8";
     return checked;
   }
+  if (S_ISBLK(info.st_mode) || S_ISREG(info.st_mode)) {
+    if (std::optional<std::string> refusal = ReadRefusal(source)) {
+      checked.problem = std::move(*refusal);
+      return checked;
+    }
+  }
   if (selection.partition || selection.offset) {
     return CheckSelection(info, *path, selection);
   }
   if (S_ISDIR(info.st_mode)) {
     // A mount point listed by `drives` stands for the device mounted there.
     if (std::optional<std::u16string> device = DeviceOfListedMount(*path)) {
+      if (std::optional<std::string> refusal =
+              ReadRefusal(Utf16ToUtf8(*device))) {
+        checked.problem = std::move(*refusal);
+        return checked;
+      }
       checked.usable = true;
       checked.volumePath = std::move(*device);
       return checked;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace CLI {
 class App;
@@ -21,6 +22,10 @@ struct SourceSelection {
   std::optional<uint64_t> offset;
 };
 
+// Why a block device or image file that the user may not open is refused.
+inline constexpr std::string_view kNeedsAdministratorRights =
+    "cannot be read without administrator rights; run undelex-cli with sudo";
+
 struct CheckedSource {
   bool usable = false;
   std::u16string volumePath;  // the path for the engine, when usable
@@ -32,7 +37,8 @@ struct CheckedSource {
 // there is scanned), and its path is valid UTF-8 (the engine takes UTF-16
 // paths; a path that does not convert would name another file). A partition
 // path ("disk.img/partition-2", as `drives --json` gives it) is usable as
-// it is.
+// it is. A source the user may not open for reading is refused, saying that
+// it needs administrator rights when the refusal is for lack of permission.
 // With a selection, SOURCE must be a block device or an image file and the
 // volume path names the partition or offset in it; a partition number that
 // the table does not hold as a volume is refused with the list of the

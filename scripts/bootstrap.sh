@@ -14,6 +14,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev python3
   # fixture images and peers for comparison
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr faketime sleuthkit time fdisk
+  # the Debian package and its checks
+  lintian appstream bash-completion
 )
 
 if [[ $(id -u) -ne 0 ]]; then

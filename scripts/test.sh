@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: a plain build and a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
-# fuzz target.
+# Sets everything up and runs every test: a plain build, the Debian package
+# made from it (scripts/package_check.sh), a build under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +17,10 @@ run_suite() {
 }
 
 echo "== plain build ==" >&2
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured for /usr: the Debian package is made from this build.
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+echo "== Debian package ==" >&2
+bash scripts/package_check.sh build
 echo "== fuzz targets, a short run each ==" >&2
 bash fuzz/run.sh 20
 # The benchmark programs are built (and so checked) by the plain build only.

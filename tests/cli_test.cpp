@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/command_run.h"
 #include "tests/fixtures.h"
 #include "tests/sha256.h"
 
@@ -510,6 +511,78 @@ TEST(CliScan, RefusesASourceThatIsNeitherDeviceNorImage) {
               std::string::npos)
         << run.err;
   }
+}
+
+// A user without rights: the program run as "nobody" (setpriv drops root's
+// rights), on a copy of a fixture that only root may read and on one that
+// everyone may read. Needs root to make the user, so it skips without.
+class CliWithoutRights : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
+    if (!undel::testing::HasTool("setpriv")) GTEST_SKIP() << "no setpriv";
+    // nobody passes through the folder to the images.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                     fs::perms::others_exec);
+  }
+
+  // A copy of the FAT16 fixture with `mode`.
+  std::string Image(const char* name, fs::perms mode) {
+    const fs::path image = dir_.path() / name;
+    fs::copy_file(FixtureImage("fat16"), image);
+    fs::permissions(image, mode);
+    return image.string();
+  }
+
+  static undel::testing::CapturedRun RunAsNobody(
+      const std::vector<std::string>& arguments) {
+    std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+        undel::testing::ShellQuote(UNDEL_CLI_PATH);
+    for (const std::string& argument : arguments) {
+      command += " " + undel::testing::ShellQuote(argument);
+    }
+    return undel::testing::RunCaptured(command);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(CliWithoutRights, SaysAnUnreadableSourceNeedsAdministratorRights) {
+  const std::string image = Image("root-only.img", fs::perms::owner_read);
+  for (const char* command : {"scan", "recover"}) {
+    std::vector<std::string> arguments = {command, image};
+    if (std::string(command) == "recover") {
+      arguments.insert(arguments.end(), {"--to", "/tmp/never-written"});
+    }
+    const undel::testing::CapturedRun run = RunAsNobody(arguments);
+    EXPECT_EQ(run.status, 2) << command;
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "undelex-cli: " + image +
+                           ": cannot be read without administrator rights; "
+                           "run undelex-cli with sudo\n")
+        << command;
+  }
+  EXPECT_FALSE(fs::exists("/tmp/never-written"));
+}
+
+TEST_F(CliWithoutRights, ScansAnImageTheUserCanRead) {
+  const std::string image =
+      Image("everyone.img", fs::perms::owner_read | fs::perms::group_read |
+                                fs::perms::others_read);
+  const undel::testing::CapturedRun run =
+      RunAsNobody({"scan", image, "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"type\":\"summary\""), std::string::npos);
+}
+
+TEST_F(CliWithoutRights, DrivesSaysWhyUnmountedVolumesAreMissing) {
+  const undel::testing::CapturedRun run = RunAsNobody({"drives"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("block devices cannot be read without administrator "
+                         "rights"),
+            std::string::npos)
+      << run.err;
 }
 
 // An image cut short (a rescue that stopped): the scan lists what it could

@@ -108,6 +108,16 @@ void ShowInChooser(const QString& languageFile) {
   chooser->setCurrentIndex(index);
 }
 
+// The folders that may hold more language files.
+QStringList LanguageFolders() {
+  QStringList folders = {ProgramFolder() + QStringLiteral("/translations")};
+  const QString installed = InstalledDataFolder();
+  if (!installed.isEmpty()) {
+    folders.append(installed + QStringLiteral("/translations"));
+  }
+  return folders;
+}
+
 }  // namespace
 
 bool g_AidmateDLL_LoadLanguage(const QString& languageFile) {
@@ -134,12 +144,20 @@ QList<AidmateLanguage> AidmateLanguages() {
   for (const QString& path : builtIn) {
     languages.append({LanguageName(path), path});
   }
-  const QDir extra(ProgramFolder() + QStringLiteral("/translations"));
-  const QStringList found = extra.entryList(
-      {QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
-  for (const QString& name : found) {
-    const QString path = extra.filePath(name);
-    languages.append({LanguageName(path), path});
+  // Beside the program (a build tree, an unpacked folder), then the data
+  // folder of an installed program. The installed copies of the built-in
+  // languages, and a file found in both folders, are offered once.
+  QStringList offered = {QStringLiteral("en.lng"), QStringLiteral("de.lng")};
+  for (const QString& folder : LanguageFolders()) {
+    const QDir extra(folder);
+    const QStringList found = extra.entryList(
+        {QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& name : found) {
+      if (offered.contains(name)) continue;
+      offered.append(name);
+      const QString path = extra.filePath(name);
+      languages.append({LanguageName(path), path});
+    }
   }
   return languages;
 }

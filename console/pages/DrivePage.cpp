@@ -18,6 +18,7 @@
 #include "console/controls/LinkLabel.h"
 #include "console/lists/DriveList.h"
 #include "console/skin/Pictures.h"
+#include "console/support/AdminRestart.h"
 #include "console/support/DriverInfo.h"
 #include "console/support/RememberedFolders.h"
 #include "console/support/TextTable.h"
@@ -37,6 +38,9 @@ constexpr int kLinkEdgeMargin = 8;
 constexpr double kSmallestDescriptionPoints = 7.0;
 const QColor kLinkColour(Qt::blue);
 const QColor kLinkHoverColour(255, 119, 0);
+const QColor kNoticeColour(170, 0, 0);
+// The room the notice on rights takes above the list.
+constexpr int kNoticeHeight = 40;
 
 // Shows the hourglass for the life of the object.
 class WaitCursor {
@@ -135,6 +139,22 @@ DrivePage::DrivePage(QWidget* parent, QLabel* quickText, QLabel* fullText,
           [this] { ShowSelectedMap(); });
   ShowSelectedMap();
 
+  // As a normal user the drives cannot be read: the notice says why they
+  // cannot be scanned and offers to start again as administrator.
+  LabNoRights_ = new QLabel(this);
+  LabNoRights_->setObjectName(QStringLiteral("LabNoRights"));
+  LabNoRights_->setWordWrap(true);
+  LabNoRights_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QPalette red = LabNoRights_->palette();
+  red.setColor(QPalette::WindowText, kNoticeColour);
+  LabNoRights_->setPalette(red);
+  LabNoRights_->hide();
+  lnkRestartAdmin_ =
+      new LinkLabel(QString(), this, kLinkColour, true, kLinkHoverColour);
+  lnkRestartAdmin_->setObjectName(QStringLiteral("lnkRestartAdmin"));
+  lnkRestartAdmin_->SetOnClick([this] { lnkRestartAdminClick(); });
+  lnkRestartAdmin_->hide();
+
   resize(kDesignWidth, kDesignHeight);
 }
 
@@ -153,6 +173,10 @@ QPushButton* DrivePage::MakeScanButton(const char* name,
 
 void DrivePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void DrivePage::LayOut() {
   const int w = width();
   const int h = height();
   const int right = w - kDesignWidth;  // how far right-anchored ones move
@@ -161,7 +185,16 @@ void DrivePage::resizeEvent(QResizeEvent* event) {
   LabInfo_->setGeometry(87, 20, Panel6_->width() - 104, 52);
   ShowDescription(LabInfo_->text());
   LabTitle_->setGeometry(84, -2, Panel6_->width() - 104, 24);
-  LwVclListDriver_->setGeometry(6, 88, 427 + right, 315 + down);
+  const int notice = LabNoRights_->isHidden() ? 0 : kNoticeHeight;
+  lnkRestartAdmin_->adjustSize();
+  const int linkWidth =
+      lnkRestartAdmin_->isHidden() ? 0 : lnkRestartAdmin_->width() + 8;
+  LabNoRights_->setGeometry(6, 88, 427 + right - linkWidth, kNoticeHeight - 4);
+  lnkRestartAdmin_->move(
+      6 + 427 + right - lnkRestartAdmin_->width(),
+      88 + (kNoticeHeight - 4 - lnkRestartAdmin_->height()) / 2);
+  LwVclListDriver_->setGeometry(6, 88 + notice, 427 + right,
+                                315 + down - notice);
   btnQuickscan_->move(445 + right, 88);
   btnFullscan_->move(445 + right, 153);
   btnUnformat_->move(445 + right, 218);
@@ -236,6 +269,7 @@ bool DrivePage::RefreshDriver() {
   }
   AddImageRows();
   list->setUpdatesEnabled(true);
+  ShowRightsNotice();
   if (list->topLevelItemCount() > 0) {
     list->setCurrentItem(list->topLevelItem(0));
   }
@@ -339,6 +373,21 @@ QString DrivePage::SelectedVolumePath() const {
   return LwVclListDriver_->SelectedVolumePath();
 }
 
+void DrivePage::ShowRightsNotice() {
+  const bool lacking = DrivesNeedAdministratorRights();
+  LabNoRights_->setVisible(lacking);
+  lnkRestartAdmin_->setVisible(lacking &&
+                               AdministratorRestartCommand().has_value());
+  // The list makes room for the notice.
+  LayOut();
+}
+
+void DrivePage::lnkRestartAdminClick() {
+  if (RestartAsAdministrator(window())) return;
+  g_AidmateDLL_MessageBox(window(), Caption("LabNoRights"),
+                          Caption("LabMessagetitle"), kMbOk | kMbIconWarning);
+}
+
 void DrivePage::LwvclUrllabel1Click() { RefreshDriver(); }
 
 void DrivePage::lnkOpenImageClick() {
@@ -375,7 +424,9 @@ void DrivePage::RefreshTexts() {
                                      Caption("LabFormat")});
   LabTitle_->setText(dataRecoveryTab_->text());
   ShowDescription(Caption("LabDescript"));
-  PlaceLinks();
+  LabNoRights_->setText(Caption("LabNoRights"));
+  lnkRestartAdmin_->setText(Caption("LabRestartAdmin"));
+  LayOut();
 }
 
 void DrivePage::ShowPictures() {

@@ -52,6 +52,11 @@ class DrivePage : public QWidget {
   // or image row, "disk.img/partition-2" for a partition row.
   QString SelectedVolumePath() const;
   DriveList* driveList() const { return LwVclListDriver_; }
+  // Above the list while the drives cannot be read for lack of rights;
+  // hidden otherwise.
+  QLabel* rightsNotice() const { return LabNoRights_; }
+  // "Restart as Administrator" beside the notice; hidden without pkexec.
+  LinkLabel* restartAsAdministrator() const { return lnkRestartAdmin_; }
   QPushButton* btnQuickscan() const { return btnQuickscan_; }
   QPushButton* btnFullscan() const { return btnFullscan_; }
   QPushButton* btnUnformat() const { return btnUnformat_; }
@@ -70,6 +75,9 @@ class DrivePage : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Places the controls for the page's size; right- and bottom-anchored ones
+  // keep their distance to that edge.
+  void LayOut();
   void SetHoverState(int state);
   // Lays out the three links at the bottom right for their current texts.
   void PlaceLinks();
@@ -85,6 +93,9 @@ class DrivePage : public QWidget {
   // Appends the rows of an image; false when it gives none.
   bool AppendImageRows(const QString& path);
   QPushButton* MakeScanButton(const char* name, const QString& caption);
+  // Shows or hides the notice on rights as the engine finds them.
+  void ShowRightsNotice();
+  void lnkRestartAdminClick();
 
   QLabel* quickText_;
   QLabel* fullText_;
@@ -105,6 +116,8 @@ class DrivePage : public QWidget {
   LinkLabel* lnkOpenImage_;
   QLabel* Image9_;
   LinkLabel* lnkOpenMap_;
+  QLabel* LabNoRights_;
+  LinkLabel* lnkRestartAdmin_;
 
   int hoverState_ = 0;
   // Images opened by the user, kept across "Refresh Disk List".

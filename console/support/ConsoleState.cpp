@@ -1,6 +1,8 @@
 #include "console/support/ConsoleState.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -29,4 +31,14 @@ void SetProgramFolder(const QString& folder) {
   stored = folder;
   // One spelling for everyone who joins file names to it.
   while (stored.size() > 1 && stored.endsWith(u'/')) stored.chop(1);
+}
+
+QString InstalledDataFolder() {
+#ifdef UNDEL_BINDIR_TO_DATADIR
+  const QString folder =
+      QDir::cleanPath(ProgramFolder() + QLatin1Char('/') +
+                      QStringLiteral(UNDEL_BINDIR_TO_DATADIR));
+  if (QFileInfo(folder).isDir()) return folder;
+#endif
+  return QString();
 }

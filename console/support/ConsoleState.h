@@ -55,4 +55,9 @@ ConsoleState& TheConsoleState();
 QString ProgramFolder();
 void SetProgramFolder(const QString& folder);
 
+// The data folder of an installed console (share/undelex beside the bin/
+// folder that holds the program), or empty when the program does not run
+// from an installed layout (a build tree, an unpacked folder).
+QString InstalledDataFolder();
+
 #endif  // UNDELEX_CONSOLE_SUPPORT_CONSOLESTATE_H_

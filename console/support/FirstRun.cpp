@@ -111,7 +111,11 @@ void WriteValue(const QString& path, const QString& value) {
 QString UserDataFile() {
   const QString programFolder = ProgramFolder();
   const QFileInfo folder(programFolder);
-  if (folder.isDir() && folder.isWritable()) {
+  // An installed program's folder is the system's bin/ and belongs to the
+  // package manager, even when the console runs as administrator and may
+  // write there.
+  if (InstalledDataFolder().isEmpty() && folder.isDir() &&
+      folder.isWritable()) {
     return QDir(programFolder).filePath(kFileName);
   }
   const QString configFolder =

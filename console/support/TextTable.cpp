@@ -141,6 +141,10 @@ constexpr TableEntry kTextTable[] = {
     {"LabElapsed", "Elapsed: %1"},
     {"LabTimeLeft", "about %1 left"},
     {"LabOpenFolder", "Open Folder"},
+    {"LabNoRights",
+     "Drives can only be read with administrator rights. Disk images you "
+     "can read work without them."},
+    {"LabRestartAdmin", "Restart as Administrator"},
 };
 
 TFrmInfo*& TheTable() {

@@ -100,6 +100,8 @@ void DestroyConsole() {
 
 int RunConsole(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Desktops match the windows to the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.undelex.undelex"));
   RunOnceMapping runOnce;
   if (!runOnce.CheckRunOnce()) return 0;
   const ConsoleWindows windows = CreateConsole();

@@ -18,6 +18,7 @@
 #include "console/windows/ConsoleProgram.h"
 #include "console/windows/MainWindow.h"
 #include "interfaces/aidmate.h"
+#include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
 
 using undel::testing::FixturePath;
@@ -101,6 +102,12 @@ class DrivePageTest : public QObject {
     QVERIFY(WaitUntil([&startFolder] { return !startFolder.isEmpty(); }));
     QCOMPARE(QDir(startFolder).canonicalPath(),
              QDir(folder.path()).canonicalPath());
+  }
+
+  // The notice on rights shows exactly when the engine can read no block
+  // device (drive_page_rights_test shows it as a normal user).
+  void theRightsNoticeFollowsTheEngine() {
+    QCOMPARE(!page_->rightsNotice()->isHidden(), CheckAdmin() == 0);
   }
 
   void theSameImageTwiceKeepsOneRow() {

@@ -51,6 +51,20 @@ class FirstRunTest : public QObject {
     QCOMPARE(UserDataFile(), QDir(folder_->path()).filePath("user.dat"));
   }
 
+  // Installed: bin/ beside share/undelex. Even where the console may write
+  // (run as administrator), the system's bin/ is left alone.
+  void AnInstalledProgramKeepsUserDataInTheConfigFolder() {
+    QVERIFY(QDir(folder_->path()).mkpath("bin"));
+    QVERIFY(QDir(folder_->path()).mkpath("share/undelex"));
+    SetProgramFolder(folder_->filePath("bin"));
+    const QString config =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QCOMPARE(UserDataFile(), QDir(config).filePath("user.dat"));
+    WriteFirstRun(false);
+    QVERIFY(!QFile::exists(folder_->filePath("bin/user.dat")));
+    QFile::remove(QDir(config).filePath("user.dat"));
+  }
+
   void UserDataMovesToTheConfigFolderWithoutAProgramFolder() {
     SetProgramFolder(folder_->filePath("missing"));
     const QString config =

@@ -296,7 +296,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 75);
+    QCOMPARE(labels.size(), 77);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
@@ -366,6 +366,27 @@ class TextTableTest : public QObject {
     QCOMPARE(languages[1].name, QStringLiteral("Deutsch"));
     QCOMPARE(languages[2].name, QString::fromUtf8("Français"));
     QCOMPARE(languages[2].file, program.filePath("translations/fr.lng"));
+  }
+
+  // Installed, the language files lie in share/undelex/translations beside
+  // bin/; the copies of the built-in ones there are not offered twice.
+  void AboutPageOffersTheInstalledLanguages() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin"));
+    QVERIFY(QDir(prefix.path()).mkpath("share/undelex/translations"));
+    SetProgramFolder(prefix.filePath("bin"));
+    const QString installed = prefix.filePath("share/undelex/translations");
+    QVERIFY(QFile::copy(kGerman, installed + "/de.lng"));
+    QFile extra(installed + "/nl.lng");
+    QVERIFY(extra.open(QIODevice::WriteOnly));
+    extra.write("[Language]\nName=Nederlands\n[FrmInfo]\nLabYes=Ja\n");
+    extra.close();
+
+    const QList<AidmateLanguage> languages = AidmateLanguages();
+    QCOMPARE(languages.size(), 3);
+    QCOMPARE(languages[1].file, kGerman);
+    QCOMPARE(languages[2].name, QStringLiteral("Nederlands"));
+    QCOMPARE(languages[2].file, installed + "/nl.lng");
   }
 
  private:
