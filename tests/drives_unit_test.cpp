@@ -386,7 +386,8 @@ class NtfsBitmapTest : public ::testing::Test {
     undel::ntfs::RecordDecoder decoder(geometry_, volume, errors, mft, arena,
                                        [] { return false; });
     ExtentList extents{};
-    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_, mft));
+    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_,
+                                            volume.SizeInBytes(), mft));
     ASSERT_TRUE(undel::ntfs::FindVolumeBitmap(decoder, geometry_, mft,
                                               volume.SizeInBytes(), extents));
     const uint64_t extentCount = extents.extentCount;  // packed: copied

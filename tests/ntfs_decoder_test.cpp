@@ -117,6 +117,9 @@ struct RunCase {
   uint64_t lastVcn;
   bool decoded;
   std::vector<Extent> extents;
+  // The field a refusal names.
+  const char* field = nullptr;
+  uint64_t firstVcn = 0;
 };
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
@@ -125,11 +128,17 @@ class RunDecoding : public ::testing::TestWithParam<RunCase> {};
 TEST_P(RunDecoding, GivesExtentsOrFails) {
   std::vector<Extent> extents;
   const std::vector<std::byte> runs = AsRecord(GetParam().runs);
-  const bool decoded = DecodeRuns(runs, 0, GetParam().lastVcn, TestGeometry(),
-                                  [&](uint64_t start, uint64_t count) {
-                                    extents.push_back(Extent{start, count});
-                                  });
-  EXPECT_EQ(decoded, GetParam().decoded);
+  const DecodeResult decoded =
+      DecodeRuns(runs, GetParam().firstVcn, GetParam().lastVcn, TestGeometry(),
+                 [&](uint64_t start, uint64_t count) {
+                   extents.push_back(Extent{start, count});
+                 });
+  if (GetParam().decoded) {
+    EXPECT_EQ(decoded.outcome, DecodeOutcome::kParsed) << decoded.field;
+  } else {
+    EXPECT_EQ(decoded.outcome, DecodeOutcome::kCorrupt);
+    EXPECT_STREQ(decoded.field, GetParam().field);
+  }
   ASSERT_EQ(extents.size(), GetParam().extents.size());
   for (size_t i = 0; i < extents.size(); ++i) {
     EXPECT_EQ(extents[i].startCluster, GetParam().extents[i].startCluster) << i;
@@ -166,7 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0x02, 0x00},
                 0,
                 false,
-                {{kSparseStartCluster, ~uint64_t{0}}}},
+                // The first hole alone is more VCNs than a byte offset can
+                // reach: it is refused before it is reported.
+                {},
+                "run length"},
         RunCase{"NegativeOffsetGoesBack",
                 {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xF0, 0x00},
                 5,
@@ -181,13 +193,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x11, 0x02, 0x20, 0x00},
                 2,
                 false,
-                {{32, 2}}},
-        RunCase{
-            "LengthNibbleAboveEight", {0x19, 0x02, 0x20, 0x00}, 1, false, {}},
-        RunCase{
-            "OffsetNibbleAboveEight", {0x91, 0x02, 0x20, 0x00}, 1, false, {}},
-        RunCase{"NoEndMarker", {0x11, 0x02, 0x20}, 1, false, {{32, 2}}},
-        RunCase{"RunCutShort", {0x21, 0x02}, 1, false, {}},
+                {{32, 2}},
+                "last VCN"},
+        RunCase{"LengthNibbleAboveEight",
+                {0x19, 0x02, 0x20, 0x00},
+                1,
+                false,
+                {},
+                "run header"},
+        RunCase{"OffsetNibbleAboveEight",
+                {0x91, 0x02, 0x20, 0x00},
+                1,
+                false,
+                {},
+                "run header"},
+        RunCase{"NoEndMarker",
+                {0x11, 0x02, 0x20},
+                1,
+                false,
+                {{32, 2}},
+                "end marker"},
+        RunCase{"RunCutShort", {0x21, 0x02}, 1, false, {}, "run length"},
         // Cluster 9000 lies past the volume's 8192 clusters: the runs end
         // there, and the decode holds only if what came before covers it.
         RunCase{"RunPastVolumeEndEndsRuns",
@@ -199,7 +225,35 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x21, 0x02, 0x28, 0x23, 0x00},
                 1,
                 false,
-                {}},
+                {},
+                "run offset"},
+        // 8193 clusters from cluster 16: the run starts inside the 8192
+        // clusters and ends past them. Its length was once passed on as it
+        // was, sending readers past the volume's end.
+        RunCase{"RunLongerThanTheVolumeEndsRuns",
+                {0x22, 0x01, 0x20, 0x10, 0x00, 0x00},
+                8192,
+                false,
+                {},
+                "run length"},
+        // A hole of 2^60 clusters of 4 KiB is 2^72 bytes: every size
+        // computed from it would wrap.
+        RunCase{"HoleBeyondAnyByteOffsetIsRefused",
+                {0x08, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00},
+                (uint64_t{1} << 60) - 1,
+                false,
+                {},
+                "run length"},
+        RunCase{"LastVcnBelowFirstVcnIsRefused",
+                {0x00},
+                3,
+                false,
+                {},
+                "last VCN",
+                5},
+        // A later piece of an attribute that maps nothing: lastVcn is one
+        // below firstVcn.
+        RunCase{"EmptyLaterPieceHasNoRuns", {0x00}, 4, true, {}, nullptr, 5},
         RunCase{"EmptyAttributeHasNoRuns", {0x00}, ~uint64_t{0}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

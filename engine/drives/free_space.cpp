@@ -93,7 +93,7 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
   ntfs::RecordDecoder decoder(geometry, volume, errors, mft, arena,
                               [] { return false; });
   ExtentList extents{};
-  if (!ntfs::LoadMftExtents(decoder, geometry, mft) ||
+  if (!ntfs::LoadMftExtents(decoder, geometry, volume.SizeInBytes(), mft) ||
       !ntfs::FindVolumeBitmap(decoder, geometry, mft, volume.SizeInBytes(),
                               extents)) {
     return std::nullopt;

@@ -93,7 +93,7 @@ bool NtfsScanner::RunScan() {
 bool NtfsScanner::LoadMftExtents() {
   errors().Clear();
   RecordDecoder decoder = MakeDecoder(mft_.arena());
-  return ntfs::LoadMftExtents(decoder, geometry_, mft_);
+  return ntfs::LoadMftExtents(decoder, geometry_, volume().SizeInBytes(), mft_);
 }
 
 bool NtfsScanner::LoadVolumeBitmap() {

@@ -72,15 +72,17 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
   const uint32_t recordBytes = geometry_.recordBytes();
 
   // The stretches in the order of the $MFT's extents, up to an extent that
-  // holds no records.
+  // holds no records or up to the record count (the extents may hold more
+  // records than the source does).
   struct Stretch {
     uint64_t firstSector;
     uint64_t count;
   };
   std::vector<Stretch> stretches;
+  uint64_t planned = 0;
   bool endsEarly = false;
-  for (const ExtentItem* item = mft_.extents().firstExtent; item != nullptr;
-       item = item->next) {
+  for (const ExtentItem* item = mft_.extents().firstExtent;
+       item != nullptr && planned < recordCount; item = item->next) {
     const Extent extent = *item->extent;
     // Records are only in clusters (the loaders refuse any other $MFT).
     if (!ExtentIsClusterRun(&extent)) {
@@ -88,13 +90,15 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
       break;
     }
     const uint64_t records = mft_.RecordsIn(extent.clusterCount);
-    for (uint64_t done = 0; done < records;) {
-      const uint64_t count = std::min(kRecordsPerStretch, records - done);
+    for (uint64_t done = 0; done < records && planned < recordCount;) {
+      const uint64_t count =
+          std::min({kRecordsPerStretch, records - done, recordCount - planned});
       stretches.push_back(
           Stretch{extent.startCluster * geometry_.sectorsPerCluster +
                       done * geometry_.sectorsPerRecord,
                   count});
       done += count;
+      planned += count;
     }
   }
 

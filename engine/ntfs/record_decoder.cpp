@@ -350,7 +350,7 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
         RunsOf(record, position, *header);
     if (!runs) return false;
     bool representable = true;
-    const bool decoded =
+    const DecodeResult decoded =
         DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
                    [&](uint64_t start, uint64_t count) {
                      if (!ScaleRun(start, count)) {
@@ -360,12 +360,17 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
                      Extent* extent = AppendExtent(arena_, list);
                      extent->startCluster = start;
                      extent->clusterCount = count;
-                     // A hole has no clusters to be free or in use.
-                     if (start != kSparseStartCluster) {
-                       list.totalClusters += count;
+                     // A hole has no clusters to be free or in use. The
+                     // total gathers runs of several records: it must not
+                     // wrap.
+                     uint64_t total = list.totalClusters;  // packed
+                     if (start != kSparseStartCluster &&
+                         __builtin_add_overflow(total, count, &total)) {
+                       representable = false;
                      }
+                     list.totalClusters = total;
                    });
-    return decoded && representable;
+    return decoded.parsed() && representable;
   }
   // Resident data lives in the record itself: the one extent holds the
   // record's sector and the value's offset in it, marked so that no reader
