@@ -383,7 +383,8 @@ class NtfsBitmapTest : public ::testing::Test {
     volume.SetBytesPerSector(geometry_.bytesPerSector);
     undel::ntfs::MftMap mft(geometry_);
     undel::Arena arena;
-    undel::ntfs::RecordDecoder decoder(geometry_, volume, errors, mft, arena,
+    undel::ntfs::VolumeRecordSource source(volume);
+    undel::ntfs::RecordDecoder decoder(geometry_, source, errors, mft, arena,
                                        [] { return false; });
     ExtentList extents{};
     ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_,

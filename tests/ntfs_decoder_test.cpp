@@ -68,7 +68,10 @@ TEST(FileRecord, TornRecordIsRefused) {
   std::vector<std::byte> record = AsRecord(bytes);
   EXPECT_FALSE(CheckUpdateSequence(
       record, NtfsRecordBuilder::kUpdateSequenceOffset, geometry));
-  EXPECT_FALSE(AcceptRecord(record, geometry, RecordCheck::kScan));
+  const Decoded<FileRecordHeader> torn =
+      AcceptRecord(record, geometry, RecordCheck::kScan);
+  EXPECT_EQ(torn.outcome(), DecodeOutcome::kCorrupt);
+  EXPECT_STREQ(torn.field(), "update sequence");
   // The fix-ups themselves stop at the torn sector, after restoring the
   // first one.
   EXPECT_FALSE(
@@ -81,7 +84,8 @@ struct AcceptCase {
   size_t offset;
   size_t width;
   uint64_t value;
-  bool accepted;
+  DecodeOutcome outcome;
+  const char* field;  // the field a refusal names
 };
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -92,21 +96,47 @@ TEST_P(RecordAcceptance, ChecksHeaderInOrder) {
       NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   testing::PutLe(bytes, GetParam().offset, GetParam().value, GetParam().width);
   std::vector<std::byte> record = AsRecord(bytes);
-  EXPECT_EQ(
-      AcceptRecord(record, TestGeometry(), RecordCheck::kScan).has_value(),
-      GetParam().accepted);
+  const Decoded<FileRecordHeader> header =
+      AcceptRecord(record, TestGeometry(), RecordCheck::kScan);
+  EXPECT_EQ(header.outcome(), GetParam().outcome);
+  EXPECT_STREQ(header.field(), GetParam().field);
+  EXPECT_EQ(header.has_value(), GetParam().outcome == DecodeOutcome::kParsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Header, RecordAcceptance,
-    ::testing::Values(AcceptCase{"Unchanged", 0x10, 2, 1, true},
-                      AcceptCase{"BadSignature", 0x00, 4, 0x44414142, false},
-                      AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34,
-                                 false},
-                      AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210, false},
-                      AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048, false},
-                      AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025, false}),
+    ::testing::Values(
+        AcceptCase{"Unchanged", 0x10, 2, 1, DecodeOutcome::kParsed, nullptr},
+        AcceptCase{"BadSignature", 0x00, 4, 0x44414142,
+                   DecodeOutcome::kNotThisStructure, "signature"},
+        AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        // The attributes must then start past the array's end: that check
+        // comes first.
+        AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        AcceptCase{"SequenceNumberNotInTheTails", 0x30, 2, 0x1234,
+                   DecodeOutcome::kCorrupt, "update sequence"},
+        AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048,
+                   DecodeOutcome::kCorrupt, "bytes allocated"},
+        AcceptCase{"AttributesPastTheRecord", 0x14, 2, 0x500,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025,
+                   DecodeOutcome::kCorrupt, "bytes in use"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record reached through an attribute list is not tested for its
+// signature or attribute offset: the array's place is its first check.
+TEST(FileRecord, ExtensionArrayPastFirstSectorIsCorrupt) {
+  std::vector<uint8_t> bytes =
+      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"a.txt").Build();
+  PutU16(bytes, 0x04, 0x210);
+  std::vector<std::byte> record = AsRecord(bytes);
+  const Decoded<FileRecordHeader> header =
+      AcceptRecord(record, TestGeometry(), RecordCheck::kExtension);
+  EXPECT_EQ(header.outcome(), DecodeOutcome::kCorrupt);
+  EXPECT_STREQ(header.field(), "update sequence offset");
+}
 
 // ---- Data runs
 // --------------------------------------------------------------------
@@ -341,7 +371,8 @@ class RecordDecoding : public ::testing::Test {
     entry_.isResident = 1;
     node_ = ResultNode{};
     record_ = AsRecord(bytes);
-    RecordDecoder decoder(geometry_, volume_, errors_, map_, arena_,
+    MemoryRecordSource source(image_, geometry_.bytesPerSector);
+    RecordDecoder decoder(geometry_, source, errors_, map_, arena_,
                           [] { return false; });
     return decoder.DecodeFileRecord(1000, entry_, node_, record_);
   }
@@ -360,7 +391,8 @@ class RecordDecoding : public ::testing::Test {
 
   NtfsGeometry geometry_ = TestGeometry();
   ErrorRecord errors_;
-  VolumeReader volume_{errors_};
+  // The volume the decoder reads further records and clusters from.
+  std::vector<std::byte> image_;
   MftMap map_{geometry_};
   Arena arena_;
   NtfsEntry entry_{};
@@ -522,14 +554,12 @@ TEST_F(RecordDecoding, AttributeListBringsDataFromExtensionRecord) {
                        20000)
           .Build();
 
-  testing::TempDir dir;
   std::vector<uint8_t> image(64 * 4096, 0);
   std::copy(baseBytes.begin(), baseBytes.end(),
             image.begin() + (32 + 30 * 2) * 512);
   std::copy(extension.begin(), extension.end(),
             image.begin() + (32 + 31 * 2) * 512);
-  testing::WriteFile(dir.path() / "mft.img", image);
-  ASSERT_TRUE(volume_.Open(FromUtf8((dir.path() / "mft.img").string())));
+  image_ = AsRecord(image);
 
   ASSERT_TRUE(Decode(baseBytes));
   EXPECT_EQ(LongName(), u"big.bin");
@@ -539,6 +569,42 @@ TEST_F(RecordDecoding, AttributeListBringsDataFromExtensionRecord) {
   EXPECT_EQ(Copy(entry_.extents.lastExtent->extent->startCluster), 80u);
   EXPECT_EQ(Copy(entry_.extents.totalClusters), 5u);
   EXPECT_EQ(InfoU64(48), 20000u);
+}
+
+// A list too long for its record lives in clusters of its own: the decoder
+// reads them through its record source (here cluster 48 of a volume in
+// memory) and follows the list into the extension record.
+TEST_F(RecordDecoding, NonResidentAttributeListIsReadFromItsClusters) {
+  Extent* mftExtent = AppendExtent(map_.arena(), map_.extents());
+  *mftExtent = Extent{4, 16};  // records 0..63
+  const std::vector<uint8_t> list =
+      NtfsRecordBuilder::AttributeListValue({{0x30, 30}, {0x80, 31, 0}});
+  const std::vector<uint8_t> baseBytes =
+      NtfsRecordBuilder(30)
+          .NonResident(0x20, {0x11, 0x01, 0x30, 0x00}, 0, 0, list.size())
+          .FileName(5, u"listed.bin")
+          .Build();
+  const std::vector<uint8_t> extension =
+      NtfsRecordBuilder(31)
+          .BaseRecord(30)
+          .NonResident(0x80, {0x11, 0x02, 0x28, 0x00}, 0, 1, 5000)
+          .Build();
+  std::vector<uint8_t> image(64 * 4096, 0);
+  std::copy(list.begin(), list.end(), image.begin() + 48 * 4096);
+  std::copy(extension.begin(), extension.end(),
+            image.begin() + (32 + 31 * 2) * 512);
+  image_ = AsRecord(image);
+
+  ASSERT_TRUE(Decode(baseBytes));
+  EXPECT_EQ(LongName(), u"listed.bin");
+  ASSERT_EQ(Copy(entry_.extents.extentCount), 1u);
+  EXPECT_EQ(Copy(entry_.extents.firstExtent->extent->startCluster), 40u);
+  EXPECT_EQ(Copy(entry_.extents.totalClusters), 2u);
+
+  // The same list with its cluster beyond the volume in memory: the list
+  // cannot be read, and the record with it fails.
+  image_.resize(40 * 4096);
+  EXPECT_FALSE(Decode(baseBytes));
 }
 
 TEST(AttributeListParse, EndsAtDamage) {

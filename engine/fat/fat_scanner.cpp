@@ -21,7 +21,7 @@ bool FatScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
   if (exfat::HasExfatSignature(bootSector_)) return RunExfatScan();
   results().SetEntryKind(kFatEntryKind);
-  const std::optional<FatGeometry> geometry = ParseFatBootSector(bootSector_);
+  const Decoded<FatGeometry> geometry = ParseFatBootSector(bootSector_);
   if (!geometry) {
     errors().RecordEngineError(EngineError::kNotFat);
     return false;

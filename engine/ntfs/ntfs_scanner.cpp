@@ -25,13 +25,13 @@ uint64_t FileTimeNow() {
 }
 
 RecordDecoder NtfsScanner::MakeDecoder(Arena& arena) {
-  return RecordDecoder(geometry_, volume(), errors(), mft_, arena,
+  return RecordDecoder(geometry_, recordSource_, errors(), mft_, arena,
                        [this] { return ScanStopRequested(); });
 }
 
 bool NtfsScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
-  const std::optional<NtfsGeometry> geometry = ParseNtfsBootSector(bootSector_);
+  const Decoded<NtfsGeometry> geometry = ParseNtfsBootSector(bootSector_);
   if (!geometry) {
     errors().RecordEngineError(EngineError::kNotNtfs);
     return false;

@@ -18,6 +18,7 @@
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
+#include "engine/ntfs/record_source.h"
 #include "engine/scanner.h"
 
 namespace undel::ntfs {
@@ -160,6 +161,8 @@ class NtfsScanner final : public Scanner {
   void ResetUnformatState();
 
   std::array<std::byte, kBootSectorSize> bootSector_{};
+  // What the record decoders read further records and clusters from.
+  VolumeRecordSource recordSource_{volume()};
   NtfsGeometry geometry_;
   MftMap mft_{geometry_};
   Arena systemFileArena_;

@@ -84,11 +84,11 @@ void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
   }
 }
 
-RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
                              ErrorRecord& errors, const MftMap& mft,
                              Arena& arena, std::function<bool()> stopRequested)
     : geometry_(geometry),
-      volume_(volume),
+      source_(source),
       errors_(errors),
       mft_(mft),
       arena_(arena),
@@ -99,7 +99,7 @@ bool RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
                                      ResultNode& node,
                                      std::span<std::byte> record) {
   errors_.Clear();
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
   if (!header) return false;
   // An extension record holds overflow attributes of another file, which is
@@ -163,7 +163,7 @@ bool RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
   errors_.Clear();
   // The sequence pre-check and the fix-ups reject the same torn records;
   // the scan's acceptance serves here too.
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
   if (!header) return false;
   // As in the quick pass: an extension record is part of another file.
@@ -194,7 +194,7 @@ bool RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
                                           std::span<std::byte> record) {
   entry.longName = {};
   entry.shortName = {};
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
   if (!header || header->bytesInUse < header->firstAttributeOffset) {
     return false;
@@ -217,11 +217,11 @@ bool RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
 }
 
 bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {
-  if (!volume_.ReadSectors(sector, buffer_)) return false;
+  if (!source_.ReadSectors(sector, buffer_)) return false;
   // The walk below may read further records into buffer_; it works on a
   // copy of this one.
   std::vector<std::byte> record = buffer_;
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kSystemFile);
   if (!header) return false;
   return WalkBaseRecord(record, *header, sector, nullptr, nullptr, list);
@@ -448,7 +448,7 @@ bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
       const uint64_t piece =
           std::min<uint64_t>(clusterBytes, contents.size() - filled);
       std::vector<std::byte> clusterBuffer(clusterBytes);
-      if (!volume_.ReadSectors(
+      if (!source_.ReadSectors(
               (run.startCluster + cluster) * geometry_.sectorsPerCluster,
               clusterBuffer)) {
         return false;
@@ -499,22 +499,23 @@ bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
   return true;
 }
 
-std::optional<FileRecordHeader> RecordDecoder::ReadExtensionRecord(
-    uint64_t sector) {
-  if (!volume_.ReadSectors(sector, buffer_)) return std::nullopt;
+Decoded<FileRecordHeader> RecordDecoder::ReadExtensionRecord(uint64_t sector) {
+  if (!source_.ReadSectors(sector, buffer_)) {
+    return DecodeResult::NotThisStructure("unreadable");
+  }
   return AcceptRecord(buffer_, geometry_, RecordCheck::kExtension);
 }
 
 bool RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
                                       NtfsEntry* entry) {
-  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
+  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
   if (!header) return false;
   return DecodeDataAttributes(buffer_, header->firstAttributeOffset, entry,
                               list, sector);
 }
 
 bool RecordDecoder::ReadExtensionFileName(NtfsEntry& entry, uint64_t sector) {
-  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
+  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
   if (!header) return false;
   const std::span<const std::byte> record = buffer_;
   size_t position = header->firstAttributeOffset;

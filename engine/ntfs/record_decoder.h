@@ -2,8 +2,10 @@
 // extents from $DATA, and both from further records through an
 // $ATTRIBUTE_LIST.
 //
-// A decoder belongs to one scan worker; it reads further records through
-// the scanner's volume reader and takes names and extents from the arena it
+// The decoder does no I/O of its own: the records and clusters a record
+// points to (extension records, a non-resident attribute list, a system
+// file's record) are read through the record source it is given. A decoder
+// belongs to one scan worker and takes names and extents from the arena it
 // is given. Not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
 #define UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
@@ -19,7 +21,7 @@
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_map.h"
-#include "engine/volume_reader.h"
+#include "engine/ntfs/record_source.h"
 #include "interfaces/records.h"
 
 namespace undel::ntfs {
@@ -28,7 +30,7 @@ class RecordDecoder {
  public:
   // `stopRequested` is polled at every step of every loop; a stop fails the
   // decode under way.
-  RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+  RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
                 ErrorRecord& errors, const MftMap& mft, Arena& arena,
                 std::function<bool()> stopRequested);
 
@@ -62,8 +64,9 @@ class RecordDecoder {
   // them as they are.
   void SetClusterScale(uint32_t scale) { clusterScale_ = scale; }
 
-  // Reads the record at `sector` (a system file such as $MFT or $Bitmap),
-  // accepts it and collects its unnamed data's extents into `list`.
+  // Reads the record at `sector` (a system file such as $MFT or $Bitmap)
+  // through the record source, accepts it and collects its unnamed data's
+  // extents into `list`.
   bool DecodeSystemRecord(uint64_t sector, ExtentList& list);
 
   // The walk over the attributes of an accepted base record, dispatching
@@ -89,7 +92,8 @@ class RecordDecoder {
  private:
   // Reads one record at `sector` into `buffer_` and accepts it as a record
   // reached through an attribute list.
-  std::optional<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
+  // A record that cannot be read is refused as not a record.
+  Decoded<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
   // Replaces the entry's four times with those of the record's
   // $STANDARD_INFORMATION.
   void TakeStandardTimes(std::span<const std::byte> record,
@@ -105,7 +109,7 @@ class RecordDecoder {
                         std::vector<std::byte>& contents);
 
   const NtfsGeometry& geometry_;
-  VolumeReader& volume_;
+  RecordSource& source_;
   ErrorRecord& errors_;
   const MftMap& mft_;
   Arena& arena_;
