@@ -363,9 +363,8 @@ TEST(MftMapTest, RecordZeroMapsBeforeExtentsAndOthersThroughThem) {
 
 class RecordDecoding : public ::testing::Test {
  protected:
-  // Decodes `bytes` as record 30 at sector 1000 into a fresh entry; false
-  // when refused.
-  bool Decode(const std::vector<uint8_t>& bytes) {
+  // Decodes `bytes` as record 30 at sector 1000 into a fresh entry.
+  DecodeResult Decode(const std::vector<uint8_t>& bytes) {
     entry_ = NtfsEntry{};
     entry_.isGenuine = 1;
     entry_.isResident = 1;
@@ -419,8 +418,10 @@ TEST_F(RecordDecoding, Win32AndDosNameAloneIsCopiedToLongName) {
 }
 
 TEST_F(RecordDecoding, RecordWithoutNameIsRefused) {
-  EXPECT_FALSE(
-      Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build()));
+  const DecodeResult decoded =
+      Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build());
+  EXPECT_EQ(decoded.outcome, DecodeOutcome::kCorrupt);
+  EXPECT_STREQ(decoded.field, "file name");
 }
 
 TEST_F(RecordDecoding, DeletedFolderFlags) {
@@ -510,29 +511,77 @@ TEST_F(RecordDecoding, StandardInformationTimesAreShown) {
 }
 
 TEST_F(RecordDecoding, ExtensionRecordIsNotAFileOfItsOwn) {
-  EXPECT_FALSE(Decode(
-      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"part.bin").Build()));
+  const DecodeResult decoded = Decode(
+      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"part.bin").Build());
+  EXPECT_EQ(decoded.outcome, DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(decoded.field, "base record reference");
 }
 
-TEST_F(RecordDecoding, DamagedAttributesFailTheRecord) {
-  // A zero attribute length would hold the walk in place.
-  EXPECT_FALSE(Decode(NtfsRecordBuilder(30)
-                          .FileName(5, u"a.txt")
-                          .Raw({0x80, 0, 0, 0, 0, 0, 0, 0})
-                          .Build()));
-  // Runs with an over-long length field.
-  EXPECT_FALSE(
-      Decode(NtfsRecordBuilder(30)
-                 .FileName(5, u"a.txt")
-                 .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
-                 .Build()));
-  // A $FILE_NAME value placed past the record's end.
-  std::vector<uint8_t> bytes =
-      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
-  const size_t valueOffsetAt = NtfsRecordBuilder::kFirstAttributeOffset + 0x14;
-  testing::PutU16(bytes, valueOffsetAt, 0x3C0);
-  EXPECT_FALSE(Decode(bytes));
+// A record damaged in one place, and the field its refusal names.
+struct DamagedRecordCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  DecodeOutcome outcome;
+  const char* field;
+};
+void PrintTo(const DamagedRecordCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> WithU16(std::vector<uint8_t> bytes, size_t offset,
+                             uint16_t value) {
+  testing::PutU16(bytes, offset, value);
+  return bytes;
 }
+
+// The $FILE_NAME attribute's header starts at the builder's first attribute.
+constexpr size_t kFileNameAt = NtfsRecordBuilder::kFirstAttributeOffset;
+
+class DamagedRecord : public RecordDecoding,
+                      public ::testing::WithParamInterface<DamagedRecordCase> {
+};
+
+TEST_P(DamagedRecord, IsRefusedNamingTheField) {
+  const DecodeResult decoded = Decode(GetParam().bytes);
+  EXPECT_EQ(decoded.outcome, GetParam().outcome);
+  EXPECT_STREQ(decoded.field, GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedRecord,
+    ::testing::Values(
+        // A zero attribute length would hold the walk in place.
+        DamagedRecordCase{"ZeroAttributeLength",
+                          NtfsRecordBuilder(30)
+                              .FileName(5, u"a.txt")
+                              .Raw({0x80, 0, 0, 0, 0, 0, 0, 0})
+                              .Build(),
+                          DecodeOutcome::kCorrupt, "attribute length"},
+        DamagedRecordCase{
+            "RunLengthFieldOverLong",
+            NtfsRecordBuilder(30)
+                .FileName(5, u"a.txt")
+                .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
+                .Build(),
+            DecodeOutcome::kCorrupt, "run header"},
+        DamagedRecordCase{
+            "FileNameValuePastTheRecord",
+            WithU16(NtfsRecordBuilder(30).FileName(5, u"a.txt").Build(),
+                    kFileNameAt + 0x14, 0x3C0),
+            DecodeOutcome::kCorrupt, "file name value offset"},
+        DamagedRecordCase{
+            "InUseBeforeTheAttributes",
+            WithU16(NtfsRecordBuilder(30).FileName(5, u"a.txt").Build(), 0x18,
+                    0x20),
+            DecodeOutcome::kCorrupt, "bytes in use"},
+        DamagedRecordCase{
+            "RunsPastTheVolume",
+            NtfsRecordBuilder(30)
+                .FileName(5, u"a.txt")
+                .NonResident(0x80, {0x21, 0x02, 0x00, 0x30, 0x00}, 0, 1, 5000)
+                .Build(),
+            DecodeOutcome::kCorrupt, "run offset"},
+        DamagedRecordCase{"ZeroedSlot", std::vector<uint8_t>(1024, 0),
+                          DecodeOutcome::kNotThisStructure, "signature"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An attribute list whose $DATA lives in another record, read from a small
 // image: records 30 (base) and 31 (extension) of an $MFT at cluster 4.

@@ -44,7 +44,7 @@ std::optional<uint64_t> DataClusterBytes(std::span<const std::byte> record) {
   while (true) {
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type || EndsAttributes(*type)) return std::nullopt;
-    const std::optional<AttributeHeader> attribute =
+    const Decoded<AttributeHeader> attribute =
         ReadAttributeHeader(record, position);
     if (!attribute || attribute->length == 0) return std::nullopt;
     if (attribute->type == kData && attribute->nameLength == 0) {
