@@ -92,10 +92,15 @@ bool HasDotEntries(std::span<const std::byte> cluster) {
          IsDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
 }
 
-bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry,
-                         std::optional<uint16_t> latestDate) {
-  if (entry.firstByte == ' ') return false;
+DecodeResult IsPlausibleLeftover(const DirectoryEntry& entry,
+                                 const FatGeometry& geometry,
+                                 std::optional<uint16_t> latestDate) {
+  // Bytes that fail these checks are taken for no entry at all (file data,
+  // or what is left of an overwritten entry), not for a damaged one.
+  const auto notAnEntry = [](const char* field) {
+    return DecodeResult::NotThisStructure(field);
+  };
+  if (entry.firstByte == ' ') return notAnEntry("name");
   for (size_t i = 0; i < kNameLength; ++i) {
     switch (std::to_integer<uint8_t>(entry.raw[kNameOffset + i])) {
       case 0x00:
@@ -103,34 +108,39 @@ bool IsPlausibleLeftover(const DirectoryEntry& entry,
       case 0x09:
       case 0x0A:
       case 0x0D:
-        return false;
+        return notAnEntry("name");
       default:
         break;
     }
   }
-  if (!geometry.IsValidCluster(entry.firstCluster)) return false;
-  if (entry.createTenMs > kLargestCreateTenMs) return false;
+  if (!geometry.IsValidCluster(entry.firstCluster)) {
+    return notAnEntry("first cluster");
+  }
+  if (entry.createTenMs > kLargestCreateTenMs) {
+    return notAnEntry("creation hundredths");
+  }
   // The write date and time are the ones every writer keeps; the creation
   // time and date and the access date are optional, 0 where not kept.
-  if (!IsValidFatDate(entry.writeDate) || !IsValidFatTime(entry.writeTime)) {
-    return false;
-  }
+  if (!IsValidFatDate(entry.writeDate)) return notAnEntry("write date");
+  if (!IsValidFatTime(entry.writeTime)) return notAnEntry("write time");
   const auto optionalDate = [](uint16_t date) {
     return date == 0 || IsValidFatDate(date);
   };
-  if (!optionalDate(entry.createDate) || !optionalDate(entry.accessDate) ||
-      !IsValidFatTime(entry.createTime)) {
-    return false;
+  if (!optionalDate(entry.createDate)) return notAnEntry("creation date");
+  if (!optionalDate(entry.accessDate)) return notAnEntry("access date");
+  if (!IsValidFatTime(entry.createTime)) return notAnEntry("creation time");
+  // A date word compares as year, month, day.
+  if (latestDate) {
+    if (entry.writeDate > *latestDate) return notAnEntry("write date");
+    if (entry.createDate > *latestDate) return notAnEntry("creation date");
+    if (entry.accessDate > *latestDate) return notAnEntry("access date");
   }
-  if (latestDate &&
-      (entry.writeDate > *latestDate || entry.createDate > *latestDate ||
-       entry.accessDate > *latestDate)) {
-    return false;  // a date word compares as year, month, day
-  }
-  if (entry.size >= geometry.dataAreaBytes) return false;
+  if (entry.size >= geometry.dataAreaBytes) return notAnEntry("size");
   // Linux and Windows mark lower-case 8.3 names in byte 0x0C; a leftover
   // entry with those marks is as plausible as one without.
-  return (entry.caseFlags & ~kCaseFlagBits) == 0 && !entry.hasReservedBits();
+  if ((entry.caseFlags & ~kCaseFlagBits) != 0) return notAnEntry("case flags");
+  if (entry.hasReservedBits()) return notAnEntry("attributes");
+  return DecodeResult::Parsed();
 }
 
 }  // namespace undel::fat

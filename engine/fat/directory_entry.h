@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/decode_result.h"
 #include "engine/fat/boot_sector.h"
 
 namespace undel::fat {
@@ -84,10 +85,13 @@ enum class EntryEvidence {
 // and access date valid or 0 (the format makes them optional, and cameras
 // leave them 0), a size below the data area, no bits but the two lower-case
 // marks in byte 0x0C and no reserved attribute bits. With `latestDate` (a
-// FAT date word), no date may come after it.
-bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry,
-                         std::optional<uint16_t> latestDate = std::nullopt);
+// FAT date word), no date may come after it. Parsed when it passes; else
+// not an entry, naming the field: "name", "first cluster", "creation
+// hundredths", "write date", "write time", "creation date", "access date",
+// "creation time", "size", "case flags" or "attributes".
+DecodeResult IsPlausibleLeftover(
+    const DirectoryEntry& entry, const FatGeometry& geometry,
+    std::optional<uint16_t> latestDate = std::nullopt);
 
 }  // namespace undel::fat
 
