@@ -420,7 +420,7 @@ TEST_F(RecordDecoding, Win32AndDosNameAloneIsCopiedToLongName) {
 TEST_F(RecordDecoding, RecordWithoutNameIsRefused) {
   const DecodeResult decoded =
       Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build());
-  EXPECT_EQ(decoded.outcome, DecodeOutcome::kCorrupt);
+  EXPECT_EQ(decoded.outcome, DecodeOutcome::kNotThisStructure);
   EXPECT_STREQ(decoded.field, "file name");
 }
 

@@ -319,5 +319,67 @@ TEST(NtfsScan, MftLargerThanTheImageSizesTablesByTheImage) {
   EXPECT_EQ(scan.progressMax, 32u);
 }
 
+uint64_t ScanDamageCount(int32_t kind) {
+  uint64_t count = ~uint64_t{0};
+  EXPECT_EQ(GetScanDamage(kind, &count), 1) << kind;
+  return count;
+}
+
+// The fixture's $MFT holds 924 records, none damaged; the same volume with
+// one field of record 24 ($Quota) broken has one corrupt record, which is
+// skipped while the rest is listed as before.
+TEST(NtfsScan, CorruptRecordsAreCountedAndSkipped) {
+  const fs::path whole = FixtureImage("ntfs");
+  ScanOutcome scan = ScanNtfs(whole);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 924u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 0u);
+  const size_t items = scan.items.size();
+  ASSERT_EQ(scan.items.count("$Extend/$Quota"), 1u);
+
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  uint64_t mftCluster = 0;  // the boot sector's $MFT cluster field
+  std::memcpy(&mftCluster, bytes.data() + 0x30, sizeof(mftCluster));
+  const size_t record24 = mftCluster * kClusterBytes + 24 * 1024;
+  ASSERT_EQ(std::string(bytes.begin() + record24, bytes.begin() + record24 + 4),
+            "FILE");
+  PutU32(bytes, record24 + 0x18, 0x10000);  // bytes in use past the record
+  TempDir dir;
+  WriteFile(dir.path() / "corrupt-record.img", bytes);
+  scan = ScanNtfs(dir.path() / "corrupt-record.img");
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 924u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 1u);
+  // Only $Quota is missing.
+  EXPECT_EQ(scan.items.size(), items - 1);
+  EXPECT_EQ(scan.items.count("$Extend/$Quota"), 0u);
+}
+
+// An image cut 450 records into the $MFT: the count stops at the records
+// the image could hold from its start (466), and the 16 the $MFT's offset
+// puts past the cut cannot be read.
+TEST(NtfsScan, RecordsPastTheCutAreCountedUnreadable) {
+  const fs::path whole = FixtureImage("ntfs");
+  TempDir dir;
+  const fs::path cut = dir.path() / "cut.img";
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> head(4 * kClusterBytes + 450 * 1024);
+    in.read(head.data(), std::streamsize(head.size()));
+    std::ofstream(cut, std::ios::binary)
+        .write(head.data(), std::streamsize(head.size()));
+  }
+  const ScanOutcome scan = ScanNtfs(cut);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 466u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 16u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 0u);
+}
+
 }  // namespace
 }  // namespace undel::testing

@@ -7,6 +7,7 @@
 #include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 #include "engine/unreadable_grading.h"
+#include "interfaces/undelcore.h"
 
 namespace undel::ntfs {
 
@@ -178,6 +179,27 @@ void NtfsScanner::ClearSystemFileLists() {
 void NtfsScanner::ResetVolumeState() {
   Scanner::ResetVolumeState();
   volumeBitmap_ = {};
+  recordsRead_ = 0;
+  unreadableRecords_ = 0;
+  corruptRecords_ = 0;
+  loopsCut_ = 0;
+}
+
+std::optional<uint64_t> NtfsScanner::DamageCount(int32_t kind) const {
+  switch (kind) {
+    case kScanDamageRecordsRead:
+      return recordsRead_.load(std::memory_order_relaxed);
+    case kScanDamageUnreadableRecords:
+      return unreadableRecords_.load(std::memory_order_relaxed);
+    case kScanDamageCorruptRecords:
+      return corruptRecords_.load(std::memory_order_relaxed);
+    case kScanDamageLoopsCut:
+      return loopsCut_.load(std::memory_order_relaxed);
+    case kScanDamageBrokenChains:
+      return 0;  // NTFS keeps no chains
+    default:
+      return Scanner::DamageCount(kind);
+  }
 }
 
 }  // namespace undel::ntfs

@@ -166,6 +166,7 @@ void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
         sector + offset / recordBytes * geometry_.sectorsPerRecord;
     if (!volume().ReadSectors(recordSector, record)) {
       std::fill(record.begin(), record.end(), std::byte{0});
+      unreadableRecords_.fetch_add(1, std::memory_order_relaxed);
     }
   }
 }
@@ -180,7 +181,16 @@ bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
   decoded.isGenuine = 1;
   decoded.isResident = 1;
   ResultNode flags{};
-  if (!decoder.DecodeFileRecord(sector, decoded, flags, record)) return true;
+  recordsRead_.fetch_add(1, std::memory_order_relaxed);
+  const DecodeResult decodedAs =
+      decoder.DecodeFileRecord(sector, decoded, flags, record);
+  if (!decodedAs) {
+    // A damaged record is counted and skipped; the walk goes on.
+    if (decodedAs.outcome == DecodeOutcome::kCorrupt) {
+      corruptRecords_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+  }
   const bool liveFile = !flags.isDirectory && !flags.isDeleted;
   if (liveFile && recordNumber < kFirstUserRecord) return true;  // system file
 
@@ -253,6 +263,7 @@ void NtfsScanner::LinkToParent(ResultNode* node) {
   } else if (parent != node && IsOnParentChain(parent, node)) {
     // Deleted folders whose records point at each other would form a
     // loop that no walk from the root could reach or leave.
+    loopsCut_.fetch_add(1, std::memory_order_relaxed);
     AttachToLostFolder(node, parentRecord);
   } else {
     results().Move(node, parent);  // the root names itself; Move skips it

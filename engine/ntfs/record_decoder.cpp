@@ -122,8 +122,10 @@ DecodeResult RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
   const DecodeResult walked =
       WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents);
   if (!walked) return walked;
+  // A slot formatted in advance, or a reserved record, holds no name: no
+  // file, and no damage either.
   if (entry.longName.length == 0 && entry.shortName.length == 0) {
-    return DecodeResult::Corrupt("file name");
+    return DecodeResult::NotThisStructure("file name");
   }
   if (entry.longName.length == 0) entry.longName = entry.shortName;
   TakeStandardTimes(record, *header, entry);
@@ -192,8 +194,10 @@ DecodeResult RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
                        !IsValidEntryName(View(entry.shortName)))) {
     return DecodeResult::Corrupt("file name");
   }
+  // A slot formatted in advance, or a reserved record, holds no name: no
+  // file, and no damage either.
   if (entry.longName.length == 0 && entry.shortName.length == 0) {
-    return DecodeResult::Corrupt("file name");
+    return DecodeResult::NotThisStructure("file name");
   }
   if (entry.longName.length == 0) entry.longName = entry.shortName;
   if (fileNameModified != nullptr) {

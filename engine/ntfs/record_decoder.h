@@ -33,7 +33,8 @@ class RecordDecoder {
   // "attribute length", "attribute header", "file name", "file name
   // resident", "file name value offset", "file name length", "runs offset",
   // DecodeRuns' fields, "attribute list length", "attribute list runs",
-  // "attribute list reference"). A block without the record signature, an
+  // "attribute list reference"). A block without the record signature, a
+  // record without a name ("file name": a slot formatted in advance), an
   // extension record met on its own ("base record reference"), a record or
   // cluster that cannot be read ("unreadable") and a stop ("stopped") are
   // not this structure: they say nothing of damage.
@@ -47,7 +48,7 @@ class RecordDecoder {
   // The quick scan's decoder: accepts the record (with the sequence
   // pre-check), sets the node's deleted and folder flags, and walks the
   // attributes into `entry`. Refused when the record is not accepted, the
-  // walk fails, or the record has no name ("file name").
+  // walk fails, or the record has no name (not a file: "file name").
   DecodeResult DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
                                 ResultNode& node, std::span<std::byte> record);
 
@@ -57,7 +58,8 @@ class RecordDecoder {
   // A record whose walk never reached an unnamed $DATA (folders, files
   // without one) must carry names that IsValidEntryName accepts: among
   // blocks that merely look like records, a plausible name is what tells a
-  // real one ("file name" when it does not). Refused on no name at all.
+  // real one (corrupt "file name" when it does not). Not a file when it
+  // has no name at all.
   // `fileNameModified`, when given, receives the modification time of the
   // record's $FILE_NAME before the $STANDARD_INFORMATION times replace it.
   DecodeResult DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
