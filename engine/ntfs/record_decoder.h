@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/arena.h"
+#include "engine/decode_result.h"
 #include "engine/error_record.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/file_record.h"
