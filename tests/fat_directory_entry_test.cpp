@@ -159,14 +159,19 @@ TEST(FatDirectoryEntry, FolderBeginsWithDotEntries) {
   put(0, ShortEntry(".", kFolderAttr, 5, 0));
   put(1, ShortEntry("..", kFolderAttr, 0, 0));
   EXPECT_TRUE(HasDotEntries(AsBytes(cluster)));
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster).first(63)));
+  const auto refusedField = [&](std::span<const std::byte> bytes) {
+    const DecodeResult checked = HasDotEntries(bytes);
+    EXPECT_EQ(checked.outcome, DecodeOutcome::kNotThisStructure);
+    return std::string(checked.field != nullptr ? checked.field : "");
+  };
+  EXPECT_EQ(refusedField(AsBytes(cluster).first(63)), "cluster size");
 
   put(1, ShortEntry("..", 0x20, 0, 0));  // not a folder
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "attributes");
   put(1, ShortEntry("..", kFolderAttr, 0, 7));  // a size
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "size");
   put(1, ShortEntry("DOTDOT", kFolderAttr, 0, 0));
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "name");
 }
 
 struct LeftoverCase {

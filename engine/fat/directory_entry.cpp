@@ -42,11 +42,19 @@ std::string_view TrimmedName(std::span<const std::byte> entry) {
   return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
-bool IsDotEntry(std::span<const std::byte> entry, std::string_view dots) {
+// The entry named `dots` ("." or ".."): that name, the folder bit, size 0;
+// otherwise not that entry, naming the field that differs.
+DecodeResult CheckDotEntry(std::span<const std::byte> entry,
+                           std::string_view dots) {
   const LeReader reader(entry);
-  return *reader.U32(kSizeOffset) == 0 &&
-         (*reader.U8(kAttributesOffset) & kAttrFolder) != 0 &&
-         TrimmedName(entry) == dots;
+  if (TrimmedName(entry) != dots) return DecodeResult::NotThisStructure("name");
+  if ((*reader.U8(kAttributesOffset) & kAttrFolder) == 0) {
+    return DecodeResult::NotThisStructure("attributes");
+  }
+  if (*reader.U32(kSizeOffset) != 0) {
+    return DecodeResult::NotThisStructure("size");
+  }
+  return DecodeResult::Parsed();
 }
 
 }  // namespace
@@ -86,10 +94,13 @@ void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
   put16(kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
 }
 
-bool HasDotEntries(std::span<const std::byte> cluster) {
-  if (cluster.size() < 2 * kDirEntrySize) return false;
-  return IsDotEntry(cluster.subspan(0, kDirEntrySize), ".") &&
-         IsDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
+DecodeResult HasDotEntries(std::span<const std::byte> cluster) {
+  if (cluster.size() < 2 * kDirEntrySize) {
+    return DecodeResult::NotThisStructure("cluster size");
+  }
+  const DecodeResult dot = CheckDotEntry(cluster.first(kDirEntrySize), ".");
+  if (!dot) return dot;
+  return CheckDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
 }
 
 DecodeResult IsPlausibleLeftover(const DirectoryEntry& entry,

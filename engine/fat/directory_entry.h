@@ -57,10 +57,13 @@ bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes);
 void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
                      uint32_t cluster);
 
-// True when the bytes of a folder's first cluster begin with the "." and
-// ".." entries: both of size 0, with the folder bit, named "." and ".."
-// once the blanks are trimmed. The clusters they name are not checked.
-bool HasDotEntries(std::span<const std::byte> cluster);
+// Parsed when the bytes of a folder's first cluster begin with the "." and
+// ".." entries: named "." and ".." once the blanks are trimmed, with the
+// folder bit, of size 0. Otherwise no folder's first cluster, naming the
+// field of the first entry that differs ("name", "attributes", "size"), or
+// "cluster size" for fewer than two entries' bytes. The clusters they name
+// are not checked.
+DecodeResult HasDotEntries(std::span<const std::byte> cluster);
 
 // How much an entry found outside the trusted part of a directory must
 // prove before it is taken.
