@@ -97,6 +97,12 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
   outcome.bootChecksumMismatch = flag != 0;
   GetScanDamage(kScanDamageBackupBootRegionUsed, &flag);
   outcome.backupBootRegionUsed = flag != 0;
+  GetScanDamage(kScanDamageRecordsRead, &outcome.damage.recordsRead);
+  GetScanDamage(kScanDamageUnreadableRecords,
+                &outcome.damage.unreadableRecords);
+  GetScanDamage(kScanDamageCorruptRecords, &outcome.damage.corruptRecords);
+  GetScanDamage(kScanDamageBrokenChains, &outcome.damage.brokenChains);
+  GetScanDamage(kScanDamageLoopsCut, &outcome.damage.loopsCut);
   return outcome;
 }
 

@@ -19,6 +19,16 @@ inline constexpr int32_t kNotNtfsCode = 1023;
 // Engine code for a boot sector that is not FAT.
 inline constexpr int32_t kNotFatCode = 2815;
 
+// What the scan read and the damage it went past (GetScanDamage).
+struct ScanDamage {
+  // NTFS file records of the $MFT walk; FAT directory entries.
+  uint64_t recordsRead = 0;
+  uint64_t unreadableRecords = 0;  // NTFS
+  uint64_t corruptRecords = 0;     // NTFS
+  uint64_t brokenChains = 0;       // FAT
+  uint64_t loopsCut = 0;
+};
+
 struct ScanOutcome {
   // The scanner whose results the engine now answers with; nothing when the
   // volume is neither NTFS nor FAT.
@@ -33,6 +43,7 @@ struct ScanOutcome {
   // region was used.
   bool bootChecksumMismatch = false;
   bool backupBootRegionUsed = false;
+  ScanDamage damage;
 
   bool succeeded() const { return started && !stopped && errorCode == 0; }
 };

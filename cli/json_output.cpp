@@ -81,6 +81,11 @@ void JsonLinesOutput::Summary(const ScanSummary& summary) {
   object["unreadableSectors"] = summary.unreadableSectors;
   object["bootChecksumMismatch"] = summary.bootChecksumMismatch;
   object["backupBootRegionUsed"] = summary.backupBootRegionUsed;
+  object["recordsRead"] = summary.damage.recordsRead;
+  object["unreadableRecords"] = summary.damage.unreadableRecords;
+  object["corruptRecords"] = summary.damage.corruptRecords;
+  object["brokenChains"] = summary.damage.brokenChains;
+  object["loopsCut"] = summary.damage.loopsCut;
   WriteLine(out_, object);
   std::fflush(out_);
 }

@@ -20,7 +20,9 @@ class JsonLinesOutput : public ScanOutput {
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,
   //  "items":…,"unreadableSectors":…,"bootChecksumMismatch":…,
-  //  "backupBootRegionUsed":…} (the last two: exFAT boot regions)
+  //  "backupBootRegionUsed":… (those two: exFAT boot regions),
+  //  "recordsRead":…,"unreadableRecords":…,"corruptRecords":…,
+  //  "brokenChains":…,"loopsCut":…} (GetScanDamage's counts)
   void Summary(const ScanSummary& summary) override;
 
  private:

@@ -71,6 +71,7 @@ int RunScanCommand(const ScanOptions& options) {
   summary.unreadableSectors = outcome.unreadableSectors;
   summary.bootChecksumMismatch = outcome.bootChecksumMismatch;
   summary.backupBootRegionUsed = outcome.backupBootRegionUsed;
+  summary.damage = outcome.damage;
   // A stopped scan leaves no results; a failed one may leave what it found
   // before the failure, which is worth showing.
   ResultNode* root = nullptr;

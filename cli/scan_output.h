@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/engine_scan.h"
 #include "cli/item_format.h"
 #include "cli/result_walk.h"
 #include "cli/scan_kinds.h"
@@ -23,11 +24,19 @@ struct ScanSummary {
   uint64_t unreadableSectors = 0;
   bool bootChecksumMismatch = false;
   bool backupBootRegionUsed = false;
+  ScanDamage damage;
   WalkCounts counts;
 };
 
 // The sentence that says how many sectors a scan could not read.
 std::string UnreadableSectorsNote(uint64_t sectors);
+
+// The sentence that says what the scan read and what of it was damaged:
+// "203,136 file records read, 12 unreadable, 3 corrupt" (NTFS, with
+// ", 1 folder loop cut" when there was one) or "4,096 directory entries
+// read, 2 broken chains, 0 loops cut" (FAT). Empty when nothing was read
+// (exFAT, or a scan that ended at the boot sector).
+std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage);
 
 class ScanOutput {
  public:

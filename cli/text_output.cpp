@@ -76,6 +76,45 @@ std::string UnreadableSectorsNote(uint64_t sectors) {
       sectors == 1 ? "it" : "them");
 }
 
+namespace {
+
+// A count with its thousands grouped by commas: 203,136.
+std::string Grouped(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, 1, ',');
+  }
+  return digits;
+}
+
+// "1 broken chain", "2 broken chains".
+std::string Counted(uint64_t count, std::string_view one,
+                    std::string_view many) {
+  return fmt::format("{} {}", Grouped(count), count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage) {
+  if (damage.recordsRead == 0) return {};
+  if (fileSystem == FileSystem::kNtfs) {
+    std::string note = fmt::format(
+        "{} read, {} unreadable, {} corrupt",
+        Counted(damage.recordsRead, "file record", "file records"),
+        Grouped(damage.unreadableRecords), Grouped(damage.corruptRecords));
+    if (damage.loopsCut != 0) {
+      note += ", " + Counted(damage.loopsCut, "folder loop", "folder loops") +
+              " cut";
+    }
+    return note;
+  }
+  return fmt::format(
+      "{} read, {}, {} cut",
+      Counted(damage.recordsRead, "directory entry", "directory entries"),
+      Counted(damage.brokenChains, "broken chain", "broken chains"),
+      Counted(damage.loopsCut, "loop", "loops"));
+}
+
 void TextListOutput::Summary(const ScanSummary& summary) {
   items_.Flush();
   if (!summary.fileSystem) return;
@@ -89,7 +128,12 @@ void TextListOutput::Summary(const ScanSummary& summary) {
                summary.counts.items);
   }
   // Also after a scan that failed part way: what it listed is incomplete
-  // for this reason too.
+  // for these reasons too.
+  if (const std::string note =
+          RecordDamageNote(*summary.fileSystem, summary.damage);
+      !note.empty()) {
+    fmt::print(out_, "{}\n", note);
+  }
   if (summary.unreadableSectors != 0) {
     fmt::print(out_, "{}\n", UnreadableSectorsNote(summary.unreadableSectors));
   }

@@ -2,10 +2,11 @@
 // names, data runs and attribute lists, with the quick pass's decoder, the
 // deep scans' two and the system-file decoder.
 //
-// The input is also the volume: its first record-sized block is the record
-// under test, and the $MFT is taken to start at the volume's first cluster
-// and to cover the whole input, so the extension records and non-resident
-// attribute lists a record names are read from the input too. The last byte
+// The input is also the volume, read through an in-memory record source:
+// its first record-sized block is the record under test, and the $MFT is
+// taken to start at the volume's first cluster and to cover the whole
+// input, so the extension records and non-resident attribute lists a record
+// names are read from the input too. The last byte
 // chooses the cluster scale of the found-record decoder (as for an older
 // file system of larger clusters): 1, 2, 4, 8 or 16.
 #include <algorithm>
@@ -19,9 +20,8 @@
 #include "engine/ntfs/attribute_list.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
+#include "engine/ntfs/record_source.h"
 #include "engine/tree.h"
-#include "engine/volume_reader.h"
-#include "fuzz/memory_volume.h"
 
 namespace {
 
@@ -44,28 +44,25 @@ undel::ntfs::NtfsGeometry FuzzGeometry(size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static undel::fuzzing::MemoryVolume memory;
   // Reused between inputs: a reset, not a new zeroed block each time.
   static undel::Arena arena;
   arena.Reset();
-  memory.Fill(data, size);
 
   const undel::ntfs::NtfsGeometry geometry = FuzzGeometry(size);
   std::vector<std::byte> record(geometry.recordBytes());
   std::memcpy(record.data(), data, std::min(size, record.size()));
 
   undel::ErrorRecord errors;
-  undel::VolumeReader volume(errors);
-  const std::string& path = memory.path();
-  volume.Open(std::u16string(path.begin(), path.end()));
-  volume.SetBytesPerSector(kBytesPerSector);
+  undel::ntfs::MemoryRecordSource source(
+      std::span(reinterpret_cast<const std::byte*>(data), size),
+      kBytesPerSector);
   undel::ntfs::MftMap mft(geometry);
   Extent* extent = undel::AppendExtent(mft.arena(), mft.extents());
   extent->startCluster = 0;
   extent->clusterCount = std::max<uint64_t>(1, size / geometry.clusterBytes());
   mft.SetRecordCount(mft.RecordsIn(extent->clusterCount));
 
-  undel::ntfs::RecordDecoder decoder(geometry, volume, errors, mft, arena,
+  undel::ntfs::RecordDecoder decoder(geometry, source, errors, mft, arena,
                                      [] { return false; });
   NtfsEntry entry{};
   entry.isGenuine = 1;
@@ -89,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.DecodeCandidateRecord(names, follower);
   decoder.SetClusterScale(1);
 
-  // The same record read as a system file ($MFT, $Bitmap) is read from the
-  // volume by the decoder itself.
+  // The same record read as a system file ($MFT, $Bitmap) is read through
+  // the record source by the decoder itself.
   ExtentList systemList{};
   decoder.DecodeSystemRecord(0, systemList);
 

@@ -83,6 +83,8 @@ for record in $(seq 0 40); do
   dd if="$work/sample.img" of="$work/seeds/record-$record" bs=1024 \
      skip=$((16 + record)) count=1 status=none
 done
+# A record whose attribute list lives in a cluster of its own.
+python3 fuzz/ntfs_make_seeds.py "$work/seeds"
 if [[ -f fuzz/fat_seeds.sh ]]; then source fuzz/fat_seeds.sh "$work"; fi
 cp "$work"/seeds/fat* "$work/volumes-fat/" 2>/dev/null || true
 

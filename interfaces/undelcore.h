@@ -111,7 +111,26 @@ enum {
   kScanDamageBootChecksumMismatch = 2,
   // exFAT: 1 when the main boot region was refused or could not be read and
   // the backup one (sectors 12 to 23) was used.
-  kScanDamageBackupBootRegionUsed = 3
+  kScanDamageBackupBootRegionUsed = 3,
+  // The metadata records the scan went through: NTFS file records of the
+  // $MFT walk, FAT12/16/32 directory entries of the folder walk (0 for
+  // exFAT).
+  kScanDamageRecordsRead = 4,
+  // Of those, the NTFS file records that could not be read (0 for FAT,
+  // whose unreadable folders count as unreadable sectors alone).
+  kScanDamageUnreadableRecords = 5,
+  // Of those, the NTFS file records refused as damaged: a header field, the
+  // fix-ups, an attribute, a name or the runs failed their check. Slots
+  // that hold no record (no "FILE" signature) are not counted.
+  kScanDamageCorruptRecords = 6,
+  // FAT12/16/32: cluster chains of live files and folders that ended before
+  // an end-of-chain value (at a free or reserved entry, the bad-cluster mark
+  // or a value outside the volume).
+  kScanDamageBrokenChains = 7,
+  // Chains that came back to a cluster they had passed (FAT12/16/32), and
+  // NTFS folders whose parent references formed a loop: each loop is cut
+  // once, where it was met.
+  kScanDamageLoopsCut = 8
 };
 // Writes the count of `kind` for the active scanner's last scan (0 after a
 // clear). May be called while the scan runs; the counts only grow. 1, or 0

@@ -12,7 +12,7 @@ using testing::PutText;
 using testing::PutU16;
 using testing::PutU8;
 
-std::optional<NtfsGeometry> Parse(const std::vector<uint8_t>& bytes) {
+Decoded<NtfsGeometry> Parse(const std::vector<uint8_t>& bytes) {
   return ParseNtfsBootSector(
       std::span<const std::byte, kBootSectorSize>(testing::AsBytes(bytes)));
 }
@@ -25,6 +25,7 @@ struct GeometryCase {
   bool accepted;
   uint32_t sectorsPerRecord;
   uint32_t recordsPerCluster;
+  const char* field = nullptr;  // the field a refusal names
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
@@ -33,10 +34,14 @@ class GeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryTest, DerivesRecordGeometryOrRejects) {
   const GeometryCase& c = GetParam();
-  const auto geometry = Parse(
-      NtfsBootSector(c.bytesPerSector, c.sectorsPerCluster, c.clustersPerRecord));
+  const auto geometry = Parse(NtfsBootSector(
+      c.bytesPerSector, c.sectorsPerCluster, c.clustersPerRecord));
   ASSERT_EQ(geometry.has_value(), c.accepted);
-  if (!c.accepted) return;
+  if (!c.accepted) {
+    EXPECT_EQ(geometry.outcome(), DecodeOutcome::kCorrupt);
+    EXPECT_STREQ(geometry.field(), c.field);
+    return;
+  }
   EXPECT_EQ(geometry->sectorsPerRecord, c.sectorsPerRecord);
   EXPECT_EQ(geometry->recordsPerCluster, c.recordsPerCluster);
   EXPECT_EQ(geometry->bytesPerSector, c.bytesPerSector);
@@ -50,26 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GeometryCase{"Record1KiBIn4KiBClusters", 512, 8, -10, true, 2, 4},
         GeometryCase{"OneClusterPerRecord", 512, 8, 1, true, 8, 1},
-        GeometryCase{"Record4KiBIn1KiBClustersRejected", 512, 2, -12, false, 0, 0},
-        GeometryCase{"RecordLargerThanSingleSectorCluster", 512, 1, -10, true, 2, 0},
+        GeometryCase{"Record4KiBIn1KiBClustersRejected", 512, 2, -12, false, 0,
+                     0, "clusters per record"},
+        GeometryCase{"RecordLargerThanSingleSectorCluster", 512, 1, -10, true,
+                     2, 0},
         GeometryCase{"FourKiBSectors", 4096, 1, -12, true, 1, 1},
-        GeometryCase{"ZeroRecordByteRejected", 512, 8, 0, false, 0, 0},
-        GeometryCase{"RecordSmallerThanSectorRejected", 4096, 8, -10, false, 0, 0},
-        GeometryCase{"HugeRecordShiftRejected", 512, 8, -100, false, 0, 0},
-        GeometryCase{"ZeroBytesPerSectorRejected", 0, 8, -10, false, 0, 0},
-        GeometryCase{"ZeroSectorsPerClusterRejected", 512, 0, -10, false, 0, 0}),
+        GeometryCase{"ZeroRecordByteRejected", 512, 8, 0, false, 0, 0,
+                     "clusters per record"},
+        GeometryCase{"RecordSmallerThanSectorRejected", 4096, 8, -10, false, 0,
+                     0, "clusters per record"},
+        GeometryCase{"HugeRecordShiftRejected", 512, 8, -100, false, 0, 0,
+                     "clusters per record"},
+        GeometryCase{"ZeroBytesPerSectorRejected", 0, 8, -10, false, 0, 0,
+                     "bytes per sector"},
+        GeometryCase{"ZeroSectorsPerClusterRejected", 512, 0, -10, false, 0, 0,
+                     "sectors per cluster"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BootSector, RejectsMissingBootSignature) {
   auto bytes = NtfsBootSector();
   PutU16(bytes, 0x1FE, 0x0000);
-  EXPECT_FALSE(Parse(bytes).has_value());
+  const Decoded<NtfsGeometry> geometry = Parse(bytes);
+  EXPECT_EQ(geometry.outcome(), DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(geometry.field(), "boot signature");
 }
 
 TEST(BootSector, RejectsOtherOemIdentifier) {
   auto bytes = NtfsBootSector();
   PutText(bytes, 0x03, "MSDOS5.0");
-  EXPECT_FALSE(Parse(bytes).has_value());
+  const Decoded<NtfsGeometry> geometry = Parse(bytes);
+  EXPECT_EQ(geometry.outcome(), DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(geometry.field(), "OEM name");
 }
 
 TEST(BootSector, AcceptsOemIdentifierThatOnlyBeginsWithNtfs) {

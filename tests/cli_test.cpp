@@ -338,6 +338,11 @@ TEST_P(CliImageTest, EndsWithASummary) {
   EXPECT_EQ(summary.at("unreadableSectors"), 0);
   EXPECT_EQ(summary.at("bootChecksumMismatch"), false);
   EXPECT_EQ(summary.at("backupBootRegionUsed"), false);
+  EXPECT_GT(summary.at("recordsRead").get<uint64_t>(), 0u);
+  EXPECT_EQ(summary.at("unreadableRecords"), 0);
+  EXPECT_EQ(summary.at("corruptRecords"), 0);
+  EXPECT_EQ(summary.at("brokenChains"), 0);
+  EXPECT_EQ(summary.at("loopsCut"), 0);
   EXPECT_EQ(summary.at("items"), scan.items.size());
   size_t manifestFiles = 0;
   size_t manifestFolders = 0;
@@ -368,9 +373,16 @@ TEST_P(CliImageTest, PrintsAReadableList) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(lines.front().starts_with("STATUS ")) << lines.front();
   EXPECT_TRUE(lines.front().ends_with("PATH")) << lines.front();
-  EXPECT_TRUE(lines.back().starts_with(std::string(GetParam().fileSystem) +
-                                       " quick scan of " + image_ + ": "))
-      << lines.back();
+  const std::string& summary = lines[lines.size() - 2];
+  EXPECT_TRUE(summary.starts_with(std::string(GetParam().fileSystem) +
+                                  " quick scan of " + image_ + ": "))
+      << summary;
+  // Then what the scan read, and that none of it was damaged.
+  const std::string damage =
+      std::string_view(GetParam().fileSystem) == "NTFS"
+          ? " file records read, 0 unreadable, 0 corrupt"
+          : " directory entries read, 0 broken chains, 0 loops cut";
+  EXPECT_TRUE(lines.back().ends_with(damage)) << lines.back();
   for (const ManifestItem* item : FindableDeletedFiles()) {
     const std::string path = ExpectedPath(*item);
     const auto line = std::find_if(

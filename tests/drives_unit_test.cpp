@@ -383,10 +383,12 @@ class NtfsBitmapTest : public ::testing::Test {
     volume.SetBytesPerSector(geometry_.bytesPerSector);
     undel::ntfs::MftMap mft(geometry_);
     undel::Arena arena;
-    undel::ntfs::RecordDecoder decoder(geometry_, volume, errors, mft, arena,
+    undel::ntfs::VolumeRecordSource source(volume);
+    undel::ntfs::RecordDecoder decoder(geometry_, source, errors, mft, arena,
                                        [] { return false; });
     ExtentList extents{};
-    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_, mft));
+    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_,
+                                            volume.SizeInBytes(), mft));
     ASSERT_TRUE(undel::ntfs::FindVolumeBitmap(decoder, geometry_, mft,
                                               volume.SizeInBytes(), extents));
     const uint64_t extentCount = extents.extentCount;  // packed: copied

@@ -414,6 +414,29 @@ INSTANTIATE_TEST_SUITE_P(
         BootCase{"VolumeBelowOneMiB", kXbVolumeLength, 1000, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A boot sector whose fields agree on 2^32 - 11 clusters (a FAT of 16 GiB)
+// on an image of a few hundred KiB: the per-cluster tables are sized by that
+// count, so the FAT must be known to lie in the source before they are made.
+TEST(ExfatApi, FourBillionClustersOnASmallImageAreRefused) {
+  TempDir dir;
+  ExfatVolumeBuilder volume(3, 600);
+  constexpr uint64_t kClusters = 0xFFFFFFF5;
+  constexpr uint64_t kFatSectors = ((kClusters + 2) * 4 + 511) / 512;
+  constexpr uint64_t kHeapSector = 24 + kFatSectors;
+  std::vector<uint8_t>& boot = volume.bootSector();
+  ExfatVolumeBuilder::Put(boot, kXbClusterCount, kClusters, 4);
+  ExfatVolumeBuilder::Put(boot, kXbFatLength, kFatSectors, 4);
+  ExfatVolumeBuilder::Put(boot, kXbHeapOffset, kHeapSector, 4);
+  ExfatVolumeBuilder::Put(boot, kXbVolumeLength, kHeapSector + (kClusters << 3),
+                          8);
+  volume.WriteTo(dir.path() / "huge.img");
+  const Scan scan = RunScan(dir.path() / "huge.img");
+  EXPECT_EQ(scan.errorCode, 2815);
+  EXPECT_NE(scan.errorText.find("FATs past the end of the source"),
+            std::string::npos)
+      << scan.errorText;
+}
+
 // A deleted file whose FAT chain loops (5 -> 6 -> 5) ends as broken where
 // the loop closes; the scan ends and lists what the chain gave.
 TEST_F(BuiltVolume, LoopingChainEndsAsBroken) {

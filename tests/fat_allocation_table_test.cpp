@@ -114,5 +114,25 @@ TEST(FatTable, LoadFailsWhenTheFatCannotBeReadOrAStopArrives) {
   EXPECT_FALSE(LoadFat(g, truncated, tables, [] { return false; }));
 }
 
+// A boot sector claiming a FAT of 2^23 sectors (2^30 clusters) on an image
+// of a few sectors: the per-cluster tables (13 bytes a cluster) are sized
+// by that count, so the FAT must be known to lie in the source first.
+TEST(FatTable, FatPastTheSourceMakesNoTables) {
+  const FatLayout layout{.typeText = "FAT32   ",
+                         .rootEntryCount = 0,
+                         .sectorsPerFat = uint32_t{1} << 23,
+                         .totalSectors = UINT32_MAX};
+  const std::vector<uint8_t> boot = FatBootSector(layout);
+  const FatGeometry g = *ParseFatBootSector(
+      std::span<const std::byte, kBootSectorSize>(AsBytes(boot)));
+  ASSERT_EQ(g.dataClusters, (uint32_t{1} << 30) - 2);
+  std::vector<uint8_t> image = boot;
+  image.resize(8 * 512);
+  MemorySectorSource source(AsBytes(image));
+  ClusterTables tables;
+  EXPECT_FALSE(LoadFat(g, source, tables, [] { return false; }));
+  EXPECT_EQ(tables.entries(), 0u);
+}
+
 }  // namespace
 }  // namespace undel::fat

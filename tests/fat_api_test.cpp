@@ -358,6 +358,49 @@ TEST_F(CraftedImage, WalkedFolderLeftoverStaysInItsFolder) {
   EXPECT_EQ(ReadProgress().lastName, u"xEFTOVER.TXT");
 }
 
+uint64_t ScanDamageCount(int32_t kind) {
+  uint64_t count = ~uint64_t{0};
+  EXPECT_EQ(GetScanDamage(kind, &count), 1) << kind;
+  return count;
+}
+
+// A live file whose chain runs into a free entry, one whose chain loops, and
+// a folder that names its own cluster: each is counted once, and the walk
+// reads on past them.
+TEST_F(CraftedImage, BrokenChainsAndLoopsAreCounted) {
+  FatVolumeBuilder volume;
+  volume.PutRootEntry(0, ShortEntry("BROKEN  TXT", kArchiveAttr, 5, 2000));
+  volume.SetFat(5, 6);  // cluster 6 is free: the chain breaks there
+  volume.PutRootEntry(1, ShortEntry("LOOP    TXT", kArchiveAttr, 8, 3000));
+  volume.SetFat(8, 9);
+  volume.SetFat(9, 8);
+  volume.PutRootEntry(2, ShortEntry("DOCS", kFolderAttr, 10, 0));
+  volume.Chain({10});
+  volume.PutDotEntries(10, 0);
+  volume.PutClusterEntry(10, 2, ShortEntry("SELF", kFolderAttr, 10, 0));
+  volume.PutClusterEntry(10, 3, ShortEntry("KEPT    TXT", kArchiveAttr, 12, 5));
+  volume.Chain({12});
+  ASSERT_TRUE(Scan(volume.bytes()));
+  EXPECT_EQ(ReadLastError().code, 0);
+  // The 16 entries of the fixed root and the 14 of DOCS's one cluster after
+  // its "." and "..".
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 30u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 1u);
+  // LOOP.TXT's chain, and SELF naming the folder it lies in.
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 2u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 0u);
+  std::map<std::string, Found> found;
+  Gather(TreeRoot()->firstChild, "", found);
+  EXPECT_TRUE(found.count("DOCS/KEPT.TXT"));
+  EXPECT_FALSE(found.count("DOCS/SELF"));
+
+  // A clear starts the counts again.
+  ASSERT_TRUE(Scan(FatVolumeBuilder().bytes()));
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 0u);
+}
+
 // ---- The deep pass of full scans --------------------------------------------
 
 std::vector<uint8_t> ReadImage(const std::string& image) {

@@ -11,7 +11,7 @@ namespace {
 
 using namespace undel::testing;
 
-std::optional<FatGeometry> Parse(const std::vector<uint8_t>& sector) {
+Decoded<FatGeometry> Parse(const std::vector<uint8_t>& sector) {
   return ParseFatBootSector(
       std::span<const std::byte, kBootSectorSize>(AsBytes(sector)));
 }
@@ -21,7 +21,8 @@ struct TypeCase {
   const char* text16;  // at 0x36
   const char* text32;  // at 0x52
   uint16_t signature;
-  int fatType;  // 0 = rejected
+  int fatType;                  // 0 = rejected
+  const char* field = nullptr;  // the field a refusal names
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
@@ -41,31 +42,36 @@ TEST_P(FatTypeTest, TypeTextAndSignatureDecide) {
   ASSERT_EQ(geometry.has_value(), c.fatType != 0);
   if (geometry) {
     EXPECT_EQ(geometry->fatType, c.fatType);
+  } else {
+    EXPECT_EQ(geometry.outcome(), DecodeOutcome::kNotThisStructure);
+    EXPECT_STREQ(geometry.field(), c.field);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BootSector, FatTypeTest,
-    ::testing::Values(
-        TypeCase{"Fat12", "FAT12   ", "        ", 0xAA55, kFat12},
-        TypeCase{"Fat16WithThreeBlanks", "FAT16   ", "        ", 0xAA55,
-                 kFat16},
-        TypeCase{"Fat32At0x52", "        ", "FAT32   ", 0xAA55, kFat32},
-        TypeCase{"FatWithoutDigitsRejected", "FAT     ", "        ", 0xAA55, 0},
-        TypeCase{"Fat16FollowedByNonBlankRejected", "FAT16X  ", "        ",
-                 0xAA55, 0},
-        TypeCase{"Fat16WithNulPaddingRejected", "FAT16\0\0\0", "        ",
-                 0xAA55, 0},
-        TypeCase{"Fat32SignatureSwappedRejected", "        ", "FAT32   ",
-                 0xAB55, 0},
-        TypeCase{"Fat16WithoutSignatureRejected", "FAT16   ", "        ", 0,
-                 0}));
+    ::testing::Values(TypeCase{"Fat12", "FAT12   ", "        ", 0xAA55, kFat12},
+                      TypeCase{"Fat16WithThreeBlanks", "FAT16   ", "        ",
+                               0xAA55, kFat16},
+                      TypeCase{"Fat32At0x52", "        ", "FAT32   ", 0xAA55,
+                               kFat32},
+                      TypeCase{"FatWithoutDigitsRejected", "FAT     ",
+                               "        ", 0xAA55, 0, "file system type"},
+                      TypeCase{"Fat16FollowedByNonBlankRejected", "FAT16X  ",
+                               "        ", 0xAA55, 0, "file system type"},
+                      TypeCase{"Fat16WithNulPaddingRejected", "FAT16\0\0\0",
+                               "        ", 0xAA55, 0, "file system type"},
+                      TypeCase{"Fat32SignatureSwappedRejected", "        ",
+                               "FAT32   ", 0xAB55, 0, "boot signature"},
+                      TypeCase{"Fat16WithoutSignatureRejected", "FAT16   ",
+                               "        ", 0, 0, "boot signature"}));
 
 struct LayoutCase {
   const char* name;
   FatLayout layout;
   bool accepted;
   uint32_t dataClusters;
+  const char* field = nullptr;  // the field a refusal names
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -78,6 +84,9 @@ TEST_P(FatLayoutTest, CountsClustersOrRejects) {
   ASSERT_EQ(geometry.has_value(), c.accepted);
   if (geometry) {
     EXPECT_EQ(geometry->dataClusters, c.dataClusters);
+  } else {
+    EXPECT_EQ(geometry.outcome(), DecodeOutcome::kCorrupt);
+    EXPECT_STREQ(geometry.field(), c.field);
   }
 }
 
@@ -95,35 +104,62 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    126},
         LayoutCase{"NoDataSectors", {.totalSectors = 3}, true, 0},
-        LayoutCase{"ZeroBytesPerSectorRejected", {.bytesPerSector = 0}, false},
+        LayoutCase{"ZeroBytesPerSectorRejected",
+                   {.bytesPerSector = 0},
+                   false,
+                   0,
+                   "bytes per sector"},
         // The FAT format and the Linux driver take 512, 1024, 2048 and
         // 4096 bytes alone.
-        LayoutCase{"OneBytePerSectorRejected", {.bytesPerSector = 1}, false},
-        LayoutCase{"SectorOf256Rejected", {.bytesPerSector = 256}, false},
-        LayoutCase{"SectorOf8192Rejected", {.bytesPerSector = 8192}, false},
+        LayoutCase{"OneBytePerSectorRejected",
+                   {.bytesPerSector = 1},
+                   false,
+                   0,
+                   "bytes per sector"},
+        LayoutCase{"SectorOf256Rejected",
+                   {.bytesPerSector = 256},
+                   false,
+                   0,
+                   "bytes per sector"},
+        LayoutCase{"SectorOf8192Rejected",
+                   {.bytesPerSector = 8192},
+                   false,
+                   0,
+                   "bytes per sector"},
         LayoutCase{"SectorOf4096Taken",
                    {.bytesPerSector = 4096, .totalSectors = 64},
                    true,
                    62},
-        LayoutCase{"NoFatSectorsRejected", {.sectorsPerFat = 0}, false},
+        LayoutCase{"NoFatSectorsRejected",
+                   {.sectorsPerFat = 0},
+                   false,
+                   0,
+                   "sectors per FAT"},
         // One FAT sector holds 256 entries: clusters 2 to 255.
         LayoutCase{
             "FatTooShortBoundsTheClusters", {.totalSectors = 1003}, true, 254},
         LayoutCase{
             "HugeTotalBoundByTheFat", {.totalSectors = 0xFFFFFFFF}, true, 254},
-        LayoutCase{
-            "ZeroSectorsPerClusterRejected", {.sectorsPerCluster = 0}, false},
+        LayoutCase{"ZeroSectorsPerClusterRejected",
+                   {.sectorsPerCluster = 0},
+                   false,
+                   0,
+                   "sectors per cluster"},
         // Unsigned arithmetic would wrap round to some four billion
         // clusters.
         LayoutCase{"TablesPastLastSectorRejected",
                    {.sectorsPerFat = 100, .totalSectors = 50},
-                   false},
+                   false,
+                   0,
+                   "total sectors"},
         LayoutCase{"Fat32TablesPastLastSectorRejected",
                    {.typeText = "FAT32   ",
                     .fatCount = 255,
                     .sectorsPerFat = 0x01000000,
                     .totalSectors = 0x10000},
-                   false}));
+                   false,
+                   0,
+                   "total sectors"}));
 
 TEST(FatBootSector, Fat16GeometryFollowsTheFields) {
   const auto g = Parse(FatBootSector({.sectorsPerCluster = 4,

@@ -159,14 +159,19 @@ TEST(FatDirectoryEntry, FolderBeginsWithDotEntries) {
   put(0, ShortEntry(".", kFolderAttr, 5, 0));
   put(1, ShortEntry("..", kFolderAttr, 0, 0));
   EXPECT_TRUE(HasDotEntries(AsBytes(cluster)));
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster).first(63)));
+  const auto refusedField = [&](std::span<const std::byte> bytes) {
+    const DecodeResult checked = HasDotEntries(bytes);
+    EXPECT_EQ(checked.outcome, DecodeOutcome::kNotThisStructure);
+    return std::string(checked.field != nullptr ? checked.field : "");
+  };
+  EXPECT_EQ(refusedField(AsBytes(cluster).first(63)), "cluster size");
 
   put(1, ShortEntry("..", 0x20, 0, 0));  // not a folder
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "attributes");
   put(1, ShortEntry("..", kFolderAttr, 0, 7));  // a size
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "size");
   put(1, ShortEntry("DOTDOT", kFolderAttr, 0, 0));
-  EXPECT_FALSE(HasDotEntries(AsBytes(cluster)));
+  EXPECT_EQ(refusedField(AsBytes(cluster)), "name");
 }
 
 struct LeftoverCase {
@@ -174,7 +179,7 @@ struct LeftoverCase {
   size_t offset;  // of the byte or word to change, or 0 for none
   unsigned width;
   uint32_t value;
-  bool plausible;
+  const char* refusedField;  // null: plausible
 };
 void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 
@@ -187,46 +192,58 @@ TEST_P(LeftoverTest, StrictCheck) {
       std::span<const std::byte, kBootSectorSize>(AsBytes(boot)));
   std::vector<uint8_t> raw = ShortEntry("LEFTOVERTXT", 0x20, 5, 100);
   if (c.width != 0) PutLe(raw, c.offset, c.value, c.width);
-  EXPECT_EQ(IsPlausibleLeftover(DecodeDirectoryEntry(Bytes(raw)), g),
-            c.plausible);
+  const DecodeResult checked =
+      IsPlausibleLeftover(DecodeDirectoryEntry(Bytes(raw)), g);
+  EXPECT_EQ(checked.outcome, c.refusedField == nullptr
+                                 ? DecodeOutcome::kParsed
+                                 : DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(checked.field, c.refusedField);
 }
 INSTANTIATE_TEST_SUITE_P(
     FatDirectoryEntry, LeftoverTest,
     ::testing::Values(
-        LeftoverCase{"Plausible", 0, 0, 0, true},
-        LeftoverCase{"DeletedIsPlausible", kDeName, 1, 0xE5, true},
-        LeftoverCase{"BlankFirstByte", kDeName, 1, ' ', false},
-        LeftoverCase{"NulInName", kDeName + 9, 1, 0x00, false},
-        LeftoverCase{"TabInName", kDeName + 3, 1, 0x09, false},
-        LeftoverCase{"CarriageReturnInName", kDeName + 3, 1, 0x0D, false},
-        LeftoverCase{"HundredthsOf50", kDeCreateTenMs, 1, 50, true},
+        LeftoverCase{"Plausible", 0, 0, 0, nullptr},
+        LeftoverCase{"DeletedIsPlausible", kDeName, 1, 0xE5, nullptr},
+        LeftoverCase{"BlankFirstByte", kDeName, 1, ' ', "name"},
+        LeftoverCase{"NulInName", kDeName + 9, 1, 0x00, "name"},
+        LeftoverCase{"TabInName", kDeName + 3, 1, 0x09, "name"},
+        LeftoverCase{"CarriageReturnInName", kDeName + 3, 1, 0x0D, "name"},
+        LeftoverCase{"HundredthsOf50", kDeCreateTenMs, 1, 50, nullptr},
         // Windows and Linux write 0 to 199, as the format allows.
-        LeftoverCase{"HundredthsOf150", kDeCreateTenMs, 1, 150, true},
-        LeftoverCase{"HundredthsOf199", kDeCreateTenMs, 1, 199, true},
-        LeftoverCase{"HundredthsOf200", kDeCreateTenMs, 1, 200, false},
-        LeftoverCase{"LowerCaseBaseMark", kDeCaseFlags, 1, 0x08, true},
-        LeftoverCase{"LowerCaseBothMarks", kDeCaseFlags, 1, 0x18, true},
-        LeftoverCase{"OtherCaseByteBit", kDeCaseFlags, 1, 0x01, false},
-        LeftoverCase{"CaseMarkAndOtherBit", kDeCaseFlags, 1, 0x28, false},
-        LeftoverCase{"ReservedAttributeBit", kDeAttributes, 1, 0x60, false},
-        LeftoverCase{"FirstClusterOne", kDeClusterLow, 2, 1, false},
-        LeftoverCase{"FirstClusterPastTheEnd", kDeClusterLow, 2, 102, false},
-        LeftoverCase{"LastCluster", kDeClusterLow, 2, 101, true},
-        LeftoverCase{"WriteDateInvalid", kDeWriteDate, 2, 0, false},
+        LeftoverCase{"HundredthsOf150", kDeCreateTenMs, 1, 150, nullptr},
+        LeftoverCase{"HundredthsOf199", kDeCreateTenMs, 1, 199, nullptr},
+        LeftoverCase{"HundredthsOf200", kDeCreateTenMs, 1, 200,
+                     "creation hundredths"},
+        LeftoverCase{"LowerCaseBaseMark", kDeCaseFlags, 1, 0x08, nullptr},
+        LeftoverCase{"LowerCaseBothMarks", kDeCaseFlags, 1, 0x18, nullptr},
+        LeftoverCase{"OtherCaseByteBit", kDeCaseFlags, 1, 0x01, "case flags"},
+        LeftoverCase{"CaseMarkAndOtherBit", kDeCaseFlags, 1, 0x28,
+                     "case flags"},
+        LeftoverCase{"ReservedAttributeBit", kDeAttributes, 1, 0x60,
+                     "attributes"},
+        LeftoverCase{"FirstClusterOne", kDeClusterLow, 2, 1, "first cluster"},
+        LeftoverCase{"FirstClusterPastTheEnd", kDeClusterLow, 2, 102,
+                     "first cluster"},
+        LeftoverCase{"LastCluster", kDeClusterLow, 2, 101, nullptr},
+        LeftoverCase{"WriteDateInvalid", kDeWriteDate, 2, 0, "write date"},
         // The creation time and date and the access date are optional:
         // cameras and older systems leave them 0.
-        LeftoverCase{"AccessDateZero", kDeAccessDate, 2, 0, true},
+        LeftoverCase{"AccessDateZero", kDeAccessDate, 2, 0, nullptr},
         LeftoverCase{"AccessDateMonth13", kDeAccessDate, 2, (13u << 5) | 1,
-                     false},
-        LeftoverCase{"CreateDateZero", kDeCreateDate, 2, 0, true},
-        LeftoverCase{"CreateDateDay0", kDeCreateDate, 2, 1u << 5, false},
-        LeftoverCase{"CreateTimeZero", kDeCreateTime, 2, 0, true},
-        LeftoverCase{"WriteTimeLeapSecond", kDeWriteTime, 2, 30, true},
-        LeftoverCase{"WriteTimeSecondsField31", kDeWriteTime, 2, 31, false},
-        LeftoverCase{"CreateTimeInvalid", kDeCreateTime, 2, 24u << 11, false},
-        LeftoverCase{"WriteTimeInvalid", kDeWriteTime, 2, 60u << 5, false},
-        LeftoverCase{"SizeJustBelowTheDataArea", kDeSize, 4, 51199, true},
-        LeftoverCase{"SizeOfTheDataArea", kDeSize, 4, 51200, false}));
+                     "access date"},
+        LeftoverCase{"CreateDateZero", kDeCreateDate, 2, 0, nullptr},
+        LeftoverCase{"CreateDateDay0", kDeCreateDate, 2, 1u << 5,
+                     "creation date"},
+        LeftoverCase{"CreateTimeZero", kDeCreateTime, 2, 0, nullptr},
+        LeftoverCase{"WriteTimeLeapSecond", kDeWriteTime, 2, 30, nullptr},
+        LeftoverCase{"WriteTimeSecondsField31", kDeWriteTime, 2, 31,
+                     "write time"},
+        LeftoverCase{"CreateTimeInvalid", kDeCreateTime, 2, 24u << 11,
+                     "creation time"},
+        LeftoverCase{"WriteTimeInvalid", kDeWriteTime, 2, 60u << 5,
+                     "write time"},
+        LeftoverCase{"SizeJustBelowTheDataArea", kDeSize, 4, 51199, nullptr},
+        LeftoverCase{"SizeOfTheDataArea", kDeSize, 4, 51200, "size"}));
 
 // A stray entry (one in a cluster that begins no folder) may carry no date
 // after the scan: photo data read as an entry gives dates up to 2107.
@@ -238,12 +255,18 @@ TEST(FatDirectoryEntry, StrayEntryWithADateAfterTheLatestIsNoise) {
   const uint16_t dayAfter = kSomeDate + 1;
   std::vector<uint8_t> raw = ShortEntry("LEFTOVERTXT", 0x20, 5, 100);
   EXPECT_TRUE(IsPlausibleLeftover(DecodeDirectoryEntry(Bytes(raw)), g, latest));
-  for (const size_t field : {kDeWriteDate, kDeCreateDate, kDeAccessDate}) {
-    SCOPED_TRACE(field);
+  const std::pair<size_t, const char*> dateFields[] = {
+      {kDeWriteDate, "write date"},
+      {kDeCreateDate, "creation date"},
+      {kDeAccessDate, "access date"}};
+  for (const auto& [field, fieldName] : dateFields) {
+    SCOPED_TRACE(fieldName);
     std::vector<uint8_t> later = raw;
     PutU16(later, field, dayAfter);
     const DirectoryEntry entry = DecodeDirectoryEntry(Bytes(later));
-    EXPECT_FALSE(IsPlausibleLeftover(entry, g, latest));
+    const DecodeResult checked = IsPlausibleLeftover(entry, g, latest);
+    EXPECT_EQ(checked.outcome, DecodeOutcome::kNotThisStructure);
+    EXPECT_STREQ(checked.field, fieldName);
     // Without a latest date (a leftover in a folder) it stands.
     EXPECT_TRUE(IsPlausibleLeftover(entry, g));
   }

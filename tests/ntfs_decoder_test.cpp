@@ -68,7 +68,10 @@ TEST(FileRecord, TornRecordIsRefused) {
   std::vector<std::byte> record = AsRecord(bytes);
   EXPECT_FALSE(CheckUpdateSequence(
       record, NtfsRecordBuilder::kUpdateSequenceOffset, geometry));
-  EXPECT_FALSE(AcceptRecord(record, geometry, RecordCheck::kScan));
+  const Decoded<FileRecordHeader> torn =
+      AcceptRecord(record, geometry, RecordCheck::kScan);
+  EXPECT_EQ(torn.outcome(), DecodeOutcome::kCorrupt);
+  EXPECT_STREQ(torn.field(), "update sequence");
   // The fix-ups themselves stop at the torn sector, after restoring the
   // first one.
   EXPECT_FALSE(
@@ -81,7 +84,8 @@ struct AcceptCase {
   size_t offset;
   size_t width;
   uint64_t value;
-  bool accepted;
+  DecodeOutcome outcome;
+  const char* field;  // the field a refusal names
 };
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -92,21 +96,47 @@ TEST_P(RecordAcceptance, ChecksHeaderInOrder) {
       NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
   testing::PutLe(bytes, GetParam().offset, GetParam().value, GetParam().width);
   std::vector<std::byte> record = AsRecord(bytes);
-  EXPECT_EQ(
-      AcceptRecord(record, TestGeometry(), RecordCheck::kScan).has_value(),
-      GetParam().accepted);
+  const Decoded<FileRecordHeader> header =
+      AcceptRecord(record, TestGeometry(), RecordCheck::kScan);
+  EXPECT_EQ(header.outcome(), GetParam().outcome);
+  EXPECT_STREQ(header.field(), GetParam().field);
+  EXPECT_EQ(header.has_value(), GetParam().outcome == DecodeOutcome::kParsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Header, RecordAcceptance,
-    ::testing::Values(AcceptCase{"Unchanged", 0x10, 2, 1, true},
-                      AcceptCase{"BadSignature", 0x00, 4, 0x44414142, false},
-                      AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34,
-                                 false},
-                      AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210, false},
-                      AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048, false},
-                      AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025, false}),
+    ::testing::Values(
+        AcceptCase{"Unchanged", 0x10, 2, 1, DecodeOutcome::kParsed, nullptr},
+        AcceptCase{"BadSignature", 0x00, 4, 0x44414142,
+                   DecodeOutcome::kNotThisStructure, "signature"},
+        AcceptCase{"AttributesInsideSequenceArray", 0x14, 2, 0x34,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        // The attributes must then start past the array's end: that check
+        // comes first.
+        AcceptCase{"ArrayPastFirstSector", 0x04, 2, 0x210,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        AcceptCase{"SequenceNumberNotInTheTails", 0x30, 2, 0x1234,
+                   DecodeOutcome::kCorrupt, "update sequence"},
+        AcceptCase{"AllocatedBeyondRecord", 0x1C, 4, 2048,
+                   DecodeOutcome::kCorrupt, "bytes allocated"},
+        AcceptCase{"AttributesPastTheRecord", 0x14, 2, 0x500,
+                   DecodeOutcome::kCorrupt, "first attribute offset"},
+        AcceptCase{"InUseBeyondAllocated", 0x18, 4, 1025,
+                   DecodeOutcome::kCorrupt, "bytes in use"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record reached through an attribute list is not tested for its
+// signature or attribute offset: the array's place is its first check.
+TEST(FileRecord, ExtensionArrayPastFirstSectorIsCorrupt) {
+  std::vector<uint8_t> bytes =
+      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"a.txt").Build();
+  PutU16(bytes, 0x04, 0x210);
+  std::vector<std::byte> record = AsRecord(bytes);
+  const Decoded<FileRecordHeader> header =
+      AcceptRecord(record, TestGeometry(), RecordCheck::kExtension);
+  EXPECT_EQ(header.outcome(), DecodeOutcome::kCorrupt);
+  EXPECT_STREQ(header.field(), "update sequence offset");
+}
 
 // ---- Data runs
 // --------------------------------------------------------------------
@@ -117,6 +147,9 @@ struct RunCase {
   uint64_t lastVcn;
   bool decoded;
   std::vector<Extent> extents;
+  // The field a refusal names.
+  const char* field = nullptr;
+  uint64_t firstVcn = 0;
 };
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
@@ -125,11 +158,17 @@ class RunDecoding : public ::testing::TestWithParam<RunCase> {};
 TEST_P(RunDecoding, GivesExtentsOrFails) {
   std::vector<Extent> extents;
   const std::vector<std::byte> runs = AsRecord(GetParam().runs);
-  const bool decoded = DecodeRuns(runs, 0, GetParam().lastVcn, TestGeometry(),
-                                  [&](uint64_t start, uint64_t count) {
-                                    extents.push_back(Extent{start, count});
-                                  });
-  EXPECT_EQ(decoded, GetParam().decoded);
+  const DecodeResult decoded =
+      DecodeRuns(runs, GetParam().firstVcn, GetParam().lastVcn, TestGeometry(),
+                 [&](uint64_t start, uint64_t count) {
+                   extents.push_back(Extent{start, count});
+                 });
+  if (GetParam().decoded) {
+    EXPECT_EQ(decoded.outcome, DecodeOutcome::kParsed) << decoded.field;
+  } else {
+    EXPECT_EQ(decoded.outcome, DecodeOutcome::kCorrupt);
+    EXPECT_STREQ(decoded.field, GetParam().field);
+  }
   ASSERT_EQ(extents.size(), GetParam().extents.size());
   for (size_t i = 0; i < extents.size(); ++i) {
     EXPECT_EQ(extents[i].startCluster, GetParam().extents[i].startCluster) << i;
@@ -166,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0x02, 0x00},
                 0,
                 false,
-                {{kSparseStartCluster, ~uint64_t{0}}}},
+                // The first hole alone is more VCNs than a byte offset can
+                // reach: it is refused before it is reported.
+                {},
+                "run length"},
         RunCase{"NegativeOffsetGoesBack",
                 {0x21, 0x04, 0x00, 0x10, 0x11, 0x02, 0xF0, 0x00},
                 5,
@@ -181,13 +223,27 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x11, 0x02, 0x20, 0x00},
                 2,
                 false,
-                {{32, 2}}},
-        RunCase{
-            "LengthNibbleAboveEight", {0x19, 0x02, 0x20, 0x00}, 1, false, {}},
-        RunCase{
-            "OffsetNibbleAboveEight", {0x91, 0x02, 0x20, 0x00}, 1, false, {}},
-        RunCase{"NoEndMarker", {0x11, 0x02, 0x20}, 1, false, {{32, 2}}},
-        RunCase{"RunCutShort", {0x21, 0x02}, 1, false, {}},
+                {{32, 2}},
+                "last VCN"},
+        RunCase{"LengthNibbleAboveEight",
+                {0x19, 0x02, 0x20, 0x00},
+                1,
+                false,
+                {},
+                "run header"},
+        RunCase{"OffsetNibbleAboveEight",
+                {0x91, 0x02, 0x20, 0x00},
+                1,
+                false,
+                {},
+                "run header"},
+        RunCase{"NoEndMarker",
+                {0x11, 0x02, 0x20},
+                1,
+                false,
+                {{32, 2}},
+                "end marker"},
+        RunCase{"RunCutShort", {0x21, 0x02}, 1, false, {}, "run length"},
         // Cluster 9000 lies past the volume's 8192 clusters: the runs end
         // there, and the decode holds only if what came before covers it.
         RunCase{"RunPastVolumeEndEndsRuns",
@@ -199,7 +255,35 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x21, 0x02, 0x28, 0x23, 0x00},
                 1,
                 false,
-                {}},
+                {},
+                "run offset"},
+        // 8193 clusters from cluster 16: the run starts inside the 8192
+        // clusters and ends past them. Its length was once passed on as it
+        // was, sending readers past the volume's end.
+        RunCase{"RunLongerThanTheVolumeEndsRuns",
+                {0x22, 0x01, 0x20, 0x10, 0x00, 0x00},
+                8192,
+                false,
+                {},
+                "run length"},
+        // A hole of 2^60 clusters of 4 KiB is 2^72 bytes: every size
+        // computed from it would wrap.
+        RunCase{"HoleBeyondAnyByteOffsetIsRefused",
+                {0x08, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00},
+                (uint64_t{1} << 60) - 1,
+                false,
+                {},
+                "run length"},
+        RunCase{"LastVcnBelowFirstVcnIsRefused",
+                {0x00},
+                3,
+                false,
+                {},
+                "last VCN",
+                5},
+        // A later piece of an attribute that maps nothing: lastVcn is one
+        // below firstVcn.
+        RunCase{"EmptyLaterPieceHasNoRuns", {0x00}, 4, true, {}, nullptr, 5},
         RunCase{"EmptyAttributeHasNoRuns", {0x00}, ~uint64_t{0}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -279,15 +363,15 @@ TEST(MftMapTest, RecordZeroMapsBeforeExtentsAndOthersThroughThem) {
 
 class RecordDecoding : public ::testing::Test {
  protected:
-  // Decodes `bytes` as record 30 at sector 1000 into a fresh entry; false
-  // when refused.
-  bool Decode(const std::vector<uint8_t>& bytes) {
+  // Decodes `bytes` as record 30 at sector 1000 into a fresh entry.
+  DecodeResult Decode(const std::vector<uint8_t>& bytes) {
     entry_ = NtfsEntry{};
     entry_.isGenuine = 1;
     entry_.isResident = 1;
     node_ = ResultNode{};
     record_ = AsRecord(bytes);
-    RecordDecoder decoder(geometry_, volume_, errors_, map_, arena_,
+    MemoryRecordSource source(image_, geometry_.bytesPerSector);
+    RecordDecoder decoder(geometry_, source, errors_, map_, arena_,
                           [] { return false; });
     return decoder.DecodeFileRecord(1000, entry_, node_, record_);
   }
@@ -306,7 +390,8 @@ class RecordDecoding : public ::testing::Test {
 
   NtfsGeometry geometry_ = TestGeometry();
   ErrorRecord errors_;
-  VolumeReader volume_{errors_};
+  // The volume the decoder reads further records and clusters from.
+  std::vector<std::byte> image_;
   MftMap map_{geometry_};
   Arena arena_;
   NtfsEntry entry_{};
@@ -333,8 +418,10 @@ TEST_F(RecordDecoding, Win32AndDosNameAloneIsCopiedToLongName) {
 }
 
 TEST_F(RecordDecoding, RecordWithoutNameIsRefused) {
-  EXPECT_FALSE(
-      Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build()));
+  const DecodeResult decoded =
+      Decode(NtfsRecordBuilder(30, 0).StandardInformation(1, 2).Build());
+  EXPECT_EQ(decoded.outcome, DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(decoded.field, "file name");
 }
 
 TEST_F(RecordDecoding, DeletedFolderFlags) {
@@ -424,29 +511,77 @@ TEST_F(RecordDecoding, StandardInformationTimesAreShown) {
 }
 
 TEST_F(RecordDecoding, ExtensionRecordIsNotAFileOfItsOwn) {
-  EXPECT_FALSE(Decode(
-      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"part.bin").Build()));
+  const DecodeResult decoded = Decode(
+      NtfsRecordBuilder(31).BaseRecord(30).FileName(5, u"part.bin").Build());
+  EXPECT_EQ(decoded.outcome, DecodeOutcome::kNotThisStructure);
+  EXPECT_STREQ(decoded.field, "base record reference");
 }
 
-TEST_F(RecordDecoding, DamagedAttributesFailTheRecord) {
-  // A zero attribute length would hold the walk in place.
-  EXPECT_FALSE(Decode(NtfsRecordBuilder(30)
-                          .FileName(5, u"a.txt")
-                          .Raw({0x80, 0, 0, 0, 0, 0, 0, 0})
-                          .Build()));
-  // Runs with an over-long length field.
-  EXPECT_FALSE(
-      Decode(NtfsRecordBuilder(30)
-                 .FileName(5, u"a.txt")
-                 .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
-                 .Build()));
-  // A $FILE_NAME value placed past the record's end.
-  std::vector<uint8_t> bytes =
-      NtfsRecordBuilder(30).FileName(5, u"a.txt").Build();
-  const size_t valueOffsetAt = NtfsRecordBuilder::kFirstAttributeOffset + 0x14;
-  testing::PutU16(bytes, valueOffsetAt, 0x3C0);
-  EXPECT_FALSE(Decode(bytes));
+// A record damaged in one place, and the field its refusal names.
+struct DamagedRecordCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  DecodeOutcome outcome;
+  const char* field;
+};
+void PrintTo(const DamagedRecordCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> WithU16(std::vector<uint8_t> bytes, size_t offset,
+                             uint16_t value) {
+  testing::PutU16(bytes, offset, value);
+  return bytes;
 }
+
+// The $FILE_NAME attribute's header starts at the builder's first attribute.
+constexpr size_t kFileNameAt = NtfsRecordBuilder::kFirstAttributeOffset;
+
+class DamagedRecord : public RecordDecoding,
+                      public ::testing::WithParamInterface<DamagedRecordCase> {
+};
+
+TEST_P(DamagedRecord, IsRefusedNamingTheField) {
+  const DecodeResult decoded = Decode(GetParam().bytes);
+  EXPECT_EQ(decoded.outcome, GetParam().outcome);
+  EXPECT_STREQ(decoded.field, GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DamagedRecord,
+    ::testing::Values(
+        // A zero attribute length would hold the walk in place.
+        DamagedRecordCase{"ZeroAttributeLength",
+                          NtfsRecordBuilder(30)
+                              .FileName(5, u"a.txt")
+                              .Raw({0x80, 0, 0, 0, 0, 0, 0, 0})
+                              .Build(),
+                          DecodeOutcome::kCorrupt, "attribute length"},
+        DamagedRecordCase{
+            "RunLengthFieldOverLong",
+            NtfsRecordBuilder(30)
+                .FileName(5, u"a.txt")
+                .NonResident(0x80, {0x1F, 0x02, 0x40, 0x00}, 0, 1, 5000)
+                .Build(),
+            DecodeOutcome::kCorrupt, "run header"},
+        DamagedRecordCase{
+            "FileNameValuePastTheRecord",
+            WithU16(NtfsRecordBuilder(30).FileName(5, u"a.txt").Build(),
+                    kFileNameAt + 0x14, 0x3C0),
+            DecodeOutcome::kCorrupt, "file name value offset"},
+        DamagedRecordCase{
+            "InUseBeforeTheAttributes",
+            WithU16(NtfsRecordBuilder(30).FileName(5, u"a.txt").Build(), 0x18,
+                    0x20),
+            DecodeOutcome::kCorrupt, "bytes in use"},
+        DamagedRecordCase{
+            "RunsPastTheVolume",
+            NtfsRecordBuilder(30)
+                .FileName(5, u"a.txt")
+                .NonResident(0x80, {0x21, 0x02, 0x00, 0x30, 0x00}, 0, 1, 5000)
+                .Build(),
+            DecodeOutcome::kCorrupt, "run offset"},
+        DamagedRecordCase{"ZeroedSlot", std::vector<uint8_t>(1024, 0),
+                          DecodeOutcome::kNotThisStructure, "signature"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An attribute list whose $DATA lives in another record, read from a small
 // image: records 30 (base) and 31 (extension) of an $MFT at cluster 4.
@@ -468,14 +603,12 @@ TEST_F(RecordDecoding, AttributeListBringsDataFromExtensionRecord) {
                        20000)
           .Build();
 
-  testing::TempDir dir;
   std::vector<uint8_t> image(64 * 4096, 0);
   std::copy(baseBytes.begin(), baseBytes.end(),
             image.begin() + (32 + 30 * 2) * 512);
   std::copy(extension.begin(), extension.end(),
             image.begin() + (32 + 31 * 2) * 512);
-  testing::WriteFile(dir.path() / "mft.img", image);
-  ASSERT_TRUE(volume_.Open(FromUtf8((dir.path() / "mft.img").string())));
+  image_ = AsRecord(image);
 
   ASSERT_TRUE(Decode(baseBytes));
   EXPECT_EQ(LongName(), u"big.bin");
@@ -485,6 +618,42 @@ TEST_F(RecordDecoding, AttributeListBringsDataFromExtensionRecord) {
   EXPECT_EQ(Copy(entry_.extents.lastExtent->extent->startCluster), 80u);
   EXPECT_EQ(Copy(entry_.extents.totalClusters), 5u);
   EXPECT_EQ(InfoU64(48), 20000u);
+}
+
+// A list too long for its record lives in clusters of its own: the decoder
+// reads them through its record source (here cluster 48 of a volume in
+// memory) and follows the list into the extension record.
+TEST_F(RecordDecoding, NonResidentAttributeListIsReadFromItsClusters) {
+  Extent* mftExtent = AppendExtent(map_.arena(), map_.extents());
+  *mftExtent = Extent{4, 16};  // records 0..63
+  const std::vector<uint8_t> list =
+      NtfsRecordBuilder::AttributeListValue({{0x30, 30}, {0x80, 31, 0}});
+  const std::vector<uint8_t> baseBytes =
+      NtfsRecordBuilder(30)
+          .NonResident(0x20, {0x11, 0x01, 0x30, 0x00}, 0, 0, list.size())
+          .FileName(5, u"listed.bin")
+          .Build();
+  const std::vector<uint8_t> extension =
+      NtfsRecordBuilder(31)
+          .BaseRecord(30)
+          .NonResident(0x80, {0x11, 0x02, 0x28, 0x00}, 0, 1, 5000)
+          .Build();
+  std::vector<uint8_t> image(64 * 4096, 0);
+  std::copy(list.begin(), list.end(), image.begin() + 48 * 4096);
+  std::copy(extension.begin(), extension.end(),
+            image.begin() + (32 + 31 * 2) * 512);
+  image_ = AsRecord(image);
+
+  ASSERT_TRUE(Decode(baseBytes));
+  EXPECT_EQ(LongName(), u"listed.bin");
+  ASSERT_EQ(Copy(entry_.extents.extentCount), 1u);
+  EXPECT_EQ(Copy(entry_.extents.firstExtent->extent->startCluster), 40u);
+  EXPECT_EQ(Copy(entry_.extents.totalClusters), 2u);
+
+  // The same list with its cluster beyond the volume in memory: the list
+  // cannot be read, and the record with it fails.
+  image_.resize(40 * 4096);
+  EXPECT_FALSE(Decode(baseBytes));
 }
 
 TEST(AttributeListParse, EndsAtDamage) {

@@ -474,10 +474,11 @@ TEST(NtfsUnformatScan, ACandidateWhoseRecordsRunPastTheVolumeIsRefused) {
       ScanNtfs(volume.Write(dir), u"live", NtfsScanKind::kUnformat);
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
-  // No candidate: the live $MFT was rebuilt, and both $MFT records remain
-  // as what the sweep found.
+  // No candidate: the live $MFT was rebuilt. The first $MFT record remains
+  // as what the sweep found; the second one's run reaches past the volume's
+  // last cluster, which makes the record damaged, not a file to list.
   EXPECT_EQ(scan.rootName, "live");
-  EXPECT_EQ(CountNamed(scan, "$MFT"), 2u);
+  EXPECT_EQ(CountNamed(scan, "$MFT"), 1u);
   EXPECT_NE(scan.items.find("Folder/winner.txt"), scan.items.end());
 }
 

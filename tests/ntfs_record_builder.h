@@ -120,6 +120,12 @@ class NtfsRecordBuilder {
     std::u16string name = u"";
   };
   NtfsRecordBuilder& AttributeList(const std::vector<ListEntry>& entries) {
+    return Resident(0x20, AttributeListValue(entries));
+  }
+  // The bytes of an $ATTRIBUTE_LIST holding `entries` (for a list kept in
+  // clusters of its own).
+  static std::vector<uint8_t> AttributeListValue(
+      const std::vector<ListEntry>& entries) {
     std::vector<uint8_t> value;
     for (const ListEntry& e : entries) {
       const size_t at = value.size();
@@ -133,7 +139,7 @@ class NtfsRecordBuilder {
       PutU64(value, at + 0x10, e.record | (uint64_t{1} << 48));    // reference
       for (size_t i = 0; i < e.name.size(); ++i) PutU16(value, at + 0x1A + 2 * i, e.name[i]);
     }
-    return Resident(0x20, value);
+    return value;
   }
 
   // Raw bytes at the next attribute position (for damaged attributes).

@@ -220,22 +220,40 @@ TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
   EXPECT_GT(scan.filesFound, 100u);
 }
 
-// A 64-sector volume of 512-byte clusters and 1 KiB records whose $MFT
-// starts at cluster 4 and has one run of `mftClusters` clusters.
-std::vector<uint8_t> SmallVolume(uint8_t mftClusters) {
+// A volume image of 64 sectors of 512-byte clusters and 1 KiB records whose
+// boot sector claims `totalSectors` and whose $MFT starts at cluster 4 with
+// the runs `mftRuns` covering VCNs 0 to `mftLastVcn`.
+std::vector<uint8_t> SmallVolumeWithMftRuns(const std::vector<uint8_t>& mftRuns,
+                                            uint64_t mftLastVcn,
+                                            uint64_t totalSectors = 64) {
   std::vector<uint8_t> volume(64 * 512, 0);
   std::vector<uint8_t> boot = NtfsBootSector(512, 1, -10);
-  PutU64(boot, 0x28, 64);  // total sectors
-  PutU64(boot, 0x30, 4);   // $MFT cluster
+  PutU64(boot, 0x28, totalSectors);
+  PutU64(boot, 0x30, 4);  // $MFT cluster
   std::copy(boot.begin(), boot.end(), volume.begin());
   const std::vector<uint8_t> mft =
       NtfsRecordBuilder(0)
           .FileName(5, u"$MFT")
-          .NonResident(0x80, {0x11, mftClusters, 0x04, 0x00}, 0,
-                       mftClusters - 1, mftClusters * 512u)
+          .NonResident(0x80, mftRuns, 0, mftLastVcn, (mftLastVcn + 1) * 512)
           .Build();
   std::copy(mft.begin(), mft.end(), volume.begin() + 4 * 512);
   return volume;
+}
+
+// The same with one $MFT run of `mftClusters` clusters.
+std::vector<uint8_t> SmallVolume(uint8_t mftClusters) {
+  return SmallVolumeWithMftRuns({0x11, mftClusters, 0x04, 0x00},
+                                mftClusters - 1u);
+}
+
+// Puts a $Bitmap record whose data is resident at record 6 (sector 16).
+void AddResidentBitmap(std::vector<uint8_t>& volume) {
+  const std::vector<uint8_t> bitmap =
+      NtfsRecordBuilder(6)
+          .FileName(5, u"$Bitmap")
+          .Resident(0x80, std::vector<uint8_t>(8, 0x00))
+          .Build();
+  std::copy(bitmap.begin(), bitmap.end(), volume.begin() + 16 * 512);
 }
 
 TEST(NtfsScan, MftSizeNotWholeRecordsIsRefused) {
@@ -258,12 +276,7 @@ TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
   // The $MFT is 16 clusters (8 records) from cluster 4, so record 6 lies at
   // sector 16.
   std::vector<uint8_t> volume = SmallVolume(16);
-  const std::vector<uint8_t> bitmap =
-      NtfsRecordBuilder(6)
-          .FileName(5, u"$Bitmap")
-          .Resident(0x80, std::vector<uint8_t>(8, 0x00))
-          .Build();
-  std::copy(bitmap.begin(), bitmap.end(), volume.begin() + 16 * 512);
+  AddResidentBitmap(volume);
   TempDir dir;
   WriteFile(dir.path() / "resident-bitmap.img", volume);
   const ScanOutcome scan = ScanNtfs(dir.path() / "resident-bitmap.img", u"ROOT",
@@ -272,6 +285,100 @@ TEST(NtfsScan, ResidentBitmapIsNotReadAsClusters) {
   // The bitmap is not read: its clusters count as in use, and the scan
   // goes on.
   EXPECT_NE(scan.errorCode, 1025) << scan.errorText;
+}
+
+// Two runs of 40 clusters over the same clusters: each lies in the 64-sector
+// volume, together they claim 80 records of a volume that holds 32. The
+// count they gave once sized the scan's tables unchecked.
+TEST(NtfsScan, MftRunsAddingUpPastTheVolumeAreRefused) {
+  std::vector<uint8_t> volume =
+      SmallVolumeWithMftRuns({0x11, 40, 0x04, 0x11, 40, 0x00, 0x00}, 79);
+  AddResidentBitmap(volume);
+  TempDir dir;
+  WriteFile(dir.path() / "overlapping-mft.img", volume);
+  const ScanOutcome scan = ScanNtfs(dir.path() / "overlapping-mft.img");
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 1024) << scan.errorText;
+  EXPECT_TRUE(scan.items.empty());
+}
+
+// A boot sector claiming 2^40 sectors and an $MFT of 2^30 clusters on an
+// image of 32 KiB: the record count sized the node table (2^30 pointers)
+// before a record was read. Records past the image cannot be read; the
+// count stops at the 32 records the image holds.
+TEST(NtfsScan, MftLargerThanTheImageSizesTablesByTheImage) {
+  std::vector<uint8_t> volume =
+      SmallVolumeWithMftRuns({0x14, 0x00, 0x00, 0x00, 0x40, 0x04, 0x00},
+                             (uint64_t{1} << 30) - 1, uint64_t{1} << 40);
+  AddResidentBitmap(volume);
+  TempDir dir;
+  WriteFile(dir.path() / "huge-mft.img", volume);
+  const ScanOutcome scan = ScanNtfs(dir.path() / "huge-mft.img");
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
+  EXPECT_EQ(scan.progressMax, 32u);
+}
+
+uint64_t ScanDamageCount(int32_t kind) {
+  uint64_t count = ~uint64_t{0};
+  EXPECT_EQ(GetScanDamage(kind, &count), 1) << kind;
+  return count;
+}
+
+// The fixture's $MFT holds 924 records, none damaged; the same volume with
+// one field of record 24 ($Quota) broken has one corrupt record, which is
+// skipped while the rest is listed as before.
+TEST(NtfsScan, CorruptRecordsAreCountedAndSkipped) {
+  const fs::path whole = FixtureImage("ntfs");
+  ScanOutcome scan = ScanNtfs(whole);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 924u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 0u);
+  const size_t items = scan.items.size();
+  ASSERT_EQ(scan.items.count("$Extend/$Quota"), 1u);
+
+  std::ifstream in(whole, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  uint64_t mftCluster = 0;  // the boot sector's $MFT cluster field
+  std::memcpy(&mftCluster, bytes.data() + 0x30, sizeof(mftCluster));
+  const size_t record24 = mftCluster * kClusterBytes + 24 * 1024;
+  ASSERT_EQ(std::string(bytes.begin() + record24, bytes.begin() + record24 + 4),
+            "FILE");
+  PutU32(bytes, record24 + 0x18, 0x10000);  // bytes in use past the record
+  TempDir dir;
+  WriteFile(dir.path() / "corrupt-record.img", bytes);
+  scan = ScanNtfs(dir.path() / "corrupt-record.img");
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 924u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 1u);
+  // Only $Quota is missing.
+  EXPECT_EQ(scan.items.size(), items - 1);
+  EXPECT_EQ(scan.items.count("$Extend/$Quota"), 0u);
+}
+
+// An image cut 450 records into the $MFT: the count stops at the records
+// the image could hold from its start (466), and the 16 the $MFT's offset
+// puts past the cut cannot be read.
+TEST(NtfsScan, RecordsPastTheCutAreCountedUnreadable) {
+  const fs::path whole = FixtureImage("ntfs");
+  TempDir dir;
+  const fs::path cut = dir.path() / "cut.img";
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> head(4 * kClusterBytes + 450 * 1024);
+    in.read(head.data(), std::streamsize(head.size()));
+    std::ofstream(cut, std::ios::binary)
+        .write(head.data(), std::streamsize(head.size()));
+  }
+  const ScanOutcome scan = ScanNtfs(cut);
+  ASSERT_TRUE(scan.ended);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 466u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 16u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 0u);
 }
 
 }  // namespace

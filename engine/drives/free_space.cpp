@@ -90,10 +90,11 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
                                       ErrorRecord& errors) {
   ntfs::MftMap mft(geometry);
   Arena arena;
-  ntfs::RecordDecoder decoder(geometry, volume, errors, mft, arena,
+  ntfs::VolumeRecordSource source(volume);
+  ntfs::RecordDecoder decoder(geometry, source, errors, mft, arena,
                               [] { return false; });
   ExtentList extents{};
-  if (!ntfs::LoadMftExtents(decoder, geometry, mft) ||
+  if (!ntfs::LoadMftExtents(decoder, geometry, volume.SizeInBytes(), mft) ||
       !ntfs::FindVolumeBitmap(decoder, geometry, mft, volume.SizeInBytes(),
                               extents)) {
     return std::nullopt;
@@ -169,12 +170,12 @@ std::optional<uint64_t> ReadFreeBytes(const std::string& path) {
   if (!volume.Open(FromUtf8(path))) return std::nullopt;
   std::array<std::byte, ntfs::kBootSectorSize> bootSector{};
   if (!volume.ReadAt(0, bootSector)) return std::nullopt;
-  if (const std::optional<ntfs::NtfsGeometry> ntfsGeometry =
+  if (const Decoded<ntfs::NtfsGeometry> ntfsGeometry =
           ntfs::ParseNtfsBootSector(bootSector)) {
     volume.SetBytesPerSector(ntfsGeometry->bytesPerSector);
     return NtfsFreeBytes(*ntfsGeometry, volume, errors);
   }
-  if (const std::optional<fat::FatGeometry> fatGeometry =
+  if (const Decoded<fat::FatGeometry> fatGeometry =
           fat::ParseFatBootSector(bootSector)) {
     volume.SetBytesPerSector(fatGeometry->bytesPerSector);
     fat::VolumeSectorSource source(volume, errors);

@@ -62,7 +62,7 @@ std::optional<uint64_t> FatGeometry::ClusterToByte(uint64_t cluster) const {
   return static_cast<uint64_t>(sector) * bytesPerSector;
 }
 
-std::optional<FatGeometry> ParseFatBootSector(
+Decoded<FatGeometry> ParseFatBootSector(
     std::span<const std::byte, kBootSectorSize> bootSector) {
   const LeReader reader(bootSector);
   FatGeometry g;
@@ -84,9 +84,11 @@ std::optional<FatGeometry> ParseFatBootSector(
     g.badClusterMark = 0x0FFFFFF7;
     g.endOfChainMin = 0x0FFFFFF8;
   } else {
-    return std::nullopt;
+    return DecodeResult::NotThisStructure("file system type");
   }
-  if (*reader.U16(kSignatureOffset) != kBootSignature) return std::nullopt;
+  if (*reader.U16(kSignatureOffset) != kBootSignature) {
+    return DecodeResult::NotThisStructure("boot signature");
+  }
 
   g.bytesPerSector = *reader.U16(kBytesPerSectorOffset);
   g.sectorsPerCluster = *reader.U8(kSectorsPerClusterOffset);
@@ -104,11 +106,14 @@ std::optional<FatGeometry> ParseFatBootSector(
   g.fatStartSector = g.reservedSectors;
 
   // Every address below divides by these two.
-  if (!IsFatSectorSize(g.bytesPerSector) || g.sectorsPerCluster == 0) {
-    return std::nullopt;
+  if (!IsFatSectorSize(g.bytesPerSector)) {
+    return DecodeResult::Corrupt("bytes per sector");
+  }
+  if (g.sectorsPerCluster == 0) {
+    return DecodeResult::Corrupt("sectors per cluster");
   }
   // Without a FAT no cluster can be told free from used.
-  if (g.sectorsPerFat == 0) return std::nullopt;
+  if (g.sectorsPerFat == 0) return DecodeResult::Corrupt("sectors per FAT");
 
   // Computed in 64 bits and checked against the volume's last sector, so
   // that a damaged count cannot wrap the data area round to a huge one.
@@ -116,7 +121,9 @@ std::optional<FatGeometry> ParseFatBootSector(
       uint64_t{g.reservedSectors} + uint64_t{g.fatCount} * g.sectorsPerFat;
   const uint64_t rootDirSectors =
       uint64_t{g.rootEntryCount} * kDirectoryEntryBytes / g.bytesPerSector;
-  if (tableSectors + rootDirSectors > g.totalSectors) return std::nullopt;
+  if (tableSectors + rootDirSectors > g.totalSectors) {
+    return DecodeResult::Corrupt("total sectors");
+  }
 
   g.rootDirSector = static_cast<uint32_t>(tableSectors);
   g.firstDataSector =
@@ -132,7 +139,9 @@ std::optional<FatGeometry> ParseFatBootSector(
   // stay within what the FAT describes, and the FAT lies within the source
   // or the scan ends when it is loaded.
   const uint64_t fatEntries = FatEntryCapacity(g);
-  if (fatEntries < 3) return std::nullopt;  // not even one cluster
+  if (fatEntries < 3) {  // not even one cluster
+    return DecodeResult::Corrupt("sectors per FAT");
+  }
   g.dataClusters = static_cast<uint32_t>(std::min(clusters, fatEntries - 2));
   g.dataAreaBytes =
       uint64_t{g.bytesPerSector} * (g.totalSectors - g.firstDataSector);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "engine/decode_result.h"
+
 namespace undel::fat {
 
 inline constexpr size_t kBootSectorSize = 512;
@@ -63,14 +65,16 @@ struct FatGeometry {
   std::optional<uint64_t> ClusterToByte(uint64_t cluster) const;
 };
 
-// Checks a FAT boot sector and derives the geometry; nullopt when the bytes
-// are not a FAT boot sector (a type text other than "FAT12"/"FAT16" at 0x36
-// or "FAT32" at 0x52, no 0xAA55 signature) or describe a layout that cannot
-// be addressed (bytes per sector other than 512, 1024, 2048 or 4096, 0
-// sectors per cluster, no sectors per FAT, file allocation tables and root
-// directory reaching past the last sector). The cluster count plays no part
+// Checks a FAT boot sector and derives the geometry. Not a FAT boot sector
+// with a type text other than "FAT12"/"FAT16" at 0x36 or "FAT32" at 0x52
+// ("file system type") or without the 0xAA55 signature ("boot signature").
+// Corrupt, naming the field, when the layout cannot be addressed: bytes per
+// sector other than 512, 1024, 2048 or 4096 ("bytes per sector"), 0 sectors
+// per cluster ("sectors per cluster"), a FAT too small for one cluster
+// ("sectors per FAT"), file allocation tables and root directory reaching
+// past the last sector ("total sectors"). The cluster count plays no part
 // in choosing the type.
-std::optional<FatGeometry> ParseFatBootSector(
+Decoded<FatGeometry> ParseFatBootSector(
     std::span<const std::byte, kBootSectorSize> bootSector);
 
 }  // namespace undel::fat

@@ -65,7 +65,9 @@ Extent* ClusterChains::AppendRun(ExtentList& extents, uint64_t start) {
 
 bool ClusterChains::FollowFileChain(const DirectoryEntry& entry,
                                     ExtentList& extents) {
+  lastChainEnd_ = ChainEnd::kBroken;
   if (entry.size == 0) {
+    lastChainEnd_ = ChainEnd::kEndOfChain;
     AppendRun(extents, 0);
     extents.totalClusters = 0;
     extents.freeClusters = 0;
@@ -87,13 +89,17 @@ bool ClusterChains::FollowFileChain(const DirectoryEntry& entry,
     const uint32_t next = tables_.fatTable()[current];
     if (next >= geometry_.endOfChainMin) {
       endedAtEndOfChain = true;
+      lastChainEnd_ = ChainEnd::kEndOfChain;
       break;
     }
     // Outside the volume; on most volumes this includes the bad-cluster
     // mark.
     if (next >= geometry_.tableEntries()) return false;
-    if (next < 2) break;        // free or reserved: the chain is broken
-    if (remaining == 0) break;  // back to a cluster already passed: a loop
+    if (next < 2) break;   // free or reserved: the chain is broken
+    if (remaining == 0) {  // back to a cluster already passed: a loop
+      lastChainEnd_ = ChainEnd::kLoop;
+      break;
+    }
     --remaining;
     VisitCluster(next);
     if (next == current + 1) {
@@ -238,6 +244,7 @@ void ClusterChains::IndexFreeClusters() {
 
 bool ClusterChains::FollowFolderChain(const DirectoryEntry& entry,
                                       ExtentList& extents, bool deleted) {
+  lastChainEnd_ = ChainEnd::kBroken;
   const uint64_t first = entry.firstCluster;
   if (!geometry_.IsValidCluster(first)) {
     AppendRun(extents, 2);
@@ -264,6 +271,7 @@ bool ClusterChains::FollowFolderChain(const DirectoryEntry& entry,
     const uint32_t next = tables_.fatTable()[current];
     if (next >= geometry_.endOfChainMin) {
       endedAtEndOfChain = true;
+      lastChainEnd_ = ChainEnd::kEndOfChain;
       break;
     }
     if (next == geometry_.badClusterMark) {
@@ -271,7 +279,10 @@ bool ClusterChains::FollowFolderChain(const DirectoryEntry& entry,
       break;
     }
     if (next >= geometry_.tableEntries() || next < 2) break;
-    if (remaining == 0) break;  // a loop
+    if (remaining == 0) {  // a loop
+      lastChainEnd_ = ChainEnd::kLoop;
+      break;
+    }
     --remaining;
     if (next == current + 1) {
       if (deleted && seen[next] != 0) {

@@ -62,6 +62,14 @@ class ClusterChains {
   // second time.
   uint64_t ChainLength(uint64_t start) const;
 
+  // How the chain of the last FollowFileChain or FollowFolderChain ended:
+  // at an end-of-chain value (or a file of size 0), broken (a first cluster
+  // outside the volume, a free or reserved entry, the bad-cluster mark, a
+  // value outside the volume, or for a deleted folder a cluster another
+  // walk owns), or at a cluster it had passed.
+  enum class ChainEnd { kEndOfChain, kBroken, kLoop };
+  ChainEnd lastChainEnd() const { return lastChainEnd_; }
+
  private:
   // The cluster that follows `cluster` in its chain, or 0 when the FAT value
   // ends the chain or does not name a cluster of the volume.
@@ -84,6 +92,7 @@ class ClusterChains {
   ClusterTables& tables_;
   ResultTreeStore& results_;
   uint64_t newlyVisited_ = 0;
+  ChainEnd lastChainEnd_ = ChainEnd::kEndOfChain;
 
   // Built on the first guess (the FAT does not change after it is loaded):
   // the free FAT entries of each block of kIndexBlock clusters, and of all

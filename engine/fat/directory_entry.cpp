@@ -42,11 +42,19 @@ std::string_view TrimmedName(std::span<const std::byte> entry) {
   return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
-bool IsDotEntry(std::span<const std::byte> entry, std::string_view dots) {
+// The entry named `dots` ("." or ".."): that name, the folder bit, size 0;
+// otherwise not that entry, naming the field that differs.
+DecodeResult CheckDotEntry(std::span<const std::byte> entry,
+                           std::string_view dots) {
   const LeReader reader(entry);
-  return *reader.U32(kSizeOffset) == 0 &&
-         (*reader.U8(kAttributesOffset) & kAttrFolder) != 0 &&
-         TrimmedName(entry) == dots;
+  if (TrimmedName(entry) != dots) return DecodeResult::NotThisStructure("name");
+  if ((*reader.U8(kAttributesOffset) & kAttrFolder) == 0) {
+    return DecodeResult::NotThisStructure("attributes");
+  }
+  if (*reader.U32(kSizeOffset) != 0) {
+    return DecodeResult::NotThisStructure("size");
+  }
+  return DecodeResult::Parsed();
 }
 
 }  // namespace
@@ -86,16 +94,24 @@ void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
   put16(kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
 }
 
-bool HasDotEntries(std::span<const std::byte> cluster) {
-  if (cluster.size() < 2 * kDirEntrySize) return false;
-  return IsDotEntry(cluster.subspan(0, kDirEntrySize), ".") &&
-         IsDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
+DecodeResult HasDotEntries(std::span<const std::byte> cluster) {
+  if (cluster.size() < 2 * kDirEntrySize) {
+    return DecodeResult::NotThisStructure("cluster size");
+  }
+  const DecodeResult dot = CheckDotEntry(cluster.first(kDirEntrySize), ".");
+  if (!dot) return dot;
+  return CheckDotEntry(cluster.subspan(kDirEntrySize, kDirEntrySize), "..");
 }
 
-bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry,
-                         std::optional<uint16_t> latestDate) {
-  if (entry.firstByte == ' ') return false;
+DecodeResult IsPlausibleLeftover(const DirectoryEntry& entry,
+                                 const FatGeometry& geometry,
+                                 std::optional<uint16_t> latestDate) {
+  // Bytes that fail these checks are taken for no entry at all (file data,
+  // or what is left of an overwritten entry), not for a damaged one.
+  const auto notAnEntry = [](const char* field) {
+    return DecodeResult::NotThisStructure(field);
+  };
+  if (entry.firstByte == ' ') return notAnEntry("name");
   for (size_t i = 0; i < kNameLength; ++i) {
     switch (std::to_integer<uint8_t>(entry.raw[kNameOffset + i])) {
       case 0x00:
@@ -103,34 +119,39 @@ bool IsPlausibleLeftover(const DirectoryEntry& entry,
       case 0x09:
       case 0x0A:
       case 0x0D:
-        return false;
+        return notAnEntry("name");
       default:
         break;
     }
   }
-  if (!geometry.IsValidCluster(entry.firstCluster)) return false;
-  if (entry.createTenMs > kLargestCreateTenMs) return false;
+  if (!geometry.IsValidCluster(entry.firstCluster)) {
+    return notAnEntry("first cluster");
+  }
+  if (entry.createTenMs > kLargestCreateTenMs) {
+    return notAnEntry("creation hundredths");
+  }
   // The write date and time are the ones every writer keeps; the creation
   // time and date and the access date are optional, 0 where not kept.
-  if (!IsValidFatDate(entry.writeDate) || !IsValidFatTime(entry.writeTime)) {
-    return false;
-  }
+  if (!IsValidFatDate(entry.writeDate)) return notAnEntry("write date");
+  if (!IsValidFatTime(entry.writeTime)) return notAnEntry("write time");
   const auto optionalDate = [](uint16_t date) {
     return date == 0 || IsValidFatDate(date);
   };
-  if (!optionalDate(entry.createDate) || !optionalDate(entry.accessDate) ||
-      !IsValidFatTime(entry.createTime)) {
-    return false;
+  if (!optionalDate(entry.createDate)) return notAnEntry("creation date");
+  if (!optionalDate(entry.accessDate)) return notAnEntry("access date");
+  if (!IsValidFatTime(entry.createTime)) return notAnEntry("creation time");
+  // A date word compares as year, month, day.
+  if (latestDate) {
+    if (entry.writeDate > *latestDate) return notAnEntry("write date");
+    if (entry.createDate > *latestDate) return notAnEntry("creation date");
+    if (entry.accessDate > *latestDate) return notAnEntry("access date");
   }
-  if (latestDate &&
-      (entry.writeDate > *latestDate || entry.createDate > *latestDate ||
-       entry.accessDate > *latestDate)) {
-    return false;  // a date word compares as year, month, day
-  }
-  if (entry.size >= geometry.dataAreaBytes) return false;
+  if (entry.size >= geometry.dataAreaBytes) return notAnEntry("size");
   // Linux and Windows mark lower-case 8.3 names in byte 0x0C; a leftover
   // entry with those marks is as plausible as one without.
-  return (entry.caseFlags & ~kCaseFlagBits) == 0 && !entry.hasReservedBits();
+  if ((entry.caseFlags & ~kCaseFlagBits) != 0) return notAnEntry("case flags");
+  if (entry.hasReservedBits()) return notAnEntry("attributes");
+  return DecodeResult::Parsed();
 }
 
 }  // namespace undel::fat

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/decode_result.h"
 #include "engine/fat/boot_sector.h"
 
 namespace undel::fat {
@@ -56,10 +57,13 @@ bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes);
 void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
                      uint32_t cluster);
 
-// True when the bytes of a folder's first cluster begin with the "." and
-// ".." entries: both of size 0, with the folder bit, named "." and ".."
-// once the blanks are trimmed. The clusters they name are not checked.
-bool HasDotEntries(std::span<const std::byte> cluster);
+// Parsed when the bytes of a folder's first cluster begin with the "." and
+// ".." entries: named "." and ".." once the blanks are trimmed, with the
+// folder bit, of size 0. Otherwise no folder's first cluster, naming the
+// field of the first entry that differs ("name", "attributes", "size"), or
+// "cluster size" for fewer than two entries' bytes. The clusters they name
+// are not checked.
+DecodeResult HasDotEntries(std::span<const std::byte> cluster);
 
 // How much an entry found outside the trusted part of a directory must
 // prove before it is taken.
@@ -84,10 +88,13 @@ enum class EntryEvidence {
 // and access date valid or 0 (the format makes them optional, and cameras
 // leave them 0), a size below the data area, no bits but the two lower-case
 // marks in byte 0x0C and no reserved attribute bits. With `latestDate` (a
-// FAT date word), no date may come after it.
-bool IsPlausibleLeftover(const DirectoryEntry& entry,
-                         const FatGeometry& geometry,
-                         std::optional<uint16_t> latestDate = std::nullopt);
+// FAT date word), no date may come after it. Parsed when it passes; else
+// not an entry, naming the field: "name", "first cluster", "creation
+// hundredths", "write date", "write time", "creation date", "access date",
+// "creation time", "size", "case flags" or "attributes".
+DecodeResult IsPlausibleLeftover(
+    const DirectoryEntry& entry, const FatGeometry& geometry,
+    std::optional<uint16_t> latestDate = std::nullopt);
 
 }  // namespace undel::fat
 

@@ -127,6 +127,7 @@ bool DirectoryWalk::WalkFat32Root() {
   chains_.FollowFolderChain(
       DecodeDirectoryEntry(std::as_bytes(rawRoot).first<kDirEntrySize>()),
       rootEntry->extents, false);
+  ReportChainEnd();
   ReportVisitedClusters();
   // The root's clusters count once more.
   reporter_.AdvanceProgress(rootEntry->extents.totalClusters);
@@ -285,6 +286,7 @@ DirectoryWalk::LoopResult DirectoryWalk::RunEntryLoop(
   const size_t entryCount = stretch.size() / kDirEntrySize;
   for (size_t index = firstEntry; index < entryCount; ++index) {
     if (reporter_.StopRequested()) return {LoopEnd::kStopped, index, nullptr};
+    reporter_.EntriesRead(1);
     const auto bytes = EntryAt(stretch, index);
     // An empty entry ends the trusted part of the stretch; the entries after
     // it are still looked at, as leftovers.
@@ -332,6 +334,7 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
   FatEntry* fatEntry = TakeFatEntry();
   if (entry.isFolder() && !deleted) {
     chains_.FollowFolderChain(entry, fatEntry->extents, false);
+    ReportChainEnd();
     const uint64_t first = fatEntry->extents.firstExtent->extent->startCluster;
     // A folder whose first cluster is a listed live folder already is in
     // the tree; adding it again would walk it again, and a directory that
@@ -339,6 +342,12 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
     const ResultNode* known = FolderAt(first);
     if (known != nullptr && known->isListed && !known->isDeleted &&
         known->isDirectory) {
+      for (const ResultNode* up = parent; up != nullptr; up = up->parent) {
+        if (up == known) {
+          reporter_.LoopCut();
+          break;
+        }
+      }
       DropFatEntry(fatEntry);
       return nullptr;
     }
@@ -375,9 +384,13 @@ ResultNode* DirectoryWalk::AddEntry(ResultNode* parent,
     return node;
   }
 
-  const bool usable = deleted
-                          ? chains_.GuessDeletedExtent(entry, fatEntry->extents)
-                          : chains_.FollowFileChain(entry, fatEntry->extents);
+  bool usable = false;
+  if (deleted) {
+    usable = chains_.GuessDeletedExtent(entry, fatEntry->extents);
+  } else {
+    usable = chains_.FollowFileChain(entry, fatEntry->extents);
+    ReportChainEnd();
+  }
   if (!usable) {
     DropFatEntry(fatEntry);
     return nullptr;
@@ -538,6 +551,19 @@ void DirectoryWalk::ReplaceWithEmptyRun(ExtentList& extents, uint64_t start) {
   results_.AppendExtent(extents)->startCluster = start;
   extents.totalClusters = 0;
   extents.freeClusters = 0;
+}
+
+void DirectoryWalk::ReportChainEnd() {
+  switch (chains_.lastChainEnd()) {
+    case ClusterChains::ChainEnd::kBroken:
+      reporter_.ChainBroken();
+      break;
+    case ClusterChains::ChainEnd::kLoop:
+      reporter_.LoopCut();
+      break;
+    case ClusterChains::ChainEnd::kEndOfChain:
+      break;
+  }
 }
 
 void DirectoryWalk::ReportVisitedClusters() {

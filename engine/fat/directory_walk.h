@@ -142,6 +142,9 @@ class DirectoryWalk {
   // Makes the extents one run of 0 clusters at `start`, both totals 0.
   void ReplaceWithEmptyRun(ExtentList& extents, uint64_t start);
   void ReportVisitedClusters();
+  // Tells the reporter how the last live chain followed ended, when that
+  // was damage.
+  void ReportChainEnd();
 
   const FatGeometry& geometry_;
   ClusterTables& tables_;

@@ -21,7 +21,7 @@ bool FatScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
   if (exfat::HasExfatSignature(bootSector_)) return RunExfatScan();
   results().SetEntryKind(kFatEntryKind);
-  const std::optional<FatGeometry> geometry = ParseFatBootSector(bootSector_);
+  const Decoded<FatGeometry> geometry = ParseFatBootSector(bootSector_);
   if (!geometry) {
     errors().RecordEngineError(EngineError::kNotFat);
     return false;
@@ -118,12 +118,27 @@ std::optional<uint64_t> FatScanner::DamageCount(int32_t kind) const {
     return exfatBootChecksumMatches_ ? 0 : 1;
   }
   if (kind == kScanDamageBackupBootRegionUsed) return exfatUsedBackup_ ? 1 : 0;
-  return Scanner::DamageCount(kind);
+  switch (kind) {
+    case kScanDamageRecordsRead:
+      return entriesRead_.load(std::memory_order_relaxed);
+    case kScanDamageBrokenChains:
+      return brokenChains_.load(std::memory_order_relaxed);
+    case kScanDamageLoopsCut:
+      return loopsCut_.load(std::memory_order_relaxed);
+    case kScanDamageUnreadableRecords:
+    case kScanDamageCorruptRecords:
+      return 0;  // folders that cannot be read count as unreadable sectors
+    default:
+      return Scanner::DamageCount(kind);
+  }
 }
 
 void FatScanner::ResetVolumeState() {
   exfatBootChecksumMatches_ = true;
   exfatUsedBackup_ = false;
+  entriesRead_ = 0;
+  brokenChains_ = 0;
+  loopsCut_ = 0;
   walk_.reset();
   exfatScan_.reset();
   tables_.Release();
@@ -154,6 +169,18 @@ void FatScanner::Reporter::FileFound(std::u16string_view name) {
 
 void FatScanner::Reporter::FolderFound() {
   scanner_.CountFound(true, lastFileName_);
+}
+
+void FatScanner::Reporter::EntriesRead(uint64_t count) {
+  scanner_.entriesRead_.fetch_add(count, std::memory_order_relaxed);
+}
+
+void FatScanner::Reporter::ChainBroken() {
+  scanner_.brokenChains_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FatScanner::Reporter::LoopCut() {
+  scanner_.loopsCut_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace undel::fat

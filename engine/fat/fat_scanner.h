@@ -57,6 +57,9 @@ class FatScanner final : public Scanner {
     void AdvanceProgress(uint64_t units) override;
     void FileFound(std::u16string_view name) override;
     void FolderFound() override;
+    void EntriesRead(uint64_t count) override;
+    void ChainBroken() override;
+    void LoopCut() override;
 
    private:
     FatScanner& scanner_;
@@ -76,6 +79,10 @@ class FatScanner final : public Scanner {
   // Set by the scan worker, read by callers while it runs.
   std::atomic<bool> exfatBootChecksumMatches_{true};
   std::atomic<bool> exfatUsedBackup_{false};
+  // What the FAT passes read and the damage they went past.
+  std::atomic<uint64_t> entriesRead_{0};
+  std::atomic<uint64_t> brokenChains_{0};
+  std::atomic<uint64_t> loopsCut_{0};
   std::unique_ptr<exfat::ExfatScan> exfatScan_;
   FatGeometry geometry_;
   ClusterTables tables_;

@@ -23,6 +23,16 @@ class PassReporter {
   virtual void FileFound(std::u16string_view name) = 0;
   // A folder node was made (the last name found stays).
   virtual void FolderFound() = 0;
+
+  // What the pass read and the damage it went past, for the scanner to
+  // count; reporters that count nothing leave these as they are.
+  // `count` directory entries were read.
+  virtual void EntriesRead(uint64_t /*count*/) {}
+  // A live chain ended before an end-of-chain value.
+  virtual void ChainBroken() {}
+  // A chain came back to a cluster it had passed, or a folder named one of
+  // the folders above it; the loop was cut there.
+  virtual void LoopCut() {}
 };
 
 }  // namespace undel::fat

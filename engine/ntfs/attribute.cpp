@@ -27,11 +27,11 @@ std::optional<uint32_t> AttributeTypeAt(std::span<const std::byte> record,
   return LeReader(record).U32(position + kTypeOffset);
 }
 
-std::optional<AttributeHeader> ReadAttributeHeader(
-    std::span<const std::byte> record, size_t position) {
+Decoded<AttributeHeader> ReadAttributeHeader(std::span<const std::byte> record,
+                                             size_t position) {
   const std::optional<std::span<const std::byte>> bytes =
       LeReader(record).Slice(position, kAttributeHeaderSize);
-  if (!bytes) return std::nullopt;
+  if (!bytes) return DecodeResult::Corrupt("attribute header");
   const LeReader reader(*bytes);
   AttributeHeader header;
   header.type = *reader.U32(kTypeOffset);

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/decode_result.h"
+
 namespace undel::ntfs {
 
 enum AttributeType : uint32_t {
@@ -57,9 +59,10 @@ inline bool EndsAttributes(uint32_t type) {
 std::optional<uint32_t> AttributeTypeAt(std::span<const std::byte> record,
                                         size_t position);
 
-// Reads the 64-byte header at `position`; nullopt when it does not fit.
-std::optional<AttributeHeader> ReadAttributeHeader(
-    std::span<const std::byte> record, size_t position);
+// Reads the 64-byte header at `position`; corrupt ("attribute header") when
+// it does not fit in the record.
+Decoded<AttributeHeader> ReadAttributeHeader(std::span<const std::byte> record,
+                                             size_t position);
 
 // Layout of the $FILE_NAME value.
 inline constexpr size_t kFileNameParentOffset = 0;

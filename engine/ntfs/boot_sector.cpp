@@ -24,9 +24,17 @@ constexpr int kLargestRecordShift = 21;
 
 }  // namespace
 
-std::optional<NtfsGeometry> ParseNtfsBootSector(
+Decoded<NtfsGeometry> ParseNtfsBootSector(
     std::span<const std::byte, kBootSectorSize> bootSector) {
   const LeReader reader(bootSector);
+  // The size is fixed by the span; the signatures say whether this is an
+  // NTFS boot sector at all.
+  if (*reader.U16(kSignatureOffset) != kBootSignature) {
+    return DecodeResult::NotThisStructure("boot signature");
+  }
+  if (std::memcmp(bootSector.data() + kOemIdOffset, "NTFS", 4) != 0) {
+    return DecodeResult::NotThisStructure("OEM name");
+  }
   NtfsGeometry geometry;
   geometry.bytesPerSector = *reader.U16(kBytesPerSectorOffset);
   geometry.sectorsPerCluster = *reader.U8(kSectorsPerClusterOffset);
@@ -36,8 +44,11 @@ std::optional<NtfsGeometry> ParseNtfsBootSector(
 
   // Every later address is a multiple of these two; a zero would divide by
   // zero below and in every cluster computation after.
-  if (geometry.bytesPerSector == 0 || geometry.sectorsPerCluster == 0) {
-    return std::nullopt;
+  if (geometry.bytesPerSector == 0) {
+    return DecodeResult::Corrupt("bytes per sector");
+  }
+  if (geometry.sectorsPerCluster == 0) {
+    return DecodeResult::Corrupt("sectors per cluster");
   }
 
   if (clustersPerRecord >= 1) {
@@ -45,24 +56,24 @@ std::optional<NtfsGeometry> ParseNtfsBootSector(
         uint32_t{geometry.sectorsPerCluster} * uint32_t(clustersPerRecord);
   } else {
     const int shift = -clustersPerRecord;
-    if (shift > kLargestRecordShift) return std::nullopt;
-    geometry.sectorsPerRecord = (uint32_t{1} << shift) / geometry.bytesPerSector;
+    if (shift > kLargestRecordShift) {
+      return DecodeResult::Corrupt("clusters per record");
+    }
+    geometry.sectorsPerRecord =
+        (uint32_t{1} << shift) / geometry.bytesPerSector;
   }
   // A record smaller than one sector (byte 0, or 2^-c below the sector size)
   // cannot be read or divided by.
-  if (geometry.sectorsPerRecord == 0) return std::nullopt;
+  if (geometry.sectorsPerRecord == 0) {
+    return DecodeResult::Corrupt("clusters per record");
+  }
 
   if (geometry.sectorsPerCluster > 1 &&
       geometry.sectorsPerCluster % geometry.sectorsPerRecord != 0) {
-    return std::nullopt;
+    return DecodeResult::Corrupt("clusters per record");
   }
   geometry.recordsPerCluster =
       geometry.sectorsPerCluster / geometry.sectorsPerRecord;
-
-  if (*reader.U16(kSignatureOffset) != kBootSignature) return std::nullopt;
-  if (std::memcmp(bootSector.data() + kOemIdOffset, "NTFS", 4) != 0) {
-    return std::nullopt;
-  }
   return geometry;
 }
 

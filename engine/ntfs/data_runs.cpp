@@ -1,5 +1,7 @@
 #include "engine/ntfs/data_runs.h"
 
+#include <algorithm>
+
 #include "engine/bytes.h"
 
 namespace undel::ntfs {
@@ -33,32 +35,50 @@ bool IsEndOfRuns(const LeReader& reader, size_t offset) {
 
 }  // namespace
 
-bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
-                uint64_t lastVcn, const NtfsGeometry& geometry,
-                const RunSink& sink) {
+DecodeResult DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
+                        uint64_t lastVcn, const NtfsGeometry& geometry,
+                        const RunSink& sink) {
+  // An empty attribute has lastVcn one below firstVcn (-1 for the first
+  // piece); anything lower is damage. The sum cannot wrap past firstVcn
+  // except for that -1, which wraps to 0.
+  if (lastVcn + 1 < firstVcn) return DecodeResult::Corrupt("last VCN");
+  const uint64_t wantedVcns = lastVcn + 1 - firstVcn;
   const LeReader reader(runs);
   const uint64_t volumeClusters = geometry.volumeClusters();
+  // VCNs times the cluster size must stay a byte offset: a hole longer than
+  // that would wrap every size computed from it.
+  // (A geometry without a cluster size never comes from a parsed boot
+  // sector; it is taken as one byte rather than divided by.)
+  const uint64_t largestVcnCount =
+      UINT64_MAX / std::max<uint64_t>(geometry.clusterBytes(), 1);
   size_t consumed = 0;
   int64_t runningCluster = 0;
   uint64_t counted = 0;
+  // Why the runs ended before their end marker, when they did.
+  const char* cutAt = nullptr;
   while (true) {
-    if (consumed >= runs.size()) return false;  // no end marker in the space
+    if (consumed >= runs.size()) return DecodeResult::Corrupt("end marker");
     if (IsEndOfRuns(reader, consumed)) break;
     const uint8_t header = *reader.U8(consumed);
     const size_t lengthBytes = header & 0x0F;
     const size_t offsetBytes = header >> 4;
     if (lengthBytes > kLargestFieldBytes || offsetBytes > kLargestFieldBytes) {
-      return false;
+      return DecodeResult::Corrupt("run header");
     }
-    if (!reader.Contains(consumed + 1, lengthBytes + offsetBytes)) return false;
+    if (!reader.Contains(consumed + 1, lengthBytes + offsetBytes)) {
+      return DecodeResult::Corrupt("run length");
+    }
     const uint64_t length = ReadUnsigned(reader, consumed + 1, lengthBytes);
     const int64_t offset =
         ReadSigned(reader, consumed + 1 + lengthBytes, offsetBytes);
     consumed += 1 + lengthBytes + offsetBytes;
 
-    // A count that wraps could seem to match the VCN range.
-    uint64_t countedWithRun = 0;
-    if (__builtin_add_overflow(counted, length, &countedWithRun)) return false;
+    // A count that wraps could seem to match the VCN range; both terms are
+    // bounded before the subtraction.
+    if (length > largestVcnCount - counted) {
+      return DecodeResult::Corrupt("run length");
+    }
+    const uint64_t countedWithRun = counted + length;
     if (offsetBytes == 0) {
       // A hole: no clusters, and the running cluster stays where it is.
       counted = countedWithRun;
@@ -71,13 +91,21 @@ bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
     int64_t start = 0;
     if (__builtin_add_overflow(runningCluster, offset, &start) || start < 0 ||
         static_cast<uint64_t>(start) >= volumeClusters) {
+      cutAt = "run offset";
+      break;
+    }
+    // So does a run that reaches past the volume's last cluster: no
+    // reader may be sent there.
+    if (length > volumeClusters - static_cast<uint64_t>(start)) {
+      cutAt = "run length";
       break;
     }
     runningCluster = start;
     counted = countedWithRun;
     sink(static_cast<uint64_t>(start), length);
   }
-  return counted == lastVcn - firstVcn + 1;
+  if (counted == wantedVcns) return DecodeResult::Parsed();
+  return DecodeResult::Corrupt(cutAt != nullptr ? cutAt : "last VCN");
 }
 
 }  // namespace undel::ntfs

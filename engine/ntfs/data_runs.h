@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "engine/decode_result.h"
 #include "engine/ntfs/boot_sector.h"
 #include "interfaces/records.h"
 
@@ -28,12 +29,19 @@ using RunSink =
 // run that has clusters. A run whose start cluster lies outside the volume
 // ends the runs there, without being reported.
 //
-// Succeeds when the clusters of the reported runs add up to the VCN range
-// lastVcn - firstVcn + 1. Fails on a header whose nibbles ask for more than
-// 8 bytes, a run that does not fit in `runs`, or runs without an end.
-bool DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
-                uint64_t lastVcn, const NtfsGeometry& geometry,
-                const RunSink& sink);
+// A run that reaches past the volume's last cluster ends them the same way.
+//
+// Parsed when the clusters of the reported runs add up to the VCN range
+// lastVcn - firstVcn + 1. Corrupt, naming the field, on a last VCN below
+// firstVcn - 1 ("last VCN", also when the runs do not cover the range), a
+// header whose nibbles ask for more than 8 bytes ("run header"), a run that
+// does not fit in `runs` or whose VCNs would not fit in a byte offset ("run
+// length"), runs without an end ("end marker"), and on runs ended early
+// that do not cover the range ("run offset" or "run length" of the run that
+// ended them).
+DecodeResult DecodeRuns(std::span<const std::byte> runs, uint64_t firstVcn,
+                        uint64_t lastVcn, const NtfsGeometry& geometry,
+                        const RunSink& sink);
 
 }  // namespace undel::ntfs
 

@@ -70,47 +70,58 @@ bool ApplyFixups(std::span<std::byte> record, uint16_t arrayOffset,
   return true;
 }
 
-std::optional<FileRecordHeader> AcceptRecord(std::span<std::byte> record,
-                                             const NtfsGeometry& geometry,
-                                             RecordCheck check) {
+Decoded<FileRecordHeader> AcceptRecord(std::span<std::byte> record,
+                                       const NtfsGeometry& geometry,
+                                       RecordCheck check) {
   const std::optional<FileRecordHeader> header = ReadRecordHeader(record);
-  if (!header) return std::nullopt;
+  if (!header) return DecodeResult::Corrupt("record size");
   if (check != RecordCheck::kExtension) {
-    if (header->signature != kFileSignature) return std::nullopt;
+    // An unused slot of the $MFT, or a block that is no record at all.
+    if (header->signature != kFileSignature) {
+      return DecodeResult::NotThisStructure("signature");
+    }
     // The attributes start after the update sequence array (one value per
     // sector plus the sequence number itself).
     const uint64_t arrayEnd = uint64_t{header->updateSequenceOffset} +
                               2 * uint64_t{geometry.sectorsPerRecord} + 2;
-    if (header->firstAttributeOffset < arrayEnd) return std::nullopt;
+    if (header->firstAttributeOffset < arrayEnd) {
+      return DecodeResult::Corrupt("first attribute offset");
+    }
   }
   if (header->updateSequenceOffset > geometry.bytesPerSector) {
-    return std::nullopt;
+    return DecodeResult::Corrupt("update sequence offset");
   }
   if (check == RecordCheck::kScan &&
       !CheckUpdateSequence(record, header->updateSequenceOffset, geometry)) {
-    return std::nullopt;
+    return DecodeResult::Corrupt("update sequence");
   }
   switch (check) {
     case RecordCheck::kScan:
-      if (record.size() < header->bytesAllocated ||
-          record.size() < header->firstAttributeOffset ||
-          header->bytesAllocated < header->bytesInUse) {
-        return std::nullopt;
+      if (record.size() < header->bytesAllocated) {
+        return DecodeResult::Corrupt("bytes allocated");
+      }
+      if (record.size() < header->firstAttributeOffset) {
+        return DecodeResult::Corrupt("first attribute offset");
+      }
+      if (header->bytesAllocated < header->bytesInUse) {
+        return DecodeResult::Corrupt("bytes in use");
       }
       break;
     case RecordCheck::kSystemFile:
-      if (header->bytesAllocated < header->bytesInUse) return std::nullopt;
+      if (header->bytesAllocated < header->bytesInUse) {
+        return DecodeResult::Corrupt("bytes in use");
+      }
       break;
     case RecordCheck::kExtension:
       break;
   }
   if (!ApplyFixups(record, header->updateSequenceOffset, geometry)) {
-    return std::nullopt;
+    return DecodeResult::Corrupt("update sequence");
   }
   if (check == RecordCheck::kExtension && header->bytesInUse > record.size()) {
-    return std::nullopt;
+    return DecodeResult::Corrupt("bytes in use");
   }
-  return header;
+  return *header;
 }
 
 }  // namespace undel::ntfs

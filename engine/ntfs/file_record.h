@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/decode_result.h"
 #include "engine/ntfs/boot_sector.h"
 
 namespace undel::ntfs {
@@ -68,9 +69,13 @@ enum class RecordCheck {
 
 // Runs the acceptance checks and the fix-ups on a record read from disk.
 // On success the record's sectors are restored and its header returned.
-std::optional<FileRecordHeader> AcceptRecord(std::span<std::byte> record,
-                                             const NtfsGeometry& geometry,
-                                             RecordCheck check);
+// A block without the "FILE" signature is not a record ("signature"); a
+// record that fails a later check is corrupt, naming the field: "record
+// size", "first attribute offset", "update sequence offset", "update
+// sequence" (a torn record), "bytes allocated" or "bytes in use".
+Decoded<FileRecordHeader> AcceptRecord(std::span<std::byte> record,
+                                       const NtfsGeometry& geometry,
+                                       RecordCheck check);
 
 }  // namespace undel::ntfs
 

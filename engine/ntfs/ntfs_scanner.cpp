@@ -7,6 +7,7 @@
 #include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 #include "engine/unreadable_grading.h"
+#include "interfaces/undelcore.h"
 
 namespace undel::ntfs {
 
@@ -25,13 +26,13 @@ uint64_t FileTimeNow() {
 }
 
 RecordDecoder NtfsScanner::MakeDecoder(Arena& arena) {
-  return RecordDecoder(geometry_, volume(), errors(), mft_, arena,
+  return RecordDecoder(geometry_, recordSource_, errors(), mft_, arena,
                        [this] { return ScanStopRequested(); });
 }
 
 bool NtfsScanner::RunScan() {
   if (!OpenAndReadBootSector(bootSector_)) return false;
-  const std::optional<NtfsGeometry> geometry = ParseNtfsBootSector(bootSector_);
+  const Decoded<NtfsGeometry> geometry = ParseNtfsBootSector(bootSector_);
   if (!geometry) {
     errors().RecordEngineError(EngineError::kNotNtfs);
     return false;
@@ -93,7 +94,7 @@ bool NtfsScanner::RunScan() {
 bool NtfsScanner::LoadMftExtents() {
   errors().Clear();
   RecordDecoder decoder = MakeDecoder(mft_.arena());
-  return ntfs::LoadMftExtents(decoder, geometry_, mft_);
+  return ntfs::LoadMftExtents(decoder, geometry_, volume().SizeInBytes(), mft_);
 }
 
 bool NtfsScanner::LoadVolumeBitmap() {
@@ -178,6 +179,27 @@ void NtfsScanner::ClearSystemFileLists() {
 void NtfsScanner::ResetVolumeState() {
   Scanner::ResetVolumeState();
   volumeBitmap_ = {};
+  recordsRead_ = 0;
+  unreadableRecords_ = 0;
+  corruptRecords_ = 0;
+  loopsCut_ = 0;
+}
+
+std::optional<uint64_t> NtfsScanner::DamageCount(int32_t kind) const {
+  switch (kind) {
+    case kScanDamageRecordsRead:
+      return recordsRead_.load(std::memory_order_relaxed);
+    case kScanDamageUnreadableRecords:
+      return unreadableRecords_.load(std::memory_order_relaxed);
+    case kScanDamageCorruptRecords:
+      return corruptRecords_.load(std::memory_order_relaxed);
+    case kScanDamageLoopsCut:
+      return loopsCut_.load(std::memory_order_relaxed);
+    case kScanDamageBrokenChains:
+      return 0;  // NTFS keeps no chains
+    default:
+      return Scanner::DamageCount(kind);
+  }
 }
 
 }  // namespace undel::ntfs

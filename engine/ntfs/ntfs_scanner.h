@@ -7,6 +7,7 @@
 #define UNDELEX_ENGINE_NTFS_NTFS_SCANNER_H_
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
+#include "engine/ntfs/record_source.h"
 #include "engine/scanner.h"
 
 namespace undel::ntfs {
@@ -64,6 +66,7 @@ class NtfsScanner final : public Scanner {
   void FreeScanTables() override;
   void ClearSystemFileLists() override;
   void ResetVolumeState() override;
+  std::optional<uint64_t> DamageCount(int32_t kind) const override;
   bool ClearSetsPhase() const override { return request().unformatMode == 0; }
 
  private:
@@ -160,6 +163,8 @@ class NtfsScanner final : public Scanner {
   void ResetUnformatState();
 
   std::array<std::byte, kBootSectorSize> bootSector_{};
+  // What the record decoders read further records and clusters from.
+  VolumeRecordSource recordSource_{volume()};
   NtfsGeometry geometry_;
   MftMap mft_{geometry_};
   Arena systemFileArena_;
@@ -187,6 +192,14 @@ class NtfsScanner final : public Scanner {
   MftCandidate mftCandidate_;
   std::vector<LocationEntry> locationTable_;
   uint32_t rebuildClusterScale_ = 1;
+
+  // What the walks of the $MFT met, read by DamageCount from other threads
+  // while the scan runs: records walked, records that could not be read,
+  // records refused as damaged, and folder loops cut when linking.
+  std::atomic<uint64_t> recordsRead_{0};
+  std::atomic<uint64_t> unreadableRecords_{0};
+  std::atomic<uint64_t> corruptRecords_{0};
+  std::atomic<uint64_t> loopsCut_{0};
 };
 
 // The current time as a file time (100 ns units since 1601-01-01, UTC).

@@ -72,15 +72,17 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
   const uint32_t recordBytes = geometry_.recordBytes();
 
   // The stretches in the order of the $MFT's extents, up to an extent that
-  // holds no records.
+  // holds no records or up to the record count (the extents may hold more
+  // records than the source does).
   struct Stretch {
     uint64_t firstSector;
     uint64_t count;
   };
   std::vector<Stretch> stretches;
+  uint64_t planned = 0;
   bool endsEarly = false;
-  for (const ExtentItem* item = mft_.extents().firstExtent; item != nullptr;
-       item = item->next) {
+  for (const ExtentItem* item = mft_.extents().firstExtent;
+       item != nullptr && planned < recordCount; item = item->next) {
     const Extent extent = *item->extent;
     // Records are only in clusters (the loaders refuse any other $MFT).
     if (!ExtentIsClusterRun(&extent)) {
@@ -88,13 +90,15 @@ NtfsScanner::MftWalkEnd NtfsScanner::WalkMftRecords(bool checkMapping,
       break;
     }
     const uint64_t records = mft_.RecordsIn(extent.clusterCount);
-    for (uint64_t done = 0; done < records;) {
-      const uint64_t count = std::min(kRecordsPerStretch, records - done);
+    for (uint64_t done = 0; done < records && planned < recordCount;) {
+      const uint64_t count =
+          std::min({kRecordsPerStretch, records - done, recordCount - planned});
       stretches.push_back(
           Stretch{extent.startCluster * geometry_.sectorsPerCluster +
                       done * geometry_.sectorsPerRecord,
                   count});
       done += count;
+      planned += count;
     }
   }
 
@@ -162,6 +166,7 @@ void NtfsScanner::ReadStretch(uint64_t sector, std::span<std::byte> stretch) {
         sector + offset / recordBytes * geometry_.sectorsPerRecord;
     if (!volume().ReadSectors(recordSector, record)) {
       std::fill(record.begin(), record.end(), std::byte{0});
+      unreadableRecords_.fetch_add(1, std::memory_order_relaxed);
     }
   }
 }
@@ -176,7 +181,16 @@ bool NtfsScanner::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
   decoded.isGenuine = 1;
   decoded.isResident = 1;
   ResultNode flags{};
-  if (!decoder.DecodeFileRecord(sector, decoded, flags, record)) return true;
+  recordsRead_.fetch_add(1, std::memory_order_relaxed);
+  const DecodeResult decodedAs =
+      decoder.DecodeFileRecord(sector, decoded, flags, record);
+  if (!decodedAs) {
+    // A damaged record is counted and skipped; the walk goes on.
+    if (decodedAs.outcome == DecodeOutcome::kCorrupt) {
+      corruptRecords_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+  }
   const bool liveFile = !flags.isDirectory && !flags.isDeleted;
   if (liveFile && recordNumber < kFirstUserRecord) return true;  // system file
 
@@ -249,6 +263,7 @@ void NtfsScanner::LinkToParent(ResultNode* node) {
   } else if (parent != node && IsOnParentChain(parent, node)) {
     // Deleted folders whose records point at each other would form a
     // loop that no walk from the root could reach or leave.
+    loopsCut_.fetch_add(1, std::memory_order_relaxed);
     AttachToLostFolder(node, parentRecord);
   } else {
     results().Move(node, parent);  // the root names itself; Move skips it

@@ -15,6 +15,12 @@
 namespace undel::ntfs {
 namespace {
 
+// A decode that a stop request ended says nothing of the bytes; nor does a
+// record or cluster that could not be read (the volume reader counts those).
+constexpr DecodeResult kStopped = DecodeResult::NotThisStructure("stopped");
+constexpr DecodeResult kUnreadable =
+    DecodeResult::NotThisStructure("unreadable");
+
 // Attribute lists are a few kilobytes; Windows keeps them below 256 KiB.
 // A list claiming more than this is damaged and is not read.
 constexpr uint64_t kLargestAttributeList = 4 << 20;
@@ -84,40 +90,46 @@ void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
   }
 }
 
-RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
                              ErrorRecord& errors, const MftMap& mft,
                              Arena& arena, std::function<bool()> stopRequested)
     : geometry_(geometry),
-      volume_(volume),
+      source_(source),
       errors_(errors),
       mft_(mft),
       arena_(arena),
       stopRequested_(std::move(stopRequested)),
       buffer_(geometry.recordBytes()) {}
 
-bool RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
-                                     ResultNode& node,
-                                     std::span<std::byte> record) {
+DecodeResult RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
+                                             ResultNode& node,
+                                             std::span<std::byte> record) {
   errors_.Clear();
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
-  if (!header) return false;
+  if (!header) return header.result();
   // An extension record holds overflow attributes of another file, which is
   // decoded from its base record; on its own it would show that file a
   // second time, without its data.
-  if ((header->baseRecordReference & kRecordNumberMask) != 0) return false;
+  if ((header->baseRecordReference & kRecordNumberMask) != 0) {
+    return DecodeResult::NotThisStructure("base record reference");
+  }
   node.isDeleted = header->inUse() ? 0 : 1;
   node.isDirectory = header->isDirectory() ? 1 : 0;
   if (header->isDirectory()) entry.extents.isFolderRecord = 1;
   entry.recordNumber = header->recordNumber;
 
-  if (!WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents)) {
-    return false;
+  const DecodeResult walked =
+      WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents);
+  if (!walked) return walked;
+  // A slot formatted in advance, or a reserved record, holds no name: no
+  // file, and no damage either.
+  if (entry.longName.length == 0 && entry.shortName.length == 0) {
+    return DecodeResult::NotThisStructure("file name");
   }
-  if (entry.longName.length == 0 && entry.shortName.length == 0) return false;
   if (entry.longName.length == 0) entry.longName = entry.shortName;
   TakeStandardTimes(record, *header, entry);
-  return true;
+  return DecodeResult::Parsed();
 }
 
 void RecordDecoder::TakeStandardTimes(std::span<const std::byte> record,
@@ -156,103 +168,120 @@ bool RecordDecoder::ScaleRun(uint64_t& start, uint64_t& count) const {
          start < kResidentExtentFlag;
 }
 
-bool RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
-                                      ResultNode& node,
-                                      std::span<std::byte> record,
-                                      uint64_t* fileNameModified) {
+DecodeResult RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
+                                              ResultNode& node,
+                                              std::span<std::byte> record,
+                                              uint64_t* fileNameModified) {
   errors_.Clear();
   // The sequence pre-check and the fix-ups reject the same torn records;
   // the scan's acceptance serves here too.
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
-  if (!header) return false;
+  if (!header) return header.result();
   // As in the quick pass: an extension record is part of another file.
-  if ((header->baseRecordReference & kRecordNumberMask) != 0) return false;
+  if ((header->baseRecordReference & kRecordNumberMask) != 0) {
+    return DecodeResult::NotThisStructure("base record reference");
+  }
   node.isDirectory = header->isDirectory() ? 1 : 0;
   if (header->isDirectory()) entry.extents.isFolderRecord = 1;
   entry.recordNumber = header->recordNumber;
 
   bool reachedData = false;
-  if (!WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents,
-                      &reachedData)) {
-    return false;
-  }
+  const DecodeResult walked = WalkBaseRecord(
+      record, *header, sector, &entry, &node, entry.extents, &reachedData);
+  if (!walked) return walked;
   if (!reachedData && (!IsValidEntryName(View(entry.longName)) ||
                        !IsValidEntryName(View(entry.shortName)))) {
-    return false;
+    return DecodeResult::Corrupt("file name");
   }
-  if (entry.longName.length == 0 && entry.shortName.length == 0) return false;
+  // A slot formatted in advance, or a reserved record, holds no name: no
+  // file, and no damage either.
+  if (entry.longName.length == 0 && entry.shortName.length == 0) {
+    return DecodeResult::NotThisStructure("file name");
+  }
   if (entry.longName.length == 0) entry.longName = entry.shortName;
   if (fileNameModified != nullptr) {
     *fileNameModified = ReadInfoU64(entry, kFileNameModifiedOffset);
   }
   TakeStandardTimes(record, *header, entry);
-  return true;
+  return DecodeResult::Parsed();
 }
 
-bool RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
-                                          std::span<std::byte> record) {
+DecodeResult RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
+                                                  std::span<std::byte> record) {
   entry.longName = {};
   entry.shortName = {};
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
-  if (!header || header->bytesInUse < header->firstAttributeOffset) {
-    return false;
+  if (!header) return header.result();
+  if (header->bytesInUse < header->firstAttributeOffset) {
+    return DecodeResult::Corrupt("bytes in use");
   }
   size_t position = header->firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return false;
+    if (stopRequested_()) return kStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
-    if (!type) return false;
+    if (!type) return DecodeResult::Corrupt("attribute type");
     if (EndsAttributes(*type)) break;
     const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
-    if (!length || *length == 0) return false;
-    if (*type == kFileName && !TakeFileName(record, position, entry)) {
-      return false;
+    if (!length || *length == 0) {
+      return DecodeResult::Corrupt("attribute length");
+    }
+    if (*type == kFileName) {
+      const DecodeResult taken = TakeFileName(record, position, entry);
+      if (!taken) return taken;
     }
     position += *length;
   }
   if (entry.longName.length == 0) entry.longName = entry.shortName;
-  return true;
+  return DecodeResult::Parsed();
 }
 
-bool RecordDecoder::DecodeSystemRecord(uint64_t sector, ExtentList& list) {
-  if (!volume_.ReadSectors(sector, buffer_)) return false;
+DecodeResult RecordDecoder::DecodeSystemRecord(uint64_t sector,
+                                               ExtentList& list) {
+  if (!source_.ReadSectors(sector, buffer_)) return kUnreadable;
   // The walk below may read further records into buffer_; it works on a
   // copy of this one.
   std::vector<std::byte> record = buffer_;
-  const std::optional<FileRecordHeader> header =
+  const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kSystemFile);
-  if (!header) return false;
+  if (!header) return header.result();
   return WalkBaseRecord(record, *header, sector, nullptr, nullptr, list);
 }
 
-bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
-                                   const FileRecordHeader& header,
-                                   uint64_t sector, NtfsEntry* entry,
-                                   const ResultNode* node, ExtentList& list,
-                                   bool* reachedData) {
+DecodeResult RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
+                                           const FileRecordHeader& header,
+                                           uint64_t sector, NtfsEntry* entry,
+                                           const ResultNode* node,
+                                           ExtentList& list,
+                                           bool* reachedData) {
   if (reachedData != nullptr) *reachedData = false;
-  if (header.bytesInUse < header.firstAttributeOffset) return false;
+  if (header.bytesInUse < header.firstAttributeOffset) {
+    return DecodeResult::Corrupt("bytes in use");
+  }
   size_t position = header.firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return false;
+    if (stopRequested_()) return kStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
-    if (!type) return false;
-    if (EndsAttributes(*type)) return true;
+    if (!type) return DecodeResult::Corrupt("attribute type");
+    if (EndsAttributes(*type)) return DecodeResult::Parsed();
     const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
     // A zero length would hold the walk in place.
-    if (!length || *length == 0) return false;
+    if (!length || *length == 0) {
+      return DecodeResult::Corrupt("attribute length");
+    }
     switch (*type) {
       case kAttributeList:
-        if (!ReadAttributeList(record, list, position, entry, node)) {
-          return false;
+        if (const DecodeResult read =
+                ReadAttributeList(record, list, position, entry, node);
+            !read) {
+          return read;
         }
         break;
       case kFileName:
-        if (entry != nullptr && !entry->hasFileName &&
-            !TakeFileName(record, position, *entry)) {
-          return false;
+        if (entry != nullptr && !entry->hasFileName) {
+          const DecodeResult taken = TakeFileName(record, position, *entry);
+          if (!taken) return taken;
         }
         break;
       case kData:
@@ -270,18 +299,19 @@ bool RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
   }
 }
 
-bool RecordDecoder::TakeFileName(std::span<const std::byte> record,
-                                 size_t position, NtfsEntry& entry) {
-  const std::optional<AttributeHeader> header =
-      ReadAttributeHeader(record, position);
-  if (!header || header->nonResident) return false;
+DecodeResult RecordDecoder::TakeFileName(std::span<const std::byte> record,
+                                         size_t position, NtfsEntry& entry) {
+  const Decoded<AttributeHeader> header = ReadAttributeHeader(record, position);
+  if (!header) return header.result();
+  // $FILE_NAME is always resident.
+  if (header->nonResident) return DecodeResult::Corrupt("file name resident");
   const LeReader reader(record);
   const size_t valuePosition = position + header->valueOffset;
   // The first 64 bytes of the value are kept whole; they must lie in the
   // record before they are copied.
   const std::optional<std::span<const std::byte>> info =
       reader.Slice(valuePosition, kFileNameInfoSize);
-  if (!info) return false;
+  if (!info) return DecodeResult::Corrupt("file name value offset");
 
   const uint64_t allocatedBefore = AllocatedSizeOf(entry);
   const uint64_t dataBefore = DataSizeOf(entry);
@@ -293,27 +323,29 @@ bool RecordDecoder::TakeFileName(std::span<const std::byte> record,
       reader.U8(valuePosition + kFileNameLengthOffset);
   const std::optional<uint8_t> nameSpace =
       reader.U8(valuePosition + kFileNameSpaceOffset);
-  if (!nameLength || !nameSpace) return false;
+  if (!nameLength || !nameSpace) {
+    return DecodeResult::Corrupt("file name value offset");
+  }
   entry.nameLength = *nameLength;
   entry.nameSpace = *nameSpace;
   const std::optional<std::span<const std::byte>> name = reader.Slice(
       valuePosition + kFileNameNameOffset, size_t{*nameLength} * 2);
-  if (!name) return false;
+  if (!name) return DecodeResult::Corrupt("file name length");
   const OwnedText text = NewTextFromLe(arena_, *name);
   if (*nameSpace == kDos || *nameSpace == kWin32AndDos) {
     entry.shortName = text;
   } else {
     entry.longName = text;
   }
-  return true;
+  return DecodeResult::Parsed();
 }
 
-bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
-                                      size_t position, NtfsEntry* entry,
-                                      ExtentList& list, uint64_t sector) {
-  const std::optional<AttributeHeader> header =
-      ReadAttributeHeader(record, position);
-  if (!header) return false;
+DecodeResult RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
+                                              size_t position, NtfsEntry* entry,
+                                              ExtentList& list,
+                                              uint64_t sector) {
+  const Decoded<AttributeHeader> header = ReadAttributeHeader(record, position);
+  if (!header) return header.result();
   const uint64_t size =
       header->nonResident ? header->realSize : header->valueLength;
   const uint64_t second = header->nonResident
@@ -348,9 +380,9 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
     }
     const std::optional<std::span<const std::byte>> runs =
         RunsOf(record, position, *header);
-    if (!runs) return false;
+    if (!runs) return DecodeResult::Corrupt("runs offset");
     bool representable = true;
-    const bool decoded =
+    const DecodeResult decoded =
         DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
                    [&](uint64_t start, uint64_t count) {
                      if (!ScaleRun(start, count)) {
@@ -360,77 +392,88 @@ bool RecordDecoder::TakeDataAttribute(std::span<const std::byte> record,
                      Extent* extent = AppendExtent(arena_, list);
                      extent->startCluster = start;
                      extent->clusterCount = count;
-                     // A hole has no clusters to be free or in use.
-                     if (start != kSparseStartCluster) {
-                       list.totalClusters += count;
+                     // A hole has no clusters to be free or in use. The
+                     // total gathers runs of several records: it must not
+                     // wrap.
+                     uint64_t total = list.totalClusters;  // packed
+                     if (start != kSparseStartCluster &&
+                         __builtin_add_overflow(total, count, &total)) {
+                       representable = false;
                      }
+                     list.totalClusters = total;
                    });
-    return decoded && representable;
+    if (!decoded) return decoded;
+    return representable ? DecodeResult::Parsed()
+                         : DecodeResult::Corrupt("run length");
   }
   // Resident data lives in the record itself: the one extent holds the
   // record's sector and the value's offset in it, marked so that no reader
   // takes them for clusters. A sector that the mark would hide cannot be
   // on any volume.
-  if (sector >= kResidentExtentFlag - 1) return false;
+  if (sector >= kResidentExtentFlag - 1) {
+    return DecodeResult::Corrupt("record position");
+  }
   Extent* extent = AppendExtent(arena_, list);
   *extent =
       MakeResidentExtent(sector, position + uint64_t{header->valueOffset});
   list.totalClusters = 1;
-  return true;
+  return DecodeResult::Parsed();
 }
 
-bool RecordDecoder::DecodeDataAttributes(std::span<const std::byte> record,
-                                         size_t position, NtfsEntry* entry,
-                                         ExtentList& list, uint64_t sector) {
+DecodeResult RecordDecoder::DecodeDataAttributes(
+    std::span<const std::byte> record, size_t position, NtfsEntry* entry,
+    ExtentList& list, uint64_t sector) {
   while (true) {
-    if (stopRequested_()) return false;
+    if (stopRequested_()) return kStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
-    if (!type) return false;
-    if (EndsAttributes(*type)) return true;
-    const std::optional<AttributeHeader> header =
+    if (!type) return DecodeResult::Corrupt("attribute type");
+    if (EndsAttributes(*type)) return DecodeResult::Parsed();
+    const Decoded<AttributeHeader> header =
         ReadAttributeHeader(record, position);
-    if (!header || header->length == 0) return false;
+    if (!header) return header.result();
+    if (header->length == 0) return DecodeResult::Corrupt("attribute length");
     // Only the unnamed stream is the file's data; named ones are alternate
     // streams.
-    if (header->type == kData && header->nameLength == 0 &&
-        !TakeDataAttribute(record, position, entry, list, sector)) {
-      return false;
+    if (header->type == kData && header->nameLength == 0) {
+      const DecodeResult taken =
+          TakeDataAttribute(record, position, entry, list, sector);
+      if (!taken) return taken;
     }
     position += header->length;
   }
 }
 
-bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
-                                     size_t position,
-                                     std::vector<std::byte>& contents) {
-  const std::optional<AttributeHeader> header =
-      ReadAttributeHeader(record, position);
-  if (!header) return false;
+DecodeResult RecordDecoder::ReadListContents(std::span<const std::byte> record,
+                                             size_t position,
+                                             std::vector<std::byte>& contents) {
+  const Decoded<AttributeHeader> header = ReadAttributeHeader(record, position);
+  if (!header) return header.result();
   if (!header->nonResident) {
     const std::optional<std::span<const std::byte>> value =
         LeReader(record).Slice(position + header->valueOffset,
                                header->valueLength);
-    if (!value) return false;
+    if (!value) return DecodeResult::Corrupt("attribute list length");
     contents.assign(value->begin(), value->end());
-    return true;
+    return DecodeResult::Parsed();
   }
-  if (header->realSize > kLargestAttributeList) return false;
+  if (header->realSize > kLargestAttributeList) {
+    return DecodeResult::Corrupt("attribute list length");
+  }
   const std::optional<std::span<const std::byte>> runs =
       RunsOf(record, position, *header);
-  if (!runs) return false;
+  if (!runs) return DecodeResult::Corrupt("runs offset");
   std::vector<Extent> listRuns;
   bool representable = true;
   // An attribute list is never sparse: a hole in it is damage.
-  if (!DecodeRuns(*runs, header->firstVcn, header->lastVcn, geometry_,
-                  [&](uint64_t start, uint64_t count) {
-                    representable = representable &&
-                                    start != kSparseStartCluster &&
-                                    ScaleRun(start, count);
-                    listRuns.push_back(Extent{start, count});
-                  }) ||
-      !representable) {
-    return false;
-  }
+  const DecodeResult decoded = DecodeRuns(
+      *runs, header->firstVcn, header->lastVcn, geometry_,
+      [&](uint64_t start, uint64_t count) {
+        representable = representable && start != kSparseStartCluster &&
+                        ScaleRun(start, count);
+        listRuns.push_back(Extent{start, count});
+      });
+  if (!decoded) return decoded;
+  if (!representable) return DecodeResult::Corrupt("attribute list runs");
   // The list is read as one piece: its entries may cross cluster
   // boundaries.
   contents.assign(header->realSize, std::byte{0});
@@ -439,29 +482,35 @@ bool RecordDecoder::ReadListContents(std::span<const std::byte> record,
   for (const Extent& run : listRuns) {
     for (uint64_t cluster = 0;
          cluster < run.clusterCount && filled < contents.size(); ++cluster) {
-      if (stopRequested_()) return false;
+      if (stopRequested_()) return kStopped;
       const uint64_t piece =
           std::min<uint64_t>(clusterBytes, contents.size() - filled);
       std::vector<std::byte> clusterBuffer(clusterBytes);
-      if (!volume_.ReadSectors(
+      if (!source_.ReadSectors(
               (run.startCluster + cluster) * geometry_.sectorsPerCluster,
               clusterBuffer)) {
-        return false;
+        return kUnreadable;
       }
       std::copy_n(clusterBuffer.begin(), piece, contents.begin() + filled);
       filled += piece;
     }
   }
-  return filled == contents.size();
+  if (filled != contents.size()) {
+    return DecodeResult::Corrupt("attribute list length");
+  }
+  return DecodeResult::Parsed();
 }
 
-bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
-                                      ExtentList& list, size_t position,
-                                      NtfsEntry* entry,
-                                      const ResultNode* node) {
+DecodeResult RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
+                                              ExtentList& list, size_t position,
+                                              NtfsEntry* entry,
+                                              const ResultNode* node) {
   errors_.Clear();
   std::vector<std::byte> contents;
-  if (!ReadListContents(record, position, contents)) return false;
+  if (const DecodeResult read = ReadListContents(record, position, contents);
+      !read) {
+    return read;
+  }
 
   const bool isFolder = node != nullptr && node->isDirectory;
   std::optional<bool> lastOutcome;
@@ -469,7 +518,7 @@ bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
   // reading it again would repeat its extents.
   std::vector<uint64_t> recordsReadForData;
   for (const AttributeListEntry& item : ParseAttributeList(contents)) {
-    if (stopRequested_()) return false;
+    if (stopRequested_()) return kStopped;
     // Named $DATA entries are alternate streams, not the file's data.
     if (item.type == kData && !isFolder && item.nameLength == 0) {
       if (std::find(recordsReadForData.begin(), recordsReadForData.end(),
@@ -479,54 +528,62 @@ bool RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
       recordsReadForData.push_back(item.recordNumber);
       const std::optional<uint64_t> sector =
           mft_.RecordToSector(item.recordNumber);
-      if (!sector || !ReadExtensionData(list, *sector, entry)) return false;
+      if (!sector) return DecodeResult::Corrupt("attribute list reference");
+      const DecodeResult read = ReadExtensionData(list, *sector, entry);
+      if (!read) return read;
       lastOutcome = true;
     } else if (item.type == kFileName && entry != nullptr) {
       const std::optional<uint64_t> sector =
           mft_.RecordToSector(item.recordNumber);
-      if (!sector) return false;
-      const bool taken = ReadExtensionFileName(*entry, *sector);
+      if (!sector) return DecodeResult::Corrupt("attribute list reference");
+      // A name the extension record cannot give leaves the base record's
+      // own $FILE_NAME to be taken by the walk.
+      const bool taken = ReadExtensionFileName(*entry, *sector).parsed();
       entry->hasFileName = taken ? 1 : 0;
       lastOutcome = taken;
     }
   }
   if (lastOutcome) list.isFolderRecord = *lastOutcome ? 1 : 0;
-  return true;
+  return DecodeResult::Parsed();
 }
 
-std::optional<FileRecordHeader> RecordDecoder::ReadExtensionRecord(
-    uint64_t sector) {
-  if (!volume_.ReadSectors(sector, buffer_)) return std::nullopt;
+Decoded<FileRecordHeader> RecordDecoder::ReadExtensionRecord(uint64_t sector) {
+  if (!source_.ReadSectors(sector, buffer_)) return kUnreadable;
   return AcceptRecord(buffer_, geometry_, RecordCheck::kExtension);
 }
 
-bool RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
-                                      NtfsEntry* entry) {
-  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
-  if (!header) return false;
+DecodeResult RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
+                                              NtfsEntry* entry) {
+  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
+  if (!header) return header.result();
   return DecodeDataAttributes(buffer_, header->firstAttributeOffset, entry,
                               list, sector);
 }
 
-bool RecordDecoder::ReadExtensionFileName(NtfsEntry& entry, uint64_t sector) {
-  const std::optional<FileRecordHeader> header = ReadExtensionRecord(sector);
-  if (!header) return false;
+DecodeResult RecordDecoder::ReadExtensionFileName(NtfsEntry& entry,
+                                                  uint64_t sector) {
+  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
+  if (!header) return header.result();
   const std::span<const std::byte> record = buffer_;
   size_t position = header->firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return false;
-    if (position >= header->bytesInUse) return false;
+    if (stopRequested_()) return kStopped;
+    if (position >= header->bytesInUse) {
+      return DecodeResult::Corrupt("bytes in use");
+    }
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
-    if (!type) return false;
-    if (EndsAttributes(*type)) return true;
+    if (!type) return DecodeResult::Corrupt("attribute type");
+    if (EndsAttributes(*type)) return DecodeResult::Parsed();
     const std::optional<uint32_t> length = LeReader(record).U32(position + 4);
-    if (!length || *length == 0) return false;
+    if (!length || *length == 0) {
+      return DecodeResult::Corrupt("attribute length");
+    }
     if (*type == kFileName) {
       const std::optional<uint8_t> nonResident =
           LeReader(record).U8(position + 8);
-      if (nonResident && *nonResident == 0 &&
-          !TakeFileName(record, position, entry)) {
-        return false;
+      if (nonResident && *nonResident == 0) {
+        const DecodeResult taken = TakeFileName(record, position, entry);
+        if (!taken) return taken;
       }
     }
     position += *length;

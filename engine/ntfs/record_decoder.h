@@ -2,8 +2,10 @@
 // extents from $DATA, and both from further records through an
 // $ATTRIBUTE_LIST.
 //
-// A decoder belongs to one scan worker; it reads further records through
-// the scanner's volume reader and takes names and extents from the arena it
+// The decoder does no I/O of its own: the records and clusters a record
+// points to (extension records, a non-resident attribute list, a system
+// file's record) are read through the record source it is given. A decoder
+// belongs to one scan worker and takes names and extents from the arena it
 // is given. Not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
 #define UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
@@ -15,29 +17,41 @@
 #include <vector>
 
 #include "engine/arena.h"
+#include "engine/decode_result.h"
 #include "engine/error_record.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_map.h"
-#include "engine/volume_reader.h"
+#include "engine/ntfs/record_source.h"
 #include "interfaces/records.h"
 
 namespace undel::ntfs {
 
 class RecordDecoder {
  public:
+  // Every decode answers parsed, not this structure, or corrupt with the
+  // field that failed (AcceptRecord's fields, or "attribute type",
+  // "attribute length", "attribute header", "file name", "file name
+  // resident", "file name value offset", "file name length", "runs offset",
+  // DecodeRuns' fields, "attribute list length", "attribute list runs",
+  // "attribute list reference"). A block without the record signature, a
+  // record without a name ("file name": a slot formatted in advance), an
+  // extension record met on its own ("base record reference"), a record or
+  // cluster that cannot be read ("unreadable") and a stop ("stopped") are
+  // not this structure: they say nothing of damage.
+  //
   // `stopRequested` is polled at every step of every loop; a stop fails the
   // decode under way.
-  RecordDecoder(const NtfsGeometry& geometry, VolumeReader& volume,
+  RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
                 ErrorRecord& errors, const MftMap& mft, Arena& arena,
                 std::function<bool()> stopRequested);
 
   // The quick scan's decoder: accepts the record (with the sequence
   // pre-check), sets the node's deleted and folder flags, and walks the
-  // attributes into `entry`. Fails when the record is not accepted, the walk
-  // fails, or the record has no name.
-  bool DecodeFileRecord(uint64_t sector, NtfsEntry& entry, ResultNode& node,
-                        std::span<std::byte> record);
+  // attributes into `entry`. Refused when the record is not accepted, the
+  // walk fails, or the record has no name (not a file: "file name").
+  DecodeResult DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
+                                ResultNode& node, std::span<std::byte> record);
 
   // The deep scans' decoder of a record-sized block found on the volume (the
   // record's in-use flag is not used; the caller lists it as deleted):
@@ -45,67 +59,74 @@ class RecordDecoder {
   // A record whose walk never reached an unnamed $DATA (folders, files
   // without one) must carry names that IsValidEntryName accepts: among
   // blocks that merely look like records, a plausible name is what tells a
-  // real one. Fails on no name at all.
+  // real one (corrupt "file name" when it does not). Not a file when it
+  // has no name at all.
   // `fileNameModified`, when given, receives the modification time of the
   // record's $FILE_NAME before the $STANDARD_INFORMATION times replace it.
-  bool DecodeFoundRecord(uint64_t sector, NtfsEntry& entry, ResultNode& node,
-                         std::span<std::byte> record,
-                         uint64_t* fileNameModified = nullptr);
+  DecodeResult DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
+                                 ResultNode& node, std::span<std::byte> record,
+                                 uint64_t* fileNameModified = nullptr);
 
   // The light decoder for the records that follow an $MFT candidate: takes
   // only the names (every $FILE_NAME of the record, the short name standing
   // in for a missing long one). No name is required.
-  bool DecodeCandidateRecord(NtfsEntry& entry, std::span<std::byte> record);
+  DecodeResult DecodeCandidateRecord(NtfsEntry& entry,
+                                     std::span<std::byte> record);
 
   // Runs of an older file system whose clusters are `scale` times this
   // volume's are decoded in this volume's clusters. 1 (the default) leaves
   // them as they are.
   void SetClusterScale(uint32_t scale) { clusterScale_ = scale; }
 
-  // Reads the record at `sector` (a system file such as $MFT or $Bitmap),
-  // accepts it and collects its unnamed data's extents into `list`.
-  bool DecodeSystemRecord(uint64_t sector, ExtentList& list);
+  // Reads the record at `sector` (a system file such as $MFT or $Bitmap)
+  // through the record source, accepts it and collects its unnamed data's
+  // extents into `list`.
+  DecodeResult DecodeSystemRecord(uint64_t sector, ExtentList& list);
 
   // The walk over the attributes of an accepted base record, dispatching
   // $ATTRIBUTE_LIST, $FILE_NAME (with an entry) and $DATA.
   // `reachedData`, when given, tells whether the walk went on into the
   // unnamed $DATA (rather than ending at the end marker).
-  bool WalkBaseRecord(std::span<const std::byte> record,
-                      const FileRecordHeader& header, uint64_t sector,
-                      NtfsEntry* entry, const ResultNode* node,
-                      ExtentList& list, bool* reachedData = nullptr);
+  DecodeResult WalkBaseRecord(std::span<const std::byte> record,
+                              const FileRecordHeader& header, uint64_t sector,
+                              NtfsEntry* entry, const ResultNode* node,
+                              ExtentList& list, bool* reachedData = nullptr);
 
-  bool TakeFileName(std::span<const std::byte> record, size_t position,
-                    NtfsEntry& entry);
-  bool DecodeDataAttributes(std::span<const std::byte> record, size_t position,
-                            NtfsEntry* entry, ExtentList& list,
-                            uint64_t sector);
-  bool ReadAttributeList(std::span<const std::byte> record, ExtentList& list,
-                         size_t position, NtfsEntry* entry,
-                         const ResultNode* node);
-  bool ReadExtensionData(ExtentList& list, uint64_t sector, NtfsEntry* entry);
-  bool ReadExtensionFileName(NtfsEntry& entry, uint64_t sector);
+  DecodeResult TakeFileName(std::span<const std::byte> record, size_t position,
+                            NtfsEntry& entry);
+  DecodeResult DecodeDataAttributes(std::span<const std::byte> record,
+                                    size_t position, NtfsEntry* entry,
+                                    ExtentList& list, uint64_t sector);
+  DecodeResult ReadAttributeList(std::span<const std::byte> record,
+                                 ExtentList& list, size_t position,
+                                 NtfsEntry* entry, const ResultNode* node);
+  DecodeResult ReadExtensionData(ExtentList& list, uint64_t sector,
+                                 NtfsEntry* entry);
+  DecodeResult ReadExtensionFileName(NtfsEntry& entry, uint64_t sector);
 
  private:
   // Reads one record at `sector` into `buffer_` and accepts it as a record
   // reached through an attribute list.
-  std::optional<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
+  // A record that cannot be read is refused as not a record.
+  Decoded<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
   // Replaces the entry's four times with those of the record's
   // $STANDARD_INFORMATION.
   void TakeStandardTimes(std::span<const std::byte> record,
                          const FileRecordHeader& header, NtfsEntry& entry);
   // Takes the sizes and the data of one $DATA attribute into the list.
-  bool TakeDataAttribute(std::span<const std::byte> record, size_t position,
-                         NtfsEntry* entry, ExtentList& list, uint64_t sector);
+  DecodeResult TakeDataAttribute(std::span<const std::byte> record,
+                                 size_t position, NtfsEntry* entry,
+                                 ExtentList& list, uint64_t sector);
   // Multiplies a run's clusters by clusterScale_ (a hole's length only);
   // false when that cannot be represented.
   bool ScaleRun(uint64_t& start, uint64_t& count) const;
   // The bytes of a non-resident attribute list, read from its clusters.
-  bool ReadListContents(std::span<const std::byte> record, size_t position,
-                        std::vector<std::byte>& contents);
+  DecodeResult ReadListContents(std::span<const std::byte> record,
+                                size_t position,
+                                std::vector<std::byte>& contents);
 
   const NtfsGeometry& geometry_;
-  VolumeReader& volume_;
+  RecordSource& source_;
   ErrorRecord& errors_;
   const MftMap& mft_;
   Arena& arena_;

@@ -1,5 +1,6 @@
 #include "engine/ntfs/system_files.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace undel::ntfs {
@@ -13,8 +14,26 @@ constexpr uint64_t kBitmapSlackBytes = 1 << 20;
 
 }  // namespace
 
+std::optional<uint64_t> MftRecordCount(uint64_t clusters,
+                                       const NtfsGeometry& geometry,
+                                       uint64_t sourceBytes) {
+  uint64_t sectors = 0;
+  if (__builtin_mul_overflow(clusters, uint64_t{geometry.sectorsPerCluster},
+                             &sectors) ||
+      sectors > geometry.totalSectors ||
+      sectors % geometry.sectorsPerRecord != 0) {
+    return std::nullopt;
+  }
+  uint64_t records = sectors / geometry.sectorsPerRecord;
+  if (sourceBytes != 0) {
+    const uint64_t sourceRecords = sourceBytes / geometry.recordBytes();
+    records = std::min(records, sourceRecords);
+  }
+  return records;
+}
+
 bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                    MftMap& mft) {
+                    uint64_t sourceBytes, MftMap& mft) {
   ExtentList& list = mft.extents();
   list.isFolderRecord = 0;
   if (!decoder.DecodeSystemRecord(*mft.RecordToSector(0), list)) return false;
@@ -25,9 +44,10 @@ bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
     const Extent extent = *item->extent;  // a copy: the record is packed
     if (!ExtentIsClusterRun(&extent)) return false;
   }
-  const uint64_t sectors = list.totalClusters * geometry.sectorsPerCluster;
-  if (sectors % geometry.sectorsPerRecord != 0) return false;
-  mft.SetRecordCount(sectors / geometry.sectorsPerRecord);
+  const std::optional<uint64_t> records =
+      MftRecordCount(list.totalClusters, geometry, sourceBytes);
+  if (!records) return false;
+  mft.SetRecordCount(*records);
   return true;
 }
 

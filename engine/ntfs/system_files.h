@@ -6,6 +6,7 @@
 #define UNDELEX_ENGINE_NTFS_SYSTEM_FILES_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
@@ -14,11 +15,21 @@
 
 namespace undel::ntfs {
 
+// The number of records in an $MFT of `clusters` clusters. nullopt when
+// that is not a whole number of records or more than the volume holds (a
+// damaged run: the count sizes the scan's tables before any record is
+// read). Records past the end of the source (`sourceBytes`, 0 when
+// unknown) cannot be read and are not counted.
+std::optional<uint64_t> MftRecordCount(uint64_t clusters,
+                                       const NtfsGeometry& geometry,
+                                       uint64_t sourceBytes);
+
 // Reads record 0 through `decoder` and fills `mft` with the $MFT's extents
-// and record count. False when the record cannot be read or accepted, or
-// its data is not a whole number of records.
+// and record count (MftRecordCount, with the source's size `sourceBytes`).
+// False when the record cannot be read or accepted, or its data is not a
+// whole number of records inside the volume.
 bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                    MftMap& mft);
+                    uint64_t sourceBytes, MftMap& mft);
 
 // Reads record 6 through `decoder` into `extents` and checks that the
 // bitmap's size fits the volume: no larger than one bit per cluster needs

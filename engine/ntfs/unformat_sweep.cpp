@@ -11,6 +11,7 @@
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/ntfs_scanner.h"
+#include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 
 namespace undel::ntfs {
@@ -43,7 +44,7 @@ std::optional<uint64_t> DataClusterBytes(std::span<const std::byte> record) {
   while (true) {
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type || EndsAttributes(*type)) return std::nullopt;
-    const std::optional<AttributeHeader> attribute =
+    const Decoded<AttributeHeader> attribute =
         ReadAttributeHeader(record, position);
     if (!attribute || attribute->length == 0) return std::nullopt;
     if (attribute->type == kData && attribute->nameLength == 0) {
@@ -179,14 +180,17 @@ bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
     uint64_t start = 0, count = 0;
     if (__builtin_mul_overflow(extent.startCluster, clusterScale, &start) ||
         __builtin_mul_overflow(extent.clusterCount, clusterScale, &count) ||
-        start > volumeClusters || count > volumeClusters - start) {
+        start > volumeClusters || count > volumeClusters - start ||
+        __builtin_add_overflow(totalClusters, count, &totalClusters)) {
       return false;
     }
-    totalClusters += count;
   }
-  const uint64_t sectors = totalClusters * geometry_.sectorsPerCluster;
-  if (sectors == 0 || sectors % sectorsPerRecord != 0) return false;
-  entry.extents.mftRecordSpan = sectors / sectorsPerRecord;
+  // The rebuild sizes its tables by this count: extents that each lie in
+  // the volume may still add up to more records than it holds.
+  const std::optional<uint64_t> records =
+      MftRecordCount(totalClusters, geometry_, volume().SizeInBytes());
+  if (!records || *records == 0) return false;
+  entry.extents.mftRecordSpan = *records;
   return true;
 }
 
