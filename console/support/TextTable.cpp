@@ -59,6 +59,11 @@ constexpr TableEntry kTextTable[] = {
     {"LabUnreadableSectors",
      "%1 sectors of the volume could not be read. Files and folders that "
      "lay there may be missing from the list or incomplete."},
+    {"LabScanDamage",
+     "The scan met damaged structures on the volume: %1 file records could "
+     "not be read, %2 were corrupt, %3 cluster chains ended early and %4 "
+     "loops were cut. Files and folders that lay there may be missing from "
+     "the list or incomplete."},
     {"LabVerygood", "Very good"},
     {"LabPool", "Poor"},
     {"LabGood", "Good"},

@@ -140,6 +140,22 @@ void TfrmMain::ReportScanEnd() {
     if (!text.isEmpty()) text += QStringLiteral("#13#10#13#10");
     text += Caption("LabUnreadableSectors").arg(unreadable);
   }
+  // Records and chains the scan had to pass over: said once, with the
+  // counts, so that a short list is not taken for the whole truth.
+  uint64_t unreadableRecords = 0, corruptRecords = 0, brokenChains = 0,
+           loopsCut = 0;
+  GetScanDamage(kScanDamageUnreadableRecords, &unreadableRecords);
+  GetScanDamage(kScanDamageCorruptRecords, &corruptRecords);
+  GetScanDamage(kScanDamageBrokenChains, &brokenChains);
+  GetScanDamage(kScanDamageLoopsCut, &loopsCut);
+  if (unreadableRecords + corruptRecords + brokenChains + loopsCut != 0) {
+    if (!text.isEmpty()) text += QStringLiteral("#13#10#13#10");
+    text += Caption("LabScanDamage")
+                .arg(unreadableRecords)
+                .arg(corruptRecords)
+                .arg(brokenChains)
+                .arg(loopsCut);
+  }
   if (!text.isEmpty()) {
     ShowMessage(this, text, kMbOk | (found ? kMbIconWarning : kMbIconError));
     return;
