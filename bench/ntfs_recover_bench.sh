@@ -4,7 +4,7 @@
 # against The Sleuth Kit's tsk_recover of the same files.
 #
 #   bench/ntfs_recover_bench.sh [--runs N] [--image IMAGE] [--target DIR]
-#                               [--no-build] [--no-tsk]
+#                               [--build-dir DIR] [--no-build] [--no-tsk]
 #
 # Builds undelex-cli in Release (build-bench/), makes the image with
 # make_large_ntfs.sh when it is missing (bench/cache/ntfs_large.img), then
@@ -37,6 +37,7 @@ while (($#)); do
     --runs) runs=$2; shift ;;
     --image) image=$2; shift ;;
     --target) target_parent=$2; shift ;;
+    --build-dir) build_dir=$2; shift ;;
     --no-build) build=0 ;;
     --no-tsk) tsk=0 ;;
     -h | --help) usage 0 ;;
@@ -67,16 +68,20 @@ fi
 scratch=$(mktemp -d "$target_parent/ntfs_recover_bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# Runs "$@" once; appends its wall milliseconds to $scratch/wall.$name.
+# Runs "$@" once; appends its wall milliseconds, until what it wrote is on
+# the disk, to $scratch/wall.$name.
 timed() {
   local name=$1 start end
   shift
+  # What the command before wrote goes to the disk first, outside the time.
+  sync
   start=$(date +%s%N)
   if ! "$@" > /dev/null 2> "$scratch/stderr"; then
     echo "ntfs_recover_bench: '$name' failed:" >&2
     cat "$scratch/stderr" >&2
     exit 1
   fi
+  sync
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000))" >> "$scratch/wall.$name"
 }
