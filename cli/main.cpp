@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 
+#include "cli/cat_command.h"
 #include "cli/drives_command.h"
 #include "cli/exit_status.h"
 #include "cli/recover_command.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   undel::cli::AddDrivesCommand(app, exitStatus);
   undel::cli::AddScanCommand(app, exitStatus);
   undel::cli::AddRecoverCommand(app, exitStatus);
+  undel::cli::AddCatCommand(app, exitStatus);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
