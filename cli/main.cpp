@@ -7,6 +7,7 @@
 #include "cli/cat_command.h"
 #include "cli/drives_command.h"
 #include "cli/exit_status.h"
+#include "cli/mount_command.h"
 #include "cli/recover_command.h"
 #include "cli/scan_command.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   undel::cli::AddScanCommand(app, exitStatus);
   undel::cli::AddRecoverCommand(app, exitStatus);
   undel::cli::AddCatCommand(app, exitStatus);
+  undel::cli::AddMountCommand(app, exitStatus);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
