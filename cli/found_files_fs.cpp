@@ -146,12 +146,15 @@ int Read(const char*, char* out, size_t size, off_t offset,
     if (position >= entry.size) break;
     const uint64_t blockStart = position / kCacheBlockBytes * kCacheBlockBytes;
     if (!file.blockValid || file.blockStart != blockStart) {
-      file.block.resize(kCacheBlockBytes);
+      // Most found files are small: the block holds no more than the file.
+      const uint32_t blockBytes = static_cast<uint32_t>(
+          std::min<uint64_t>(kCacheBlockBytes, entry.size - blockStart));
+      if (file.block.size() < blockBytes) file.block.resize(blockBytes);
       uint32_t got = 0;
       uint64_t unreadable = 0;
       const int32_t code =
-          ReadFoundFile(entry.node, blockStart, file.block.data(),
-                        kCacheBlockBytes, &got, &unreadable);
+          ReadFoundFile(entry.node, blockStart, file.block.data(), blockBytes,
+                        &got, &unreadable);
       if (code != 0) {
         file.blockValid = false;
         return -AsErrno(code);

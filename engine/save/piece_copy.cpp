@@ -14,8 +14,13 @@ PieceCopier::PieceCopier(VolumeReader& volume, ErrorRecord& errors,
       // whole sectors still fits the buffer.
       bytesPerSector_(bytesPerSector == 0 || bytesPerSector > kCopyPieceBytes
                           ? 512
-                          : bytesPerSector),
-      buffer_(kCopyPieceBytes) {}
+                          : bytesPerSector) {}
+
+void PieceCopier::EnsureBuffer() {
+  // Made at the first copy: a read in place of resident data, or of a
+  // compressed unit, never needs it.
+  if (buffer_.empty()) buffer_.resize(kCopyPieceBytes);
+}
 
 uint64_t PieceCopier::PassOverUnneeded(uint64_t length, ByteSink& sink,
                                        uint64_t& written) {
@@ -29,6 +34,7 @@ uint64_t PieceCopier::PassOverUnneeded(uint64_t length, ByteSink& sink,
 
 CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
                               ByteSink& sink, uint64_t& written) {
+  EnsureBuffer();
   // 0: a source whose size cannot be told; its end shows as failed reads.
   const uint64_t sourceBytes = volume_.SizeInBytes();
   for (uint64_t offset = 0; offset < length;) {
@@ -62,7 +68,7 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
         std::min(kCopyPieceBytes, (piece + bytesPerSector_ - 1) /
                                       bytesPerSector_ * bytesPerSector_);
     const std::span<std::byte> read = std::span(buffer_).first(readSize);
-    std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
+    std::fill(read.begin(), read.end(), std::byte{0});
     if (!volume_.ReadAt(position, read)) {
       if (volume_.sourceGone()) return SourceGone();
       ReadSectorBySector(position, read, piece);
@@ -112,6 +118,7 @@ void PieceCopier::ReadSectorBySector(uint64_t position,
 
 CopyOutcome PieceCopier::WriteZeros(uint64_t length, ByteSink& sink,
                                     uint64_t& written) {
+  EnsureBuffer();
   std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
   for (uint64_t offset = 0; offset < length;) {
     if (sink.StopRequested()) return CopyOutcome::kStopped;

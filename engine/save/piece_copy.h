@@ -71,6 +71,7 @@ class PieceCopier {
   std::vector<std::byte> buffer_;
   uint64_t unreadableBytes_ = 0;
 
+  void EnsureBuffer();
   // Hands one piece to the sink and moves `written` on; a failed write is
   // recorded and answers false.
   bool WritePiece(std::span<const std::byte> piece, ByteSink& sink,
