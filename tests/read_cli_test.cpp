@@ -281,16 +281,44 @@ TEST_P(MountFixtureTest, FilesHaveTheManifestsBytesAndTimes) {
   EXPECT_FALSE(IsMountPoint(mountPoint));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MountFixtureTest,
-                         ::testing::Values(MountCase{"sample", true},
-                                           MountCase{"ntfs", true},
-                                           MountCase{"fat16", false},
-                                           MountCase{"exfat", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MountFixtureTest,
+    ::testing::Values(MountCase{"sample", true}, MountCase{"ntfs", true},
+                      MountCase{"fat16", false},
+                      MountCase{"fat32-deleted-folders", false},
+                      MountCase{"exfat", true}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+// What `recover` writes and what the mount shows are the same files: the
+// same paths (names made safe, shortened and renamed alike, the collecting
+// folders as listed), bytes and modification times.
+TEST_P(MountFixtureTest, ShowsWhatRecoverWrites) {
+  if (!CanMount()) GTEST_SKIP() << "mounting needs root and FUSE";
+  const std::string image = FixtureImage(GetParam().name).string();
+  TempDir work;
+  const fs::path recovered = work.path() / "recovered";
+  const CapturedRun recover = Cli("recover " + ShellQuote(image) + " --to " +
+                                  ShellQuote(recovered.string()));
+  ASSERT_EQ(recover.status, 0) << recover.err;
+  const fs::path mountPoint = work.path() / "mnt";
+  MountRun mount(mountPoint, {image});
+  ASSERT_TRUE(mount.WaitUntilMounted()) << mount.Log();
+  const std::map<std::string, std::string> written = HashesBelow(recovered);
+  EXPECT_EQ(HashesBelow(mountPoint), written);
+  for (const auto& [path, hash] : written) {
+    struct stat original {};
+    struct stat shown {};
+    ASSERT_EQ(::stat((recovered / path).c_str(), &original), 0);
+    ASSERT_EQ(::stat((mountPoint / path).c_str(), &shown), 0) << path;
+    EXPECT_EQ(shown.st_mtime, original.st_mtime) << path;
+    EXPECT_EQ(shown.st_size, original.st_size) << path;
+  }
+  EXPECT_FALSE(written.empty());
+}
 
 // Nothing on the mount can be changed: writes, new files, folders, renames
 // and removals are refused with EROFS. Ctrl-C while a file is open ends
