@@ -16,6 +16,17 @@
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {
+
+// An open file: its entry and the block of it read last.
+struct OpenFile {
+  const MountEntry* entry = nullptr;
+  std::mutex lock;
+  std::vector<uint8_t> block;
+  uint64_t blockStart = 0;
+  uint32_t blockBytes = 0;
+  bool blockValid = false;
+};
+
 namespace {
 
 // Bytes one read of the engine fetches into an open file's cache: the
@@ -30,16 +41,6 @@ constexpr double kAttributeSeconds = 3600;
 FoundFilesFs& Fs() {
   return *static_cast<FoundFilesFs*>(fuse_get_context()->private_data);
 }
-
-// An open file: its entry and the block of it read last.
-struct OpenFile {
-  const MountEntry* entry = nullptr;
-  std::mutex lock;
-  std::vector<uint8_t> block;
-  uint64_t blockStart = 0;
-  uint32_t blockBytes = 0;
-  bool blockValid = false;
-};
 
 OpenFile& Handle(const fuse_file_info* info) {
   return *reinterpret_cast<OpenFile*>(static_cast<uintptr_t>(info->fh));
@@ -116,14 +117,14 @@ int Open(const char* path, fuse_file_info* info) {
   }
   auto file = std::make_unique<OpenFile>();
   file->entry = entry;
-  info->fh = reinterpret_cast<uintptr_t>(file.release());
+  info->fh = reinterpret_cast<uintptr_t>(fs.AddOpenFile(std::move(file)));
   // The contents never change: the kernel keeps what it read.
   info->keep_cache = 1;
   return 0;
 }
 
 int Release(const char*, fuse_file_info* info) {
-  delete &Handle(info);
+  Fs().RemoveOpenFile(&Handle(info));
   return 0;
 }
 
@@ -286,6 +287,20 @@ FoundFilesFs::FoundFilesFs(MountTree tree, FileSystem fileSystem)
   ::clock_gettime(CLOCK_REALTIME, &mountTime_);
 }
 
+FoundFilesFs::~FoundFilesFs() = default;
+
+OpenFile* FoundFilesFs::AddOpenFile(std::unique_ptr<OpenFile> file) {
+  OpenFile* const handle = file.get();
+  std::lock_guard lock(openFilesLock_);
+  openFiles_.emplace(handle, std::move(file));
+  return handle;
+}
+
+void FoundFilesFs::RemoveOpenFile(OpenFile* file) {
+  std::lock_guard lock(openFilesLock_);
+  openFiles_.erase(file);
+}
+
 FileReadState FoundFilesFs::StateOf(const MountEntry& file) {
   std::lock_guard lock(statesLock_);
   return states_[&file];
@@ -342,6 +357,8 @@ int FoundFilesFs::Serve(const std::string& mountPoint,
   for (std::string& word : words) argv.push_back(word.data());
   fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
   fuse* session = fuse_new(&args, &ops, sizeof(ops), this);
+  // The parsing may have copied the arguments.
+  fuse_opt_free_args(&args);
   if (session == nullptr) return 1;
   int status = 1;
   if (fuse_mount(session, mountPoint.c_str()) == 0) {

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,9 +32,15 @@ struct FileReadState {
   uint64_t countedUpTo = 0;
 };
 
+// A file opened on the mount (defined with the file system's operations).
+struct OpenFile;
+
 class FoundFilesFs {
  public:
   FoundFilesFs(MountTree tree, FileSystem fileSystem);
+  ~FoundFilesFs();
+  FoundFilesFs(const FoundFilesFs&) = delete;
+  FoundFilesFs& operator=(const FoundFilesFs&) = delete;
 
   const MountTree& tree() const { return tree_; }
   FileSystem fileSystem() const { return fileSystem_; }
@@ -50,6 +57,11 @@ class FoundFilesFs {
                 uint64_t unreadableBytes, bool reachedEnd);
   FileReadState StateOf(const MountEntry& file);
 
+  // The files open on the mount: kept here, so that those still open when
+  // the mount goes (an unmount with a file open) are freed with it.
+  OpenFile* AddOpenFile(std::unique_ptr<OpenFile> file);
+  void RemoveOpenFile(OpenFile* file);
+
   // Runs the FUSE loop at `mountPoint` until it is unmounted; answers the
   // exit status.
   int Serve(const std::string& mountPoint, const std::string& fsName);
@@ -62,6 +74,8 @@ class FoundFilesFs {
   timespec mountTime_{};
   std::mutex statesLock_;
   std::unordered_map<const MountEntry*, FileReadState> states_;
+  std::mutex openFilesLock_;
+  std::unordered_map<OpenFile*, std::unique_ptr<OpenFile>> openFiles_;
 };
 
 }  // namespace undel::cli
