@@ -17,8 +17,8 @@ PieceCopier::PieceCopier(VolumeReader& volume, ErrorRecord& errors,
                           : bytesPerSector) {}
 
 void PieceCopier::EnsureBuffer() {
-  // Made at the first copy: a read in place of resident data, or of a
-  // compressed unit, never needs it.
+  // A read in place of resident data, or of compressed units, never needs
+  // it: most reads of small files are spared 64 KiB of zeroing.
   if (buffer_.empty()) buffer_.resize(kCopyPieceBytes);
 }
 

@@ -68,9 +68,11 @@ class PieceCopier {
   VolumeReader& volume_;
   ErrorRecord& errors_;
   uint32_t bytesPerSector_;
-  std::vector<std::byte> buffer_;
+  std::vector<std::byte> buffer_;  // kCopyPieceBytes once made
   uint64_t unreadableBytes_ = 0;
 
+  // Makes the piece buffer at the first use (a copier that only hands
+  // over bytes the caller put together needs none).
   void EnsureBuffer();
   // Hands one piece to the sink and moves `written` on; a failed write is
   // recorded and answers false.
