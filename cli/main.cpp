@@ -4,8 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 
+#include "cli/cat_command.h"
 #include "cli/drives_command.h"
 #include "cli/exit_status.h"
+#include "cli/mount_command.h"
 #include "cli/recover_command.h"
 #include "cli/scan_command.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   undel::cli::AddDrivesCommand(app, exitStatus);
   undel::cli::AddScanCommand(app, exitStatus);
   undel::cli::AddRecoverCommand(app, exitStatus);
+  undel::cli::AddCatCommand(app, exitStatus);
+  undel::cli::AddMountCommand(app, exitStatus);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -15,13 +15,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "cli/engine_scan.h"
 #include "cli/exit_status.h"
 #include "cli/format_size.h"
-#include "cli/progress.h"
-#include "cli/scan_output.h"
 #include "cli/rescue_map_option.h"
-#include "cli/source_check.h"
+#include "cli/scanned_source.h"
 #include "cli/stop_signal.h"
 #include "cli/target_check.h"
 #include "cli/text.h"
@@ -31,42 +28,6 @@ namespace undel::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-void PrintError(const std::string& about, std::string_view text) {
-  std::fflush(stdout);
-  fmt::print(stderr, "undelex-cli: {}: {}\n", WithoutControlCharacters(about),
-             WithoutControlCharacters(text));
-}
-
-std::string NameOf(const ResultNode& node) {
-  EngineText name;
-  GetDictionaryName(node.entry, name.slot());
-  return name.utf8();
-}
-
-// The item at `path` (names joined with '/', from the volume's root);
-// null when there is none.
-ResultNode* FindItem(ResultNode* root, const std::string& path) {
-  ResultNode* current = root;
-  size_t begin = 0;
-  while (current != nullptr && begin < path.size()) {
-    const size_t slash = path.find('/', begin);
-    const size_t end = slash == std::string::npos ? path.size() : slash;
-    const std::string part = path.substr(begin, end - begin);
-    begin = end + 1;
-    if (part.empty()) continue;
-    ResultNode* found = nullptr;
-    for (ResultNode* child = current->firstChild; child != nullptr;
-         child = child->nextSibling) {
-      if (child->isListed && NameOf(*child) == part) {
-        found = child;
-        break;
-      }
-    }
-    current = found;
-  }
-  return current;
-}
 
 // Calls `visit` for every file below `start` (or `start` itself when it is
 // a file), with its own stack.
@@ -281,45 +242,12 @@ bool RunSave(Start&& start, FileSystem fileSystem, const StopSignal& stop,
 }  // namespace
 
 int RunRecoverCommand(const RecoverOptions& options) {
-  const CheckedSource source = CheckSource(options.source, options.selection);
-  if (!source.usable) {
-    PrintError(options.source, source.problem);
-    return kExitUsage;
-  }
-  if (const std::optional<std::string> refused =
-          UseRescueMap(source.volumePath, options.mapFile)) {
-    PrintError(options.source, *refused);
-    return kExitUsage;
-  }
   StopSignal stop;
-  ScanOutcome outcome;
-  {
-    ProgressLine progress(stderr);
-    outcome = ScanVolume(options.kind, source.volumePath, source.volumePath,
-                         stop, progress);
-  }
-  if (outcome.stopped) {
-    PrintError(options.source, "scan stopped");
-    return kExitFailed;
-  }
-  if (!outcome.started || !outcome.fileSystem || outcome.errorCode != 0) {
-    PrintError(options.source, outcome.errorText.empty()
-                                   ? "the engine did not scan the volume"
-                                   : outcome.errorText);
-    return kExitFailed;
-  }
-  // The files recovered from a volume with unreadable parts may be
-  // incomplete; the per-file report says which.
-  if (outcome.unreadableSectors != 0) {
-    PrintError(options.source,
-               UnreadableSectorsNote(outcome.unreadableSectors));
-  }
-  const FileSystem fileSystem = *outcome.fileSystem;
-  ResultNode* root = nullptr;
-  if (GetTreeFirst(&root) == 0 || root == nullptr) {
-    PrintError(options.source, "the scan found nothing");
-    return kExitFailed;
-  }
+  const ScannedSource scanned = ScanSource(options.source, options.selection,
+                                           options.mapFile, options.kind, stop);
+  if (scanned.exitStatus != kExitDone) return scanned.exitStatus;
+  const FileSystem fileSystem = scanned.fileSystem;
+  ResultNode* const root = scanned.root;
 
   // The target: never on the scanned volume.
   const CheckedTarget target = CheckTarget(options.target);
@@ -459,7 +387,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
     object["stopped"] = stopped;
     object["errorCode"] = errorCode;
     object["errorText"] = errorText.utf8();
-    object["scanUnreadableSectors"] = outcome.unreadableSectors;
+    object["scanUnreadableSectors"] = scanned.unreadableSectors;
     object["filesSaved"] = total.filesSaved;
     object["foldersCreated"] = total.foldersCreated;
     object["timesNotSet"] = total.timesNotSet;
@@ -506,9 +434,7 @@ int RunRecoverCommand(const RecoverOptions& options) {
 void AddRecoverCommand(CLI::App& app, int& exitStatus) {
   struct Flags {
     RecoverOptions options;
-    bool quick = false;
-    bool full = false;
-    bool unformat = false;
+    ScanKindFlags kinds;
     uint64_t minSize = 0;
   };
   auto flags = std::make_shared<Flags>();
@@ -526,16 +452,7 @@ void AddRecoverCommand(CLI::App& app, int& exitStatus) {
       ->add_option("--to", flags->options.target,
                    "Folder to write into (not on the scanned volume)")
       ->required();
-  CLI::Option* quick = recover->add_flag(
-      "--quick", flags->quick, "Walk the live file system (the default)");
-  CLI::Option* full = recover->add_flag(
-      "--full", flags->full, "Also search the free clusters for lost items");
-  CLI::Option* unformat = recover->add_flag(
-      "--unformat", flags->unformat,
-      "Look for the file system that a format replaced (on FAT: --full)");
-  quick->excludes(full)->excludes(unformat);
-  full->excludes(quick)->excludes(unformat);
-  unformat->excludes(quick)->excludes(full);
+  AddScanKindFlags(*recover, flags->kinds);
   recover->add_flag("--all", flags->options.all,
                     "Recover live files too, not only the deleted ones");
   recover->add_option("--path", flags->options.paths,
@@ -559,9 +476,7 @@ void AddRecoverCommand(CLI::App& app, int& exitStatus) {
                     "summary");
   recover->callback([flags, minSize, &exitStatus] {
     RecoverOptions options = flags->options;
-    options.kind = flags->unformat ? ScanKind::kUnformat
-                   : flags->full   ? ScanKind::kFull
-                                   : ScanKind::kQuick;
+    options.kind = flags->kinds.kind();
     if (minSize->count() != 0) options.minSize = flags->minSize;
     exitStatus = RunRecoverCommand(options);
   });

@@ -12,12 +12,10 @@
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
 #include "engine/export_guard.h"
-#include "engine/exfat/exfat_saver.h"
-#include "engine/fat/fat_saver.h"
-#include "engine/ntfs/ntfs_saver.h"
 #include "engine/save/rankwell_loader.h"
 #include "engine/save/save_session.h"
 #include "engine/save/space_estimate.h"
+#include "engine/savers.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"
 
@@ -30,21 +28,6 @@ using undel::SaveSession;
 using undel::Scanner;
 using undel::TheEngine;
 using undel::TreeSaveRequest;
-
-// The file-system side of a save for the scanner.
-std::unique_ptr<undel::FileSaver> MakeSaver(Engine& engine, Scanner& scanner) {
-  if (&scanner == &engine.ntfsScanner()) {
-    return std::make_unique<undel::ntfs::NtfsSaver>(engine.ntfsScanner(),
-                                                    engine.errors());
-  }
-  if (scanner.results().entryKind() == kExfatEntryKind) {
-    return std::make_unique<undel::exfat::ExfatSaver>(
-        engine.fatScanner(), engine.fatScanner().exfatGeometry(),
-        engine.errors());
-  }
-  return std::make_unique<undel::fat::FatSaver>(engine.fatScanner(),
-                                                engine.errors());
-}
 
 // Starts the active scanner's save worker with `walk` as its body. Refused
 // when files written below `target` would land on the scanned volume (they
@@ -66,7 +49,8 @@ bool StartSave(std::u16string_view target,
       scanner.ResetSaveProgress();
       return;
     }
-    const std::unique_ptr<undel::FileSaver> saver = MakeSaver(engine, scanner);
+    const std::unique_ptr<undel::FileSaver> saver =
+        undel::MakeSaver(engine, scanner, engine.errors());
     SaveSession session(scanner, *saver, engine.errors());
     walk(session);
   });
@@ -127,7 +111,8 @@ uint8_t GetSaveSize(const char16_t* targetFolder, ResultNode* node,
     if (!volume) return false;
     Engine& engine = TheEngine();
     Scanner& scanner = engine.Active();
-    const std::unique_ptr<undel::FileSaver> sizes = MakeSaver(engine, scanner);
+    const std::unique_ptr<undel::FileSaver> sizes =
+        undel::MakeSaver(engine, scanner, engine.errors());
     undel::SpaceTally tally(volume->clusterBytes);
     undel::TallyTree(scanner.results(), node, *sizes, tally);
     if (estimate) *estimate = tally.total();
@@ -153,7 +138,8 @@ uint8_t GetSaveSize1(const char16_t* targetFolder, int32_t /*unused*/,
       return false;
     }
     Scanner& scanner = engine.Active();
-    const std::unique_ptr<undel::FileSaver> sizes = MakeSaver(engine, scanner);
+    const std::unique_ptr<undel::FileSaver> sizes =
+        undel::MakeSaver(engine, scanner, engine.errors());
     // Only nodes of the current tree are followed.
     std::unordered_set<const ResultNode*> treeNodes;
     for (const ResultNode* node = scanner.results().First(); node != nullptr;

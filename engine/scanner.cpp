@@ -63,6 +63,7 @@ void Scanner::StoreScanRequest(ScanRequest request) {
     std::lock_guard lock(scannerLock_);
     request_ = std::move(request);
   }
+  std::unique_lock results(resultsLock_);
   ResetVolumeState();
 }
 
@@ -316,6 +317,12 @@ SaveProgress Scanner::ReadSaveProgress() const {
 }
 
 void Scanner::Clear() {
+  std::unique_lock results(resultsLock_);
+  {
+    std::lock_guard lock(treeNodesLock_);
+    treeNodesCollected_ = false;
+    treeNodes_.clear();
+  }
   errors_.Clear();
   ClearSystemFileLists();
   results_.Clear();
@@ -335,6 +342,24 @@ void Scanner::Clear() {
 }
 
 void Scanner::ResetVolumeState() { volume_.Close(); }
+
+bool Scanner::HoldsNode(const void* node) {
+  if (node == nullptr) return false;
+  std::lock_guard lock(treeNodesLock_);
+  if (!treeNodesCollected_) {
+    for (const ResultNode* created = results_.First(); created != nullptr;
+         created = created->nextCreated) {
+      treeNodes_.insert(created);
+    }
+    treeNodesCollected_ = true;
+  }
+  return treeNodes_.contains(node);
+}
+
+bool Scanner::ScanActive() const {
+  std::lock_guard lock(scannerLock_);
+  return scan_.exists;
+}
 
 std::optional<uint64_t> Scanner::DamageCount(int32_t kind) const {
   if (kind == kScanDamageUnreadableSectors) return volume_.unreadableSectors();

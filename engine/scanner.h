@@ -17,10 +17,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/error_record.h"
@@ -146,8 +148,24 @@ class Scanner {
   }
 
   // Discards the results: error record, system-file lists, tree, progress
-  // counters, volume state.
+  // counters, volume state. Waits for the reads in place under way.
   void Clear();
+
+  // Reads in place (ReadFoundFile) run on the caller's threads, several at
+  // once and beside a save, each under a shared hold of the results: a
+  // clear, and the reset of the volume at a scan start, wait until the
+  // reads under way have ended.
+  std::shared_lock<std::shared_mutex> HoldResultsForRead() {
+    return std::shared_lock(resultsLock_);
+  }
+  // Whether `node` is a node of the current tree, which a read in place may
+  // follow; a handle from a cleared tree is not (unless the new tree has a
+  // node at the same address). Called with the hold above; safe from
+  // several threads.
+  bool HoldsNode(const void* node);
+  // Whether a scan worker is active: it writes the tree, so no read in
+  // place may follow it.
+  bool ScanActive() const;
 
   // True when neither worker is active, so the results may be discarded.
   bool WorkersIdle() const;
@@ -273,6 +291,15 @@ class Scanner {
 
   ResultTreeStore results_;
   VolumeReader volume_;
+
+  // Held exclusively by Clear and the volume reset of a scan start, shared
+  // by reads in place.
+  std::shared_mutex resultsLock_;
+  // The nodes of the current tree, collected at the first read in place
+  // after a scan; emptied by Clear.
+  std::mutex treeNodesLock_;
+  bool treeNodesCollected_ = false;
+  std::unordered_set<const void*> treeNodes_;
 };
 
 }  // namespace undel

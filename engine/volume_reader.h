@@ -12,9 +12,10 @@
 // failing disk would have failed it: scanners skip such an area as
 // unreadable, and a save writes zeros for it and counts it.
 //
-// Open and Close are called by the scanner's own threads one at a time;
-// ReadAt and ReadSectors may run on several threads at once. The map's
-// ranges are fixed from Open to Close.
+// Open and Close are called by the scanner's own threads one at a time,
+// never while a read runs; ReadAt and ReadSectors may run on several threads
+// at once (the scan or save worker and the reads in place), sharing no
+// position or buffer. The map's ranges are fixed from Open to Close.
 #ifndef UNDELEX_ENGINE_VOLUME_READER_H_
 #define UNDELEX_ENGINE_VOLUME_READER_H_
 
@@ -118,8 +119,8 @@ class VolumeReader {
   // it.
   bool isWholeSource() const { return !region_; }
 
-  // The byte count of the last successful read.
-  uint32_t bytesRead() const { return bytesRead_; }
+  // The byte count of the last successful read (of any thread).
+  uint32_t bytesRead() const { return bytesRead_.load(); }
 
  private:
   ErrorRecord& errors_;
@@ -153,7 +154,7 @@ class VolumeReader {
   std::shared_ptr<const SourceMap> openMap_;
   const drives::UnreadableRanges* unrescued_ = nullptr;
   uint32_t bytesPerSector_ = 512;
-  uint32_t bytesRead_ = 0;
+  std::atomic<uint32_t> bytesRead_{0};
 };
 
 }  // namespace undel

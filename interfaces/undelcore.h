@@ -10,8 +10,10 @@
 //   one unit less than that and a terminating NUL.
 // - Exports that read results act on the scanner chosen by SetNtfs; setters
 //   of settings write both scanners.
-// - All exports are called from one thread (the caller's); the engine runs
-//   its scans and saves on worker threads of its own.
+// - All exports are called from one thread (the caller's), except
+//   ReadFoundFile, which may be called from several threads at once, while
+//   other exports run on the caller's thread, and while a save runs. The
+//   engine runs its scans and saves on worker threads of its own.
 #ifndef UNDELEX_INTERFACES_UNDELCORE_H_
 #define UNDELEX_INTERFACES_UNDELCORE_H_
 
@@ -342,6 +344,38 @@ UNDEL_API uint8_t GetSaveOutcome(ResultNode* file, int32_t* outcome,
 // With GetSaveOutcome a caller lists what a save did without walking the
 // tree again. May be called while the save runs.
 UNDEL_API uint8_t GetSavedFile(uint64_t index, ResultNode** file);
+
+// ---- Reading found files in place ------------------------------------------
+
+// Reads up to `length` bytes of the data of `file`, a file node of the
+// active scanner's current tree (live or deleted), from byte `offset` on,
+// into `buffer`: exactly the bytes a save of the file writes there, made by
+// the same code (holes, bytes past the valid data length and what cannot be
+// read as zeros, compressed data decompressed). Nothing is written anywhere.
+// `bytesRead` gets the bytes placed: `length`, or fewer where the file ends
+// (0 from its end on) or where a save would end it early (its data runs past
+// the end of an image cut short). `unreadableBytes` gets how many of the
+// bytes in the range could not be read (zeros stand for them, or they are
+// left out past the source's end), as GetSaveOutcome counts them for a
+// save; for compressed data, the unreadable stored bytes of the units the
+// range touches.
+// Returns 0, or an error code with nothing placed:
+//   EINVAL  a null file, or a null buffer with a length
+//   EBUSY   a scan of the active scanner is running
+//   ESTALE  `file` is not a node of the current tree (its tree was cleared)
+//   EISDIR  `file` is a folder
+//   EBADF   the volume is not open
+//   1029    the range touches compressed data that does not decompress
+//   3003    the source went away while it was read
+//   EIO     another reason a save would fail the file (a record that
+//           cannot be read or fixed up); other errno values of the reads
+// Safe to call from several threads at once, beside the other exports, and
+// while a save runs; a clear of the results (ClearRecovery, a scan start)
+// waits until the reads under way have ended. The engine's last-error
+// record is left alone (the volume's read errors aside).
+UNDEL_API int32_t ReadFoundFile(const ResultNode* file, uint64_t offset,
+                                void* buffer, uint32_t length,
+                                uint32_t* bytesRead, uint64_t* unreadableBytes);
 
 #ifdef __cplusplus
 }  // extern "C"

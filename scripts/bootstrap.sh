@@ -9,7 +9,7 @@ packages=(
   # engine
   libblkid-dev libmount-dev libutfcpp-dev zlib1g-dev
   # command line
-  libcli11-dev nlohmann-json3-dev libfmt-dev
+  libcli11-dev nlohmann-json3-dev libfmt-dev libfuse3-dev fuse3
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev libzstd-dev zstd qt6-base-dev python3
   # fixture images and peers for comparison

@@ -1,6 +1,7 @@
 // The pieces of a save that need no volume: safe names and the shortening
 // of names too long for Linux, the folders of list rows, folder creation
-// that a planted symlink cannot redirect, the automatic renaming, the times
+// that a planted symlink cannot redirect, the automatic renaming (also
+// among names in use), the window a read in place takes, the times
 // an entry recorded and the padding of the space estimate.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -23,6 +24,7 @@
 #include "engine/save/item_times.h"
 #include "engine/save/output_file.h"
 #include "engine/save/output_path.h"
+#include "engine/save/range_sink.h"
 #include "engine/save/space_estimate.h"
 #include "tests/command_run.h"
 #include "tests/fixtures.h"
@@ -155,6 +157,62 @@ TEST(AutoRenameTest, OnesGoBeforeTheExtension) {
   fs::create_directory(work.path() / "dir.d");
   EXPECT_EQ(ChooseOutputName(folder, "dir.d", true), "dir1.d");
   EXPECT_EQ(ChooseOutputName(folder, "a.txt", false), "a.txt");
+}
+
+// Names in use need not be files: the mount chooses among the names it
+// gave already, as a recovery into an empty folder would.
+TEST(AutoRenameTest, FreeNameAmongNamesInUse) {
+  const std::set<std::string> taken{"report.doc", "report1.doc", "README"};
+  const auto inUse = [&](const std::string& name) {
+    return taken.contains(name);
+  };
+  EXPECT_EQ(ChooseFreeName("notes.txt", inUse), "notes.txt");
+  EXPECT_EQ(ChooseFreeName("report.doc", inUse), "report11.doc");
+  EXPECT_EQ(ChooseFreeName("README", inUse), "README1");
+}
+
+// A file of 10 bytes handed over in pieces; the window takes its part of
+// each, lets the producer pass over what lies before it, and is done after
+// its end.
+TEST(RangeSinkTest, TakesTheWindowOnly) {
+  struct Case {
+    const char* name;
+    uint64_t offset;
+    size_t length;
+    std::string expected;
+  };
+  const std::string file = "0123456789";
+  for (const Case& c :
+       {Case{"whole", 0, 10, "0123456789"}, Case{"middle", 3, 4, "3456"},
+        Case{"past the end", 8, 5, "89"}, Case{"beyond the file", 12, 3, ""},
+        Case{"empty", 4, 0, ""}}) {
+    std::string window(c.length, '.');
+    RangeSink sink(c.offset, std::as_writable_bytes(std::span(window)));
+    uint64_t position = 0;
+    // Pieces of 3 bytes; what the sink does not need is passed over.
+    while (position < file.size() && !sink.Done()) {
+      const uint64_t piece = std::min<uint64_t>(3, file.size() - position);
+      if (const uint64_t unneeded = sink.Unneeded(piece); unneeded != 0) {
+        sink.PassOver(unneeded);
+        position += unneeded;
+        continue;
+      }
+      EXPECT_GT(sink.Needed(piece), 0u) << c.name;
+      ASSERT_EQ(
+          sink.Take(std::as_bytes(std::span(file).subspan(
+              static_cast<size_t>(position), static_cast<size_t>(piece)))),
+          0);
+      position += piece;
+    }
+    EXPECT_EQ(window.substr(0, sink.filled()), c.expected) << c.name;
+    EXPECT_EQ(sink.filled(), c.expected.size()) << c.name;
+  }
+  // The window's end cannot wrap: an offset near the top has an empty
+  // window, and every byte of a file is passed over.
+  std::byte byte{};
+  RangeSink top(UINT64_MAX, std::span(&byte, 1));
+  EXPECT_EQ(top.Needed(10), 0u);
+  EXPECT_EQ(top.Unneeded(10), 10u);
 }
 
 TEST(SpaceTallyTest, FilesArePaddedToWholeClusters) {

@@ -4,12 +4,10 @@
 
 namespace undel::exfat {
 
-ExfatSaver::ExfatSaver(Scanner& scanner, const ExfatGeometry& geometry,
+ExfatSaver::ExfatSaver(VolumeReader& volume, const ExfatGeometry& geometry,
                        ErrorRecord& errors)
-    : scanner_(scanner),
-      geometry_(geometry),
-      errors_(errors),
-      copier_(scanner, scanner.volumeReader(), errors,
+    : geometry_(geometry),
+      copier_(volume, errors,
               static_cast<uint32_t>(geometry.bytesPerSector())) {}
 
 uint64_t ExfatSaver::FileSize(const ResultNode& file) const {
@@ -17,29 +15,21 @@ uint64_t ExfatSaver::FileSize(const ResultNode& file) const {
   return static_cast<const ExfatEntry*>(file.entry)->dataLength;
 }
 
-bool ExfatSaver::CopyFileData(const ResultNode& file,
-                              const std::string& outputPath,
-                              std::u16string_view shownName) {
-  if (file.entry == nullptr) return false;
+DataEnd ExfatSaver::WriteFileData(const ResultNode& file, ByteSink& sink) {
+  if (file.entry == nullptr) return DataEnd::kDamaged;
   const auto& entry = *static_cast<const ExfatEntry*>(file.entry);
-  OutputFile out;
-  if (const int error = out.Create(outputPath); error != 0) {
-    errors_.RecordSystemError(error);
-    return false;
-  }
   // Copies: the record is packed, a reference into it would be misaligned.
   const uint64_t size = entry.dataLength;
   const uint64_t validDataLength = entry.validDataLength;
   const uint64_t valid = std::min(validDataLength, size);
   copier_.ResetUnreadable();
-  scanner_.SetSaveRange(0, size);
-  scanner_.SetSaveItemName(shownName);
 
   const uint64_t clusterBytes = geometry_.clusterBytes();
   uint64_t written = 0;
   CopyOutcome outcome = CopyOutcome::kCopied;
   for (const ExtentItem* item = entry.extents.firstExtent;
-       item != nullptr && outcome == CopyOutcome::kCopied && written < valid;
+       item != nullptr && outcome == CopyOutcome::kCopied && written < valid &&
+       !sink.Done();
        item = item->next) {
     if (item->extent == nullptr) continue;
     const Extent extent = *item->extent;  // a copy: the record is packed
@@ -51,21 +41,19 @@ bool ExfatSaver::CopyFileData(const ResultNode& file,
     const uint64_t extentBytes = extent.clusterCount * clusterBytes;
     outcome =
         copier_.Copy(geometry_.ClusterToByte(extent.startCluster),
-                     std::min(extentBytes, valid - written), out, written);
+                     std::min(extentBytes, valid - written), sink, written);
   }
   // A file whose clusters run past the source's end keeps what was there;
   // what its runs do not reach up to the valid length is unreadable.
   if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
   if (outcome == CopyOutcome::kCopied && written < valid) {
-    copier_.CountUnreadable(valid - written);
+    copier_.CountUnreadable(sink.Needed(valid - written));
   } else if (outcome == CopyOutcome::kCopied && written < size) {
     // Past the valid data length the file reads as zeros.
-    outcome = copier_.WriteZeros(size - written, out, written);
+    outcome = copier_.WriteZeros(size - written, sink, written);
   }
-  const bool saved = KeepIfWhole(out, outcome == CopyOutcome::kCopied, errors_);
-  scanner_.SetSaveRange(size, size);
-  if (saved) scanner_.CountFileSaved();
-  return saved;
+  if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
+  return outcome == CopyOutcome::kCopied ? DataEnd::kWritten : DataEnd::kFailed;
 }
 
 }  // namespace undel::exfat

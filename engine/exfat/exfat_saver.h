@@ -1,4 +1,5 @@
-// The exFAT side of the save worker: a file's data copied from its runs up
+// The exFAT side of the save worker and of a read in place: a file's data
+// produced from its runs up
 // to its valid data length, and zeros from there to its size (the clusters
 // past the valid length hold whatever was there before).
 #ifndef UNDELEX_ENGINE_EXFAT_EXFAT_SAVER_H_
@@ -13,20 +14,17 @@ namespace undel::exfat {
 class ExfatSaver final : public FileSaver {
  public:
   // The volume must be open, with the geometry of the last scan.
-  ExfatSaver(Scanner& scanner, const ExfatGeometry& geometry,
+  ExfatSaver(VolumeReader& volume, const ExfatGeometry& geometry,
              ErrorRecord& errors);
 
   uint64_t FileSize(const ResultNode& file) const override;
-  bool CopyFileData(const ResultNode& file, const std::string& outputPath,
-                    std::u16string_view shownName) override;
+  DataEnd WriteFileData(const ResultNode& file, ByteSink& sink) override;
   uint64_t UnreadableBytes() const override {
     return copier_.unreadableBytes();
   }
 
  private:
-  Scanner& scanner_;
   const ExfatGeometry& geometry_;
-  ErrorRecord& errors_;
   PieceCopier copier_;
 };
 

@@ -23,8 +23,7 @@ uint32_t DirEntrySize(const FatEntry& entry) {
 
 FatSaver::FatSaver(FatScanner& scanner, ErrorRecord& errors)
     : scanner_(scanner),
-      errors_(errors),
-      copier_(scanner, scanner.volumeReader(), errors,
+      copier_(scanner.volumeReader(), errors,
               scanner.geometry().bytesPerSector) {}
 
 uint64_t FatSaver::FileSize(const ResultNode& file) const {
@@ -32,26 +31,17 @@ uint64_t FatSaver::FileSize(const ResultNode& file) const {
   return DirEntrySize(*static_cast<const FatEntry*>(file.entry));
 }
 
-CopyOutcome FatSaver::CopyRun(uint64_t cluster, uint64_t length,
-                              OutputFile& out, uint64_t& written) {
-  return copier_.Copy(scanner_.geometry().ClusterToByte(cluster), length, out,
+CopyOutcome FatSaver::CopyRun(uint64_t cluster, uint64_t length, ByteSink& sink,
+                              uint64_t& written) {
+  return copier_.Copy(scanner_.geometry().ClusterToByte(cluster), length, sink,
                       written);
 }
 
-bool FatSaver::CopyFileData(const ResultNode& file,
-                            const std::string& outputPath,
-                            std::u16string_view shownName) {
-  if (file.entry == nullptr) return false;
+DataEnd FatSaver::WriteFileData(const ResultNode& file, ByteSink& sink) {
+  if (file.entry == nullptr) return DataEnd::kDamaged;
   const auto& entry = *static_cast<const FatEntry*>(file.entry);
-  OutputFile out;
-  if (const int error = out.Create(outputPath); error != 0) {
-    errors_.RecordSystemError(error);
-    return false;
-  }
   const uint64_t size = DirEntrySize(entry);
   copier_.ResetUnreadable();
-  scanner_.SetSaveRange(0, size);
-  scanner_.SetSaveItemName(shownName);
 
   const FatGeometry& geometry = scanner_.geometry();
   const uint64_t clusterBytes = geometry.clusterBytes();
@@ -60,7 +50,8 @@ bool FatSaver::CopyFileData(const ResultNode& file,
   bool hadExtent = false;
   CopyOutcome outcome = CopyOutcome::kCopied;
   for (const ExtentItem* item = entry.extents.firstExtent;
-       item != nullptr && outcome == CopyOutcome::kCopied; item = item->next) {
+       item != nullptr && outcome == CopyOutcome::kCopied && !sink.Done();
+       item = item->next) {
     if (item->extent == nullptr) continue;
     const Extent extent = *item->extent;     // a copy: the record is packed
     if (extent.clusterCount == 0) continue;  // a file of size 0
@@ -68,18 +59,18 @@ bool FatSaver::CopyFileData(const ResultNode& file,
     // clusters are below 2^32.
     const uint64_t extentBytes = extent.clusterCount * clusterBytes;
     outcome = CopyRun(extent.startCluster,
-                      std::min(extentBytes, size - written), out, written);
+                      std::min(extentBytes, size - written), sink, written);
     nextCluster = extent.startCluster + extent.clusterCount;
     hadExtent = true;
   }
   // A live file whose chain ends before its size: the rest is read on from
   // the cluster after the chain, as far as the volume goes.
   if (outcome == CopyOutcome::kCopied && hadExtent && written < size &&
-      nextCluster < geometry.tableEntries()) {
+      !sink.Done() && nextCluster < geometry.tableEntries()) {
     const uint64_t rest =
         (geometry.tableEntries() - nextCluster) * clusterBytes;
     outcome =
-        CopyRun(nextCluster, std::min(size - written, rest), out, written);
+        CopyRun(nextCluster, std::min(size - written, rest), sink, written);
   }
 
   // A file whose clusters run past the source's end (or past the volume)
@@ -87,12 +78,10 @@ bool FatSaver::CopyFileData(const ResultNode& file,
   // as zeros.
   if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
   if (outcome == CopyOutcome::kCopied && written < size) {
-    copier_.CountUnreadable(size - written);
+    copier_.CountUnreadable(sink.Needed(size - written));
   }
-  const bool saved = KeepIfWhole(out, outcome == CopyOutcome::kCopied, errors_);
-  scanner_.SetSaveRange(size, size);
-  if (saved) scanner_.CountFileSaved();
-  return saved;
+  if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
+  return outcome == CopyOutcome::kCopied ? DataEnd::kWritten : DataEnd::kFailed;
 }
 
 }  // namespace undel::fat

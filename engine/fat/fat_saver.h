@@ -1,4 +1,5 @@
-// The FAT side of the save worker: a file's data copied from its extents
+// The FAT side of the save worker and of a read in place: a file's data
+// produced from its extents
 // (the chain of a live file, the guessed run of a deleted one), and, when a
 // live file's chain is shorter than its size, on from the cluster after the
 // chain.
@@ -20,19 +21,17 @@ class FatSaver final : public FileSaver {
   FatSaver(FatScanner& scanner, ErrorRecord& errors);
 
   uint64_t FileSize(const ResultNode& file) const override;
-  bool CopyFileData(const ResultNode& file, const std::string& outputPath,
-                    std::u16string_view shownName) override;
+  DataEnd WriteFileData(const ResultNode& file, ByteSink& sink) override;
   uint64_t UnreadableBytes() const override {
     return copier_.unreadableBytes();
   }
 
  private:
   // Copies up to `length` bytes from the start of cluster `cluster`.
-  CopyOutcome CopyRun(uint64_t cluster, uint64_t length, OutputFile& out,
+  CopyOutcome CopyRun(uint64_t cluster, uint64_t length, ByteSink& sink,
                       uint64_t& written);
 
   FatScanner& scanner_;
-  ErrorRecord& errors_;
   PieceCopier copier_;
 };
 

@@ -30,7 +30,7 @@ uint64_t ValidPart(uint64_t position, uint64_t length, uint64_t validLength) {
 NtfsSaver::NtfsSaver(NtfsScanner& scanner, ErrorRecord& errors)
     : scanner_(scanner),
       errors_(errors),
-      copier_(scanner, scanner.volumeReader(), errors,
+      copier_(scanner.volumeReader(), errors,
               scanner.geometry().bytesPerSector),
       record_(scanner.geometry().recordBytes()) {}
 
@@ -39,114 +39,69 @@ uint64_t NtfsSaver::FileSize(const ResultNode& file) const {
   return DataSizeOf(*static_cast<const NtfsEntry*>(file.entry));
 }
 
-bool NtfsSaver::CopyFileData(const ResultNode& file,
-                             const std::string& outputPath,
-                             std::u16string_view shownName) {
-  if (file.entry == nullptr) return false;
+DataEnd NtfsSaver::WriteFileData(const ResultNode& file, ByteSink& sink) {
+  if (file.entry == nullptr) return DataEnd::kDamaged;
   const auto& entry = *static_cast<const NtfsEntry*>(file.entry);
   copier_.ResetUnreadable();
-  if (entry.isResident) return WriteResident(entry, outputPath, shownName);
-  return WriteNonResident(entry, outputPath, shownName);
+  if (entry.isResident) return WriteResident(entry, sink);
+  uint64_t written = 0;
+  const uint64_t size = DataSizeOf(entry);
+  return entry.compressionUnitShift != 0
+             ? WriteCompressedUnits(entry, size, sink, written)
+             : WriteExtents(entry, size, sink, written);
 }
 
-bool NtfsSaver::WriteResident(const NtfsEntry& entry,
-                              const std::string& outputPath,
-                              std::u16string_view shownName) {
+DataEnd NtfsSaver::WriteResident(const NtfsEntry& entry, ByteSink& sink) {
   const ExtentItem* item = entry.extents.firstExtent;
   // A record with no unnamed data stream at all ($Extend's index files,
   // for one) holds no bytes: it is listed with size 0 and written empty.
-  if (item == nullptr && DataSizeOf(entry) == 0) {
-    return WriteEmpty(outputPath, shownName);
-  }
+  if (item == nullptr && DataSizeOf(entry) == 0) return DataEnd::kWritten;
   if (item == nullptr || item->extent == nullptr || record_.empty()) {
-    return false;
+    return DataEnd::kDamaged;
   }
   const Extent place = *item->extent;  // a copy: the record is packed
-  if (!ExtentIsResident(&place)) return false;
+  if (!ExtentIsResident(&place)) return DataEnd::kDamaged;
   const uint64_t sector = ResidentExtentSector(&place);
   const uint64_t valueOffset = place.clusterCount;
   const uint64_t size = DataSizeOf(entry);
   if (valueOffset > record_.size() || size > record_.size() - valueOffset) {
-    return false;
+    return DataEnd::kDamaged;
   }
-
-  bool saved = false;
   std::fill(record_.begin(), record_.end(), std::byte{0});
   // The read fails recorded; its zeros are not the file's data.
-  if (scanner_.volumeReader().ReadSectors(sector, record_)) {
-    const std::optional<FileRecordHeader> header = ReadRecordHeader(record_);
-    const NtfsGeometry& geometry = scanner_.geometry();
-    if (header && header->updateSequenceOffset <= geometry.bytesPerSector &&
-        ApplyFixups(record_, header->updateSequenceOffset, geometry)) {
-      OutputFile out;
-      if (const int error = out.Create(outputPath); error != 0) {
-        errors_.RecordSystemError(error);
-      } else if (const int error = out.Write(std::span(record_).subspan(
-                     static_cast<size_t>(valueOffset),
-                     static_cast<size_t>(size)));
-                 error != 0) {
-        errors_.RecordSystemError(error);
-        out.Discard();
-      } else if (const int error = out.Close(); error != 0) {
-        errors_.RecordSystemError(error);
-        out.Discard();
-      } else {
-        saved = true;
-      }
-    }
+  if (!scanner_.volumeReader().ReadSectors(sector, record_)) {
+    return scanner_.volumeReader().sourceGone() ? DataEnd::kFailed
+                                                : DataEnd::kDamaged;
   }
-  scanner_.SetSaveRange(100, 100);
-  if (saved) {
-    scanner_.CountFileSaved();
-    scanner_.SetSaveItemName(shownName);
+  const std::optional<FileRecordHeader> header = ReadRecordHeader(record_);
+  const NtfsGeometry& geometry = scanner_.geometry();
+  if (!header || header->updateSequenceOffset > geometry.bytesPerSector ||
+      !ApplyFixups(record_, header->updateSequenceOffset, geometry)) {
+    return DataEnd::kDamaged;
   }
-  return saved;
-}
-
-bool NtfsSaver::WriteEmpty(const std::string& outputPath,
-                           std::u16string_view shownName) {
-  OutputFile out;
-  const int error = out.Create(outputPath);
-  if (error != 0) errors_.RecordSystemError(error);
-  const bool saved = error == 0 && KeepIfWhole(out, true, errors_);
-  scanner_.SetSaveRange(100, 100);
-  if (saved) {
-    scanner_.CountFileSaved();
-    scanner_.SetSaveItemName(shownName);
-  }
-  return saved;
-}
-
-bool NtfsSaver::WriteNonResident(const NtfsEntry& entry,
-                                 const std::string& outputPath,
-                                 std::u16string_view shownName) {
-  OutputFile out;
-  if (const int error = out.Create(outputPath); error != 0) {
-    errors_.RecordSystemError(error);
-    return false;
-  }
-  const uint64_t size = DataSizeOf(entry);
-  scanner_.SetSaveRange(0, size);
-  scanner_.SetSaveItemName(shownName);
-
   uint64_t written = 0;
-  const DataEnd end = entry.compressionUnitShift != 0
-                          ? WriteCompressedUnits(entry, size, out, written)
-                          : WriteExtents(entry, size, out, written);
-  const bool saved = KeepIfWhole(out, end == DataEnd::kWritten, errors_);
-  scanner_.SetSaveRange(size, size);
-  if (saved) scanner_.CountFileSaved();
-  return saved;
+  switch (copier_.WriteBytes(
+      std::span(record_).subspan(static_cast<size_t>(valueOffset),
+                                 static_cast<size_t>(size)),
+      sink, written)) {
+    case CopyOutcome::kCopied:
+    case CopyOutcome::kSourceEnded:
+      return DataEnd::kWritten;
+    case CopyOutcome::kStopped:
+      return DataEnd::kStopped;
+    case CopyOutcome::kFailed:
+      break;
+  }
+  return DataEnd::kFailed;
 }
 
-NtfsSaver::DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry,
-                                           uint64_t size, OutputFile& out,
-                                           uint64_t& written) {
+DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry, uint64_t size,
+                                ByteSink& sink, uint64_t& written) {
   const uint64_t clusterBytes = scanner_.geometry().clusterBytes();
   const uint64_t initializedSize = entry.initializedSize;  // packed field
   const uint64_t validLength = std::min(size, initializedSize);
   for (const ExtentItem* item = entry.extents.firstExtent;
-       item != nullptr && written < size; item = item->next) {
+       item != nullptr && written < size && !sink.Done(); item = item->next) {
     if (item->extent == nullptr) continue;
     const Extent extent = *item->extent;  // a copy: the record is packed
     // Data in a record has no place among runs of clusters: the record
@@ -167,16 +122,16 @@ NtfsSaver::DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry,
         !__builtin_mul_overflow(extent.startCluster, clusterBytes, &start);
     CopyOutcome outcome = copier_.Copy(
         addressable ? std::optional<uint64_t>(start) : std::nullopt, copied,
-        out, written);
+        sink, written);
     if (outcome == CopyOutcome::kCopied) {
-      outcome = copier_.WriteZeros(limit - copied, out, written);
+      outcome = copier_.WriteZeros(limit - copied, sink, written);
     }
     if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
     if (outcome == CopyOutcome::kFailed) return DataEnd::kFailed;
     // Runs past the source's end (an image cut short): the file keeps what
     // the source holds, and the rest counts as unreadable, never as zeros.
     if (outcome == CopyOutcome::kSourceEnded) {
-      copier_.CountUnreadable(size - written);
+      copier_.CountUnreadable(sink.Needed(size - written));
       return DataEnd::kWritten;
     }
   }
@@ -207,10 +162,8 @@ void NtfsSaver::ReadUnitClusters(const std::vector<Extent>& runs) {
   }
 }
 
-NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
-                                                   uint64_t size,
-                                                   OutputFile& out,
-                                                   uint64_t& written) {
+DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry, uint64_t size,
+                                        ByteSink& sink, uint64_t& written) {
   const uint64_t clusterBytes = scanner_.geometry().clusterBytes();
   const unsigned shift = entry.compressionUnitShift;
   if (shift > kLargestUnitShift ||
@@ -225,7 +178,7 @@ NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
   const uint64_t initializedSize = entry.initializedSize;  // packed field
   const uint64_t validLength = std::min(size, initializedSize);
   VcnCursor cursor(entry.extents);
-  while (written < size) {
+  while (written < size && !sink.Done()) {
     const std::vector<Extent> pieces = cursor.Take(unitClusters);
     std::vector<Extent> runs;
     uint64_t storedClusters = 0;
@@ -236,10 +189,17 @@ NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
       storedClusters += piece.clusterCount;
     }
     const uint64_t length = std::min<uint64_t>(unitBytes, size - written);
+    // A unit wholly outside what the sink takes is neither read nor
+    // decompressed; one it takes any part of is made whole.
+    if (sink.Unneeded(length) == length) {
+      sink.PassOver(length);
+      written += length;
+      continue;
+    }
     const uint64_t valid = ValidPart(written, length, validLength);
     CopyOutcome outcome = CopyOutcome::kCopied;
     if (storedClusters == 0 || valid == 0) {
-      outcome = copier_.WriteZeros(length, out, written);
+      outcome = copier_.WriteZeros(length, sink, written);
     } else {
       ReadUnitClusters(runs);
       if (storedClusters < unitClusters &&
@@ -254,8 +214,8 @@ NtfsSaver::DataEnd NtfsSaver::WriteCompressedUnits(const NtfsEntry& entry,
           storedClusters < unitClusters ? std::span(unit_) : std::span(stored_);
       std::fill(data.begin() + static_cast<ptrdiff_t>(valid),
                 data.begin() + static_cast<ptrdiff_t>(length), std::byte{0});
-      outcome = copier_.WriteBytes(data.first(static_cast<size_t>(length)), out,
-                                   written);
+      outcome = copier_.WriteBytes(data.first(static_cast<size_t>(length)),
+                                   sink, written);
     }
     if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
     if (outcome == CopyOutcome::kFailed) return DataEnd::kFailed;

@@ -33,7 +33,16 @@ std::string Fitted(std::string_view base, std::string_view suffix) {
 
 std::string ChooseOutputName(const std::string& folder, const std::string& name,
                              bool autoRename) {
-  if (!autoRename || !Exists(folder, name)) return name;
+  if (!autoRename) return name;
+  return ChooseFreeName(name, [&folder](const std::string& candidate) {
+    return Exists(folder, candidate);
+  });
+}
+
+std::string ChooseFreeName(
+    const std::string& name,
+    const std::function<bool(const std::string&)>& taken) {
+  if (!taken(name)) return name;
   const size_t dot = name.rfind('.');
   const std::string_view whole(name);
   const std::string_view base =
@@ -48,7 +57,7 @@ std::string ChooseOutputName(const std::string& folder, const std::string& name,
   do {
     ones += '1';
     candidate = Fitted(base, ones + std::string(extension));
-  } while (ones.size() < kNameMaxBytes && Exists(folder, candidate));
+  } while (ones.size() < kNameMaxBytes && taken(candidate));
   return candidate;
 }
 

@@ -3,6 +3,7 @@
 #ifndef UNDELEX_ENGINE_SAVE_AUTO_RENAME_H_
 #define UNDELEX_ENGINE_SAVE_AUTO_RENAME_H_
 
+#include <functional>
 #include <string>
 
 namespace undel {
@@ -17,6 +18,12 @@ namespace undel {
 //   the part before the "1"s instead, cut at a character boundary.
 std::string ChooseOutputName(const std::string& folder, const std::string& name,
                              bool autoRename);
+
+// The same choice among names that `taken` says are in use: `name` itself
+// when it is free, else the first free one of the "1"-appended names.
+std::string ChooseFreeName(
+    const std::string& name,
+    const std::function<bool(const std::string&)>& taken);
 
 }  // namespace undel
 

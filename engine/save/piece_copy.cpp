@@ -6,26 +6,49 @@
 
 namespace undel {
 
-PieceCopier::PieceCopier(Scanner& scanner, VolumeReader& volume,
-                         ErrorRecord& errors, uint32_t bytesPerSector)
-    : scanner_(scanner),
-      volume_(volume),
+PieceCopier::PieceCopier(VolumeReader& volume, ErrorRecord& errors,
+                         uint32_t bytesPerSector)
+    : volume_(volume),
       errors_(errors),
       // Sector sizes are powers of two up to 4096, so a piece rounded up to
       // whole sectors still fits the buffer.
       bytesPerSector_(bytesPerSector == 0 || bytesPerSector > kCopyPieceBytes
                           ? 512
-                          : bytesPerSector),
-      buffer_(kCopyPieceBytes) {}
+                          : bytesPerSector) {}
+
+void PieceCopier::EnsureBuffer() {
+  // A read in place of resident data, or of compressed units, never needs
+  // it: most reads of small files are spared 64 KiB of zeroing.
+  if (buffer_.empty()) buffer_.resize(kCopyPieceBytes);
+}
+
+uint64_t PieceCopier::PassOverUnneeded(uint64_t length, ByteSink& sink,
+                                       uint64_t& written) {
+  const uint64_t unneeded = sink.Unneeded(length);
+  if (unneeded != 0) {
+    sink.PassOver(unneeded);
+    written += unneeded;
+  }
+  return unneeded;
+}
 
 CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
-                              OutputFile& out, uint64_t& written) {
+                              ByteSink& sink, uint64_t& written) {
+  EnsureBuffer();
   // 0: a source whose size cannot be told; its end shows as failed reads.
   const uint64_t sourceBytes = volume_.SizeInBytes();
   for (uint64_t offset = 0; offset < length;) {
-    if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+    if (sink.StopRequested()) return CopyOutcome::kStopped;
+    // What the sink does not take is not read: a read in place reaches the
+    // window it wants without reading the file's bytes before it.
+    if (const uint64_t unneeded =
+            PassOverUnneeded(length - offset, sink, written);
+        unneeded != 0) {
+      offset += unneeded;
+      continue;
+    }
     size_t piece = static_cast<size_t>(
-        std::min<uint64_t>(length - offset, kCopyPieceBytes));
+        std::min<uint64_t>(sink.Needed(length - offset), kCopyPieceBytes));
     if (!start || *start > UINT64_MAX - offset) {
       errors_.RecordSystemError(EOVERFLOW);
       return CopyOutcome::kSourceEnded;
@@ -45,13 +68,13 @@ CopyOutcome PieceCopier::Copy(std::optional<uint64_t> start, uint64_t length,
         std::min(kCopyPieceBytes, (piece + bytesPerSector_ - 1) /
                                       bytesPerSector_ * bytesPerSector_);
     const std::span<std::byte> read = std::span(buffer_).first(readSize);
-    std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
+    std::fill(read.begin(), read.end(), std::byte{0});
     if (!volume_.ReadAt(position, read)) {
       if (volume_.sourceGone()) return SourceGone();
       ReadSectorBySector(position, read, piece);
       if (volume_.sourceGone()) return SourceGone();
     }
-    if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
+    if (!WritePiece(std::span(buffer_).first(piece), sink, written)) {
       return CopyOutcome::kFailed;
     }
     offset += piece;
@@ -64,14 +87,13 @@ CopyOutcome PieceCopier::SourceGone() {
   return CopyOutcome::kFailed;
 }
 
-bool PieceCopier::WritePiece(std::span<const std::byte> piece, OutputFile& out,
+bool PieceCopier::WritePiece(std::span<const std::byte> piece, ByteSink& sink,
                              uint64_t& written) {
-  if (const int error = out.Write(piece); error != 0) {
+  if (const int error = sink.Take(piece); error != 0) {
     errors_.RecordSystemError(error);
     return false;
   }
   written += piece.size();
-  scanner_.SetSavePosition(written);
   return true;
 }
 
@@ -94,14 +116,21 @@ void PieceCopier::ReadSectorBySector(uint64_t position,
   }
 }
 
-CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
+CopyOutcome PieceCopier::WriteZeros(uint64_t length, ByteSink& sink,
                                     uint64_t& written) {
+  EnsureBuffer();
   std::fill(buffer_.begin(), buffer_.end(), std::byte{0});
   for (uint64_t offset = 0; offset < length;) {
-    if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
+    if (sink.StopRequested()) return CopyOutcome::kStopped;
+    if (const uint64_t unneeded =
+            PassOverUnneeded(length - offset, sink, written);
+        unneeded != 0) {
+      offset += unneeded;
+      continue;
+    }
     const size_t piece = static_cast<size_t>(
-        std::min<uint64_t>(length - offset, kCopyPieceBytes));
-    if (!WritePiece(std::span(buffer_).first(piece), out, written)) {
+        std::min<uint64_t>(sink.Needed(length - offset), kCopyPieceBytes));
+    if (!WritePiece(std::span(buffer_).first(piece), sink, written)) {
       return CopyOutcome::kFailed;
     }
     offset += piece;
@@ -110,10 +139,10 @@ CopyOutcome PieceCopier::WriteZeros(uint64_t length, OutputFile& out,
 }
 
 CopyOutcome PieceCopier::WriteBytes(std::span<const std::byte> bytes,
-                                    OutputFile& out, uint64_t& written) {
-  if (scanner_.SavePollPoint()) return CopyOutcome::kStopped;
-  return WritePiece(bytes, out, written) ? CopyOutcome::kCopied
-                                         : CopyOutcome::kFailed;
+                                    ByteSink& sink, uint64_t& written) {
+  if (sink.StopRequested()) return CopyOutcome::kStopped;
+  return WritePiece(bytes, sink, written) ? CopyOutcome::kCopied
+                                          : CopyOutcome::kFailed;
 }
 
 }  // namespace undel

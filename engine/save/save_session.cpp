@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/save/auto_rename.h"
+#include "engine/save/file_sink.h"
 #include "engine/save/item_times.h"
 #include "engine/save/rankwell_loader.h"
 #include "engine/tree.h"
@@ -184,7 +185,7 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
   std::string outputPath = folderPath;
   if (outputPath.back() != '/') outputPath += '/';
   outputPath += outputName;
-  if (!saver_.CopyFileData(file, outputPath, shownName)) {
+  if (!SaveFileData(saver_, scanner_, errors_, file, outputPath, shownName)) {
     return NoteFailed(file);
   }
   SavedFileNote note;
