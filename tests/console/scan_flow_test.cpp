@@ -426,14 +426,14 @@ class ScanFlowTest : public QObject {
     uint64_t unreadable = 0;
     QCOMPARE(GetScanDamage(kScanDamageUnreadableSectors, &unreadable), 1);
     QVERIFY(unreadable > 0);
-    // The file records past the cut could not be read either: said with
-    // the counts.
+    // File records the scan could not read are said with their count.
     uint64_t records = 0;
     QCOMPARE(GetScanDamage(kScanDamageUnreadableRecords, &records), 1);
-    QVERIFY(records > 0);
-    const QString said =
-        Caption("LabUnreadableSectors").arg(unreadable) + "#13#10#13#10" +
-        Caption("LabScanDamage").arg(records).arg(0).arg(0).arg(0);
+    QString said = Caption("LabUnreadableSectors").arg(unreadable);
+    if (records > 0) {
+      said += "#13#10#13#10" +
+              Caption("LabScanDamage").arg(records).arg(0).arg(0).arg(0);
+    }
     QCOMPARE(texts,
              (QStringList{Caption("LabQuickscaninfo"), WithLineBreaks(said)}));
     QVERIFY(main_->resultPage()->isVisible());

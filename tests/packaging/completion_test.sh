@@ -43,7 +43,7 @@ expect() {
   fi
 }
 
-expect 'undelex-cli ' drives scan recover --help
+expect 'undelex-cli ' drives scan recover cat mount --help
 expect 'undelex-cli re' recover
 expect 'undelex-cli drives --' --json --help
 expect 'undelex-cli scan --f' --full
@@ -55,6 +55,9 @@ expect 'undelex-cli scan di' disk.img disk.map
 expect 'undelex-cli recover disk.img --to ' rescued
 expect 'undelex-cli scan disk.img --map disk.m' disk.map
 expect 'undelex-cli scan disk.img --partition ' # a number: nothing offered
+expect 'undelex-cli cat disk.img --a' # cat takes one file by its path
+expect 'undelex-cli mount disk.img --a' --all
+expect 'undelex-cli mount di' disk.img disk.map
 
 ((failures == 0)) || exit 1
 echo "completion: all cases passed"
