@@ -20,6 +20,7 @@
 #include "console/controls/HeaderCheckBox.h"
 #include "console/controls/ReportList.h"
 #include "console/controls/StateIconDelegate.h"
+#include "console/dialogs/PreviewDialog.h"
 #include "console/lists/FolderListFill.h"
 #include "console/lists/FolderListModel.h"
 #include "console/lists/FolderTree.h"
@@ -180,12 +181,18 @@ void ResultPage::BuildPopupMenu() {
   LwVclPopupMenu1_->setObjectName("LwVclPopupMenu1");
   MRestore_ = LwVclPopupMenu1_->addAction("Recover This One");
   MRestore_->setObjectName("MRestore");
+  MPreview_ = LwVclPopupMenu1_->addAction("Preview");
+  MPreview_->setObjectName("MPreview");
   LwVclPopupMenu1_->addSeparator();
   MCheck_ = LwVclPopupMenu1_->addAction("Check");
   MCheck_->setObjectName("MCheck");
   MUncheck_ = LwVclPopupMenu1_->addAction("Uncheck");
   MUncheck_->setObjectName("MUncheck");
   connect(MRestore_, &QAction::triggered, this, &ResultPage::MRestoreClick);
+  connect(MPreview_, &QAction::triggered, this, [this] {
+    const ResultNode* node = TheConsoleState().menuNode;
+    if (node != nullptr) PreviewFile(*node);
+  });
   connect(MCheck_, &QAction::triggered, this, &ResultPage::MCheckClick);
   connect(MUncheck_, &QAction::triggered, this, &ResultPage::MUncheckClick);
 }
@@ -232,6 +239,11 @@ bool ResultPage::AnyFolderTicked() const {
     }
   }
   return false;
+}
+
+void ResultPage::PreviewFile(const ResultNode& node) {
+  if (node.isDirectory != 0) return;
+  ShowPreview(window(), node, TheConsoleState().scanNtfs);
 }
 
 bool ResultPage::HoldsDeletedItems() const {

@@ -56,6 +56,8 @@ class ResultPage : public QWidget {
   bool AnyFolderTicked() const;
   // Whether the tree holds any deleted item.
   bool HoldsDeletedItems() const;
+  // The preview of a found file (a folder has none), read in place.
+  void PreviewFile(const ResultNode& node);
 
   // Adds the shown folders of the chain at `first` to the tree (see
   // lists/FolderTree.h), with the tree disabled and not repainted meanwhile.
@@ -147,6 +149,7 @@ class ResultPage : public QWidget {
   QPushButton* btnRecovery_;
   QMenu* LwVclPopupMenu1_;
   QAction* MRestore_;
+  QAction* MPreview_;
   QAction* MCheck_;
   QAction* MUncheck_;
 

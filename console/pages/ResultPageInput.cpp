@@ -89,7 +89,7 @@ bool ResultPage::KeyPressed(QObject* view, QKeyEvent* event) {
     return true;
   }
   if (enter) {
-    // A folder row opens as a double click opens it; a file row stays.
+    // As a double click: a folder row opens, a file row shows its preview.
     LwVclListView1DblClick();
     return true;
   }
@@ -212,8 +212,13 @@ void ResultPage::LwVclListView1DblClick() {
   const QModelIndex current = LwVclListView1_->currentIndex();
   if (!current.isValid() || state.displayedNode == nullptr) return;
   const int row = current.row();
-  if (folderModel_->IntegerField(row, kFieldIcon) <= kDeletedFileIcon) return;
   const ResultNode* rowNode = folderModel_->NodeAt(row);
+  // A file row opens its preview.
+  if (rowNode != nullptr && rowNode->isDirectory == 0) {
+    PreviewFile(*rowNode);
+    return;
+  }
+  if (folderModel_->IntegerField(row, kFieldIcon) <= kDeletedFileIcon) return;
   QTreeWidgetItem* folder = nullptr;
   for (int i = 0; i < state.displayedNode->childCount(); ++i) {
     QTreeWidgetItem* child = state.displayedNode->child(i);
@@ -243,6 +248,8 @@ void ResultPage::OpenPopupMenu(const QPoint& globalPos, bool tickable) {
     MUncheck_->setIcon(FrmResource()->StateIcon(kUnticked));
   }
   MRestore_->setEnabled(true);
+  const ResultNode* node = TheConsoleState().menuNode;
+  MPreview_->setEnabled(node != nullptr && node->isDirectory == 0);
   MCheck_->setEnabled(tickable);
   MUncheck_->setEnabled(tickable);
   LwVclPopupMenu1_->popup(globalPos);

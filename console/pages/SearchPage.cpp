@@ -193,7 +193,19 @@ void SearchPage::SetHeaderAfterTick(int newTick) {
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LwVclListView2_->viewport() && IsMousePress(event)) {
-    return LwVclListView2MouseDown(static_cast<QMouseEvent*>(event));
+    const bool handled =
+        LwVclListView2MouseDown(static_cast<QMouseEvent*>(event));
+    // A double click on a row shows the file's preview.
+    const QModelIndex current = LwVclListView2_->currentIndex();
+    if (!handled && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        current.isValid()) {
+      if (const ResultNode* node = searchModel_->NodeAt(current.row())) {
+        resultPage_->PreviewFile(*node);
+      }
+      return true;
+    }
+    return handled;
   }
   // Space ticks the current row as a click on its state icon does.
   if (watched == LwVclListView2_ && event->type() == QEvent::KeyPress) {

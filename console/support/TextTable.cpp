@@ -64,6 +64,10 @@ constexpr TableEntry kTextTable[] = {
      "not be read, %2 were corrupt, %3 cluster chains ended early and %4 "
      "loops were cut. Files and folders that lay there may be missing from "
      "the list or incomplete."},
+    {"LabPreview", "Preview"},
+    {"LabPreviewFailed",
+     "The file cannot be read as a recovery would write it (error %1); a "
+     "recovery of it would fail."},
     {"LabVerygood", "Very good"},
     {"LabPool", "Poor"},
     {"LabGood", "Good"},

@@ -688,6 +688,21 @@ void ResultPageTest::RecoverThisOneNamesTheMenuItem() {
   QCOMPARE(TheConsoleState().menuSource, 1);
   QCOMPARE(TheConsoleState().menuNode, model_->NodeAt(row));
   QCOMPARE(TheConsoleState().menuRow, row);
+
+  // Preview of the same menu shows the file read in place.
+  QTest::mouseClick(list_->viewport(), Qt::RightButton, {},
+                    RowCell(row, 1).center());
+  QTRY_VERIFY(menu->isVisible());
+  QAction* preview = menu->findChild<QAction*>("MPreview");
+  QVERIFY(preview->isEnabled());
+  QString previewed;
+  undel::testing::WhenModalDialogShows([&previewed](QWidget* dialog) {
+    previewed = dialog->windowTitle();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  preview->trigger();
+  menu->hide();
+  QVERIFY(previewed.endsWith("Deleted photo.jpg"));
 }
 
 // ---- Sorting and navigation -------------------------------------------------
@@ -760,8 +775,15 @@ void ResultPageTest::DoubleClickOpensFoldersOnly() {
 
   const int file = RowNamed(fileRow);
   QVERIFY(file >= 0);
+  // A file row opens its preview, and the list stays.
+  QString previewed;
+  undel::testing::WhenModalDialogShows([&previewed](QWidget* dialog) {
+    previewed = dialog->objectName();
+    static_cast<QDialog*>(dialog)->reject();
+  });
   QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {},
                      RowCell(file, 1).center());
+  QCOMPARE(previewed, QString("PreviewDialog"));
   QCOMPARE(tree_->selectedItems().value(0), documents);
   QCOMPARE(TheConsoleState().displayedNode, documents);
   QCOMPARE(model_->rowCount(), rows);
