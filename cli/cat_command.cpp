@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "cli/format_size.h"
+#include "display/format_size.h"
 #include "cli/read_error.h"
 #include "cli/rescue_map_option.h"
 #include "cli/scanned_source.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_status.h"
-#include "cli/format_size.h"
+#include "display/format_size.h"
 #include "cli/partitions.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "cli/item_format.h"
+#include "display/item_format.h"
 #include "cli/text.h"
 #include "engine/save/auto_rename.h"
 #include "engine/save/item_times.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli/format_size.h"
+#include "display/format_size.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
 

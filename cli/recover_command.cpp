@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "cli/exit_status.h"
-#include "cli/format_size.h"
+#include "display/format_size.h"
 #include "cli/rescue_map_option.h"
 #include "cli/scanned_source.h"
 #include "cli/stop_signal.h"

@@ -10,7 +10,7 @@
 
 #include "cli/engine_scan.h"
 #include "cli/exit_status.h"
-#include "cli/item_format.h"
+#include "display/item_format.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/rescue_map_option.h"

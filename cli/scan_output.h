@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/engine_scan.h"
-#include "cli/item_format.h"
+#include "display/item_format.h"
 #include "cli/result_walk.h"
 #include "cli/scan_kinds.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/item_format.h"
+#include "display/item_format.h"
 #include "cli/progress.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/drives_command.h"
-#include "cli/format_size.h"
+#include "display/format_size.h"
 #include "cli/target_check.h"
 #include "cli/text.h"
 #include "interfaces/undelcore.h"

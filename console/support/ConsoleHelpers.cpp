@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "cli/format_size.h"
-#include "cli/item_format.h"
+#include "display/format_size.h"
+#include "display/item_format.h"
 #include "console/support/TextTable.h"
 #include "interfaces/aidmate.h"
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <array>
 
-#include "cli/item_format.h"
+#include "display/item_format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Byte counts as people read them: "0.98 KB", "1.00 TB", "512 bytes".
-#ifndef UNDELEX_CLI_FORMAT_SIZE_H_
-#define UNDELEX_CLI_FORMAT_SIZE_H_
+#ifndef UNDELEX_DISPLAY_FORMAT_SIZE_H_
+#define UNDELEX_DISPLAY_FORMAT_SIZE_H_
 
 #include <cstdint>
 #include <string>
@@ -23,4 +23,4 @@ std::string UserThousandsSeparator();
 
 }  // namespace undel::cli
 
-#endif  // UNDELEX_CLI_FORMAT_SIZE_H_
+#endif  // UNDELEX_DISPLAY_FORMAT_SIZE_H_

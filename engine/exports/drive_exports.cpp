@@ -18,7 +18,7 @@
 #include "engine/drives/volume_root.h"
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
-#include "engine/export_guard.h"
+#include "engine/exports/export_guard.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"
 

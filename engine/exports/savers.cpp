@@ -1,4 +1,4 @@
-#include "engine/savers.h"
+#include "engine/exports/savers.h"
 
 #include "engine/exfat/exfat_saver.h"
 #include "engine/fat/fat_saver.h"

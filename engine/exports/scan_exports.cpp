@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/engine.h"
-#include "engine/export_guard.h"
+#include "engine/exports/export_guard.h"
 #include "engine/text.h"
 #include "engine/ticks.h"
 #include "interfaces/undelcore.h"

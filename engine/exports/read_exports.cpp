@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/error_record.h"
 #include "engine/save/range_sink.h"
-#include "engine/savers.h"
+#include "engine/exports/savers.h"
 #include "interfaces/undelcore.h"
 
 namespace {

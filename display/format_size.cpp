@@ -1,4 +1,4 @@
-#include "cli/format_size.h"
+#include "display/format_size.h"
 
 #include <fmt/format.h>
 #include <langinfo.h>

@@ -11,11 +11,11 @@
 #include "engine/drives/mount_table.h"
 #include "engine/drives/write_reach.h"
 #include "engine/engine.h"
-#include "engine/export_guard.h"
+#include "engine/exports/export_guard.h"
 #include "engine/save/rankwell_loader.h"
 #include "engine/save/save_session.h"
 #include "engine/save/space_estimate.h"
-#include "engine/savers.h"
+#include "engine/exports/savers.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"
 

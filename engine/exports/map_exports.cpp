@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/export_guard.h"
+#include "engine/exports/export_guard.h"
 #include "engine/source_map.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"

@@ -1,6 +1,6 @@
 // The one rule of every export: no exception crosses the library boundary.
-#ifndef UNDELEX_ENGINE_EXPORT_GUARD_H_
-#define UNDELEX_ENGINE_EXPORT_GUARD_H_
+#ifndef UNDELEX_ENGINE_EXPORTS_EXPORT_GUARD_H_
+#define UNDELEX_ENGINE_EXPORTS_EXPORT_GUARD_H_
 
 #include <cstdint>
 
@@ -19,4 +19,4 @@ uint8_t Guarded(Body&& body) noexcept {
 
 }  // namespace undel
 
-#endif  // UNDELEX_ENGINE_EXPORT_GUARD_H_
+#endif  // UNDELEX_ENGINE_EXPORTS_EXPORT_GUARD_H_

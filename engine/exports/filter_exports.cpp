@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/export_guard.h"
+#include "engine/exports/export_guard.h"
 #include "engine/filters.h"
 #include "engine/text.h"
 #include "interfaces/undelcore.h"

@@ -1,7 +1,7 @@
 // What the command line shows of one found item: size, times, quality and
 // state word, read from the entry's raw metadata through GetpFileAttr.
-#ifndef UNDELEX_CLI_ITEM_FORMAT_H_
-#define UNDELEX_CLI_ITEM_FORMAT_H_
+#ifndef UNDELEX_DISPLAY_ITEM_FORMAT_H_
+#define UNDELEX_DISPLAY_ITEM_FORMAT_H_
 
 #include <array>
 #include <cstdint>
@@ -110,4 +110,4 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem);
 
 }  // namespace undel::cli
 
-#endif  // UNDELEX_CLI_ITEM_FORMAT_H_
+#endif  // UNDELEX_DISPLAY_ITEM_FORMAT_H_

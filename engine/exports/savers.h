@@ -1,7 +1,7 @@
 // The file-system side of saves and reads in place: the saver that produces
 // the bytes of a scanner's files.
-#ifndef UNDELEX_ENGINE_SAVERS_H_
-#define UNDELEX_ENGINE_SAVERS_H_
+#ifndef UNDELEX_ENGINE_EXPORTS_SAVERS_H_
+#define UNDELEX_ENGINE_EXPORTS_SAVERS_H_
 
 #include <memory>
 
@@ -19,4 +19,4 @@ std::unique_ptr<FileSaver> MakeSaver(Engine& engine, Scanner& scanner,
 
 }  // namespace undel
 
-#endif  // UNDELEX_ENGINE_SAVERS_H_
+#endif  // UNDELEX_ENGINE_EXPORTS_SAVERS_H_

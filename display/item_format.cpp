@@ -1,4 +1,4 @@
-#include "cli/item_format.h"
+#include "display/item_format.h"
 
 #include <fmt/format.h>
 
