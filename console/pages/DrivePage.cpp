@@ -358,9 +358,9 @@ bool DrivePage::UseRescueMap(const QString& volumePath, const QString& map) {
 
 void DrivePage::ShowSelectedMap() {
   const QString map = rescueMaps_.For(SelectedVolumePath());
-  lnkOpenMap_->setText(map.isEmpty() ? QStringLiteral("Open Rescue Map…")
-                                     : QStringLiteral("Rescue map: ") +
-                                           QFileInfo(map).fileName());
+  lnkOpenMap_->setText(
+      map.isEmpty() ? Caption("LabOpenMap")
+                    : Caption("LabRescueMap").arg(QFileInfo(map).fileName()));
   lnkOpenMap_->setToolTip(map);
   PlaceLinks();
 }
@@ -408,7 +408,7 @@ void DrivePage::lnkOpenMapClick() {
     return;
   }
   const QString map = QFileDialog::getOpenFileName(
-      window(), QStringLiteral("Open Rescue Map"),
+      window(), Caption("LabOpenMap").remove(QChar(u'…')),
       QFileInfo(RescueMaps::SourceOf(volumePath)).absolutePath(),
       QStringLiteral("ddrescue maps (*.map *.mapfile *.log);;All files (*)"));
   if (map.isEmpty()) return;
@@ -426,6 +426,7 @@ void DrivePage::RefreshTexts() {
   ShowDescription(Caption("LabDescript"));
   LabNoRights_->setText(Caption("LabNoRights"));
   lnkRestartAdmin_->setText(Caption("LabRestartAdmin"));
+  ShowSelectedMap();
   LayOut();
 }
 

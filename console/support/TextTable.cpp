@@ -68,6 +68,8 @@ constexpr TableEntry kTextTable[] = {
     {"LabPreviewFailed",
      "The file cannot be read as a recovery would write it (error %1); a "
      "recovery of it would fail."},
+    {"LabOpenMap", "Open Rescue Map…"},
+    {"LabRescueMap", "Rescue map: %1"},
     {"LabVerygood", "Very good"},
     {"LabPool", "Poor"},
     {"LabGood", "Good"},

@@ -290,6 +290,9 @@ class DrivePageTest : public QObject {
          {":/translations/de.lng", ":/translations/en.lng"}) {
       QVERIFY(g_AidmateDLL_LoadLanguage(language));
       QCoreApplication::processEvents();
+      // The rescue-map link speaks the language too.
+      QCOMPARE(page_->findChild<QLabel*>("lnkOpenMap")->text(),
+               Caption("LabOpenMap"));
       for (const char* name :
            {"LwvclUrllabel1", "lnkOpenImage", "lnkOpenMap"}) {
         auto* link = page_->findChild<QLabel*>(name);

@@ -296,7 +296,7 @@ class TextTableTest : public QObject {
     QVERIFY(english);
     const QList<QLabel*> labels =
         fresh.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(labels.size(), 80);
+    QCOMPARE(labels.size(), 82);
     QSet<QString> names;
     for (const QLabel* label : labels) {
       names.insert(label->objectName());
