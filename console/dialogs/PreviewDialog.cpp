@@ -26,24 +26,24 @@ struct ReadResult {
   uint64_t unreadable = 0;
 };
 
-// Up to `limit` bytes from the start of `file`, read in place.
-ReadResult ReadStart(const ResultNode& file, qint64 limit) {
+// The bytes of `file` from `from` up to `limit`, read in place.
+ReadResult ReadStart(const ResultNode& file, qint64 limit, qint64 from = 0) {
   ReadResult result;
-  result.bytes.resize(static_cast<qsizetype>(limit));
-  qint64 done = 0;
+  result.bytes.resize(static_cast<qsizetype>(limit - from));
+  qint64 done = from;
   while (done < limit) {
     const auto want =
         static_cast<uint32_t>(std::min<qint64>(limit - done, 1 << 20));
     uint32_t got = 0;
     uint64_t unreadable = 0;
-    result.error =
-        ReadFoundFile(&file, static_cast<uint64_t>(done),
-                      result.bytes.data() + done, want, &got, &unreadable);
+    result.error = ReadFoundFile(&file, static_cast<uint64_t>(done),
+                                 result.bytes.data() + (done - from), want,
+                                 &got, &unreadable);
     result.unreadable += unreadable;
     if (result.error != 0 || got == 0) break;
     done += got;
   }
-  result.bytes.resize(static_cast<qsizetype>(done));
+  result.bytes.resize(static_cast<qsizetype>(done - from));
   return result;
 }
 
@@ -165,7 +165,11 @@ PreviewDialog::PreviewDialog(QWidget* parent, const ResultNode& file,
   const QByteArray format = PictureFormat(item.name, start.bytes);
   if (start.error == 0 && !format.isEmpty() && size <= kPictureBytes &&
       size > start.bytes.size()) {
-    whole = ReadStart(file, size);
+    // The rest of the picture, after the bytes already read.
+    const ReadResult rest = ReadStart(file, size, start.bytes.size());
+    whole.bytes += rest.bytes;
+    whole.error = rest.error;
+    whole.unreadable += rest.unreadable;
   }
   if (whole.error != 0) {
     kind_ = Kind::kUnreadable;
