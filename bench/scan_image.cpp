@@ -1,6 +1,7 @@
-// Scans a FAT image through the engine's exports only, as a caller of
-// libundelcore.so does, and prints what it found: a stand-in for the command
-// line's scan when measuring. Prints one line per listed item with --list.
+// Scans an NTFS, FAT or exFAT image through the engine's exports only, as a
+// caller of libundelcore.so does, and prints what it found: a stand-in for
+// the command line's scan when measuring. Prints one line per listed item
+// with --list.
 //
 //   scan_image IMAGE [--list]
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -42,6 +44,16 @@ std::string Narrow(const char16_t* text) {
   return out;
 }
 
+// Whether the boot sector names NTFS (the OEM name at byte 3); anything else
+// goes to the FAT scanner, which tells FAT from exFAT itself.
+bool IsNtfsImage(const char* path) {
+  char oemName[8] = {};
+  std::ifstream image(path, std::ios::binary);
+  image.seekg(3);
+  image.read(oemName, sizeof oemName);
+  return image && std::memcmp(oemName, "NTFS    ", sizeof oemName) == 0;
+}
+
 struct Totals {
   uint64_t files = 0, folders = 0, deletedFiles = 0, deletedFolders = 0;
 };
@@ -51,10 +63,15 @@ void Walk(ResultNode* node, const std::string& parentPath, bool list,
   char16_t buffer[kUndelTextBuffer];
   for (; node != nullptr; node = node->nextSibling) {
     if (!node->isListed) continue;
-    char16_t* text = buffer;
-    GetDictionaryName(node->entry, &text);
-    const std::string path =
-        parentPath.empty() ? Narrow(buffer) : parentPath + "/" + Narrow(buffer);
+    // Paths are made only for a listing: counting alone is the walk a
+    // caller cannot avoid, not a cost of the scan.
+    std::string path;
+    if (list) {
+      char16_t* text = buffer;
+      GetDictionaryName(node->entry, &text);
+      path = parentPath.empty() ? Narrow(buffer)
+                                : parentPath + "/" + Narrow(buffer);
+    }
     const bool isDirectory = node->isDirectory != 0;
     const bool isDeleted = node->isDeleted != 0;
     (isDirectory ? totals.folders : totals.files) += 1;
@@ -89,8 +106,11 @@ int main(int argc, char** argv) {
   const std::u16string image = Widen(argv[1]);
 
   const auto started = std::chrono::steady_clock::now();
-  SetNtfs(0);
-  if (ProcFat(u"ROOT", image.c_str(), 0) != 1) {
+  const bool ntfs = IsNtfsImage(argv[1]);
+  SetNtfs(ntfs ? 1 : 0);
+  const uint8_t scanStarted = ntfs ? ProcNtfs(u"ROOT", image.c_str(), 0, 0)
+                                    : ProcFat(u"ROOT", image.c_str(), 0);
+  if (scanStarted != 1) {
     std::fprintf(stderr, "scan_image: the scan did not start\n");
     return 1;
   }
@@ -102,7 +122,7 @@ int main(int argc, char** argv) {
   for (;;) {
     GetProgress(&position, &end, &files, &folders, &name, &phase, &finished);
     if (finished) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double scanSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
