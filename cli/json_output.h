@@ -24,6 +24,10 @@ class JsonLinesOutput : public ScanOutput {
   //  "recordsRead":…,"unreadableRecords":…,"corruptRecords":…,
   //  "brokenChains":…,"loopsCut":…} (GetScanDamage's counts)
   void Summary(const ScanSummary& summary) override;
+  std::unique_ptr<ScanOutput> NewPart(bool, const ItemFacts&) const override {
+    return std::make_unique<JsonLinesOutput>(nullptr);
+  }
+  OutputBuffer& lines() override { return items_; }
 
  private:
   std::FILE* out_;

@@ -3,6 +3,7 @@
 namespace undel::cli {
 
 void OutputBuffer::Flush() {
+  if (out_ == nullptr) return;
   if (bytes_.size() != 0) {
     std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
     bytes_.clear();

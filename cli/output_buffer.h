@@ -12,6 +12,8 @@ namespace undel::cli {
 
 class OutputBuffer {
  public:
+  // With `out` null the bytes are only held, for the caller to take
+  // (a part of a listing made on several threads).
   explicit OutputBuffer(std::FILE* out) : out_(out) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -26,7 +28,7 @@ class OutputBuffer {
   }
   // Writes the gathered bytes once they fill a block.
   void LineDone() {
-    if (bytes_.size() >= kBlockBytes) Flush();
+    if (out_ != nullptr && bytes_.size() >= kBlockBytes) Flush();
   }
   // Writes everything gathered and flushes the stream. Write errors are
   // left in the stream's error flag for the caller to check.

@@ -21,14 +21,19 @@ bool IsSelected(const ResultNode& node, Selection selection) {
 
 class Walker {
  public:
-  Walker(Selection selection, const ItemVisitor& visit)
-      : selection_(selection), visit_(visit) {}
+  // The walk ends after `itemLimit` items.
+  Walker(Selection selection, const WalkShare& share, const ItemVisitor& visit,
+         uint64_t itemLimit = UINT64_MAX)
+      : selection_(selection),
+        share_(share),
+        visit_(visit),
+        itemLimit_(itemLimit) {}
 
   // Walks the sibling chain that starts at `first`, with everything below
   // each of its nodes, as items directly below the root.
   void WalkChain(const ResultNode* first) {
     const ResultNode* node = first;
-    while (true) {
+    while (counts_.items < itemLimit_) {
       while (node == nullptr) {
         if (open_.empty()) return;
         const OpenFolder done = open_.back();
@@ -44,8 +49,17 @@ class Walker {
       Count(*node);
       const size_t pathLength = path_.size();
       const bool shown = insideShown_ && IsSelected(*node, selection_);
-      if (shown) Visit(*node, pathLength);
-      if (node->isDirectory != 0 && node->firstChild != nullptr) {
+      const bool opens = node->isDirectory != 0 && node->firstChild != nullptr;
+      if (shown) {
+        const uint64_t number = counts_.items++;
+        if (share_.Holds(number)) {
+          Visit(*node, number, pathLength);
+        } else if (opens) {
+          // Another walk lists the folder; its contents may be ours.
+          AppendName(*node, pathLength);
+        }
+      }
+      if (opens) {
         open_.push_back(OpenFolder{node, pathLength, insideShown_});
         insideShown_ = shown;
         node = node->firstChild;
@@ -75,20 +89,28 @@ class Walker {
     }
   }
 
-  // Appends the node's name to `path_` and hands the item out.
-  void Visit(const ResultNode& node, size_t folderLength) {
+  // Appends "/" and the node's name to `path_`; returns where the name
+  // starts.
+  size_t AppendName(const ResultNode& node, size_t folderLength) {
     GetDictionaryName(node.entry, name_.slot());
     if (folderLength != 0) path_.push_back('/');
     const size_t nameStart = path_.size();
     AppendUtf8(name_.view(), path_);
+    return nameStart;
+  }
+
+  // Appends the node's name to `path_` and hands the item out.
+  void Visit(const ResultNode& node, uint64_t number, size_t folderLength) {
+    const size_t nameStart = AppendName(node, folderLength);
     const std::string_view path(path_);
-    ++counts_.items;
-    visit_(WalkedItem{&node, path, path.substr(nameStart),
+    visit_(WalkedItem{&node, number, path, path.substr(nameStart),
                       path.substr(0, folderLength)});
   }
 
   const Selection selection_;
+  const WalkShare share_;
   const ItemVisitor& visit_;
+  const uint64_t itemLimit_;
   WalkCounts counts_;
   std::vector<OpenFolder> open_;
   std::string path_;
@@ -98,10 +120,25 @@ class Walker {
 
 }  // namespace
 
+const ResultNode* FirstItem(const ResultNode* root, Selection selection) {
+  const ResultNode* first = nullptr;
+  if (root == nullptr) return first;
+  const ItemVisitor keep = [&](const WalkedItem& item) { first = item.node; };
+  Walker walker(selection, WalkShare{}, keep, /*itemLimit=*/1);
+  walker.WalkChain(root->firstChild);
+  walker.WalkChain(root->nextSibling);
+  return first;
+}
+
 WalkCounts WalkResults(const ResultNode* root, Selection selection,
                        const ItemVisitor& visit) {
+  return WalkResults(root, selection, WalkShare{}, visit);
+}
+
+WalkCounts WalkResults(const ResultNode* root, Selection selection,
+                       const WalkShare& share, const ItemVisitor& visit) {
   if (root == nullptr) return WalkCounts{};
-  Walker walker(selection, visit);
+  Walker walker(selection, share, visit);
   walker.WalkChain(root->firstChild);
   walker.WalkChain(root->nextSibling);
   return walker.counts();

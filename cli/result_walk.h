@@ -23,6 +23,7 @@ enum class Selection {
 // One item reached by the walk. The views stay valid only during the visit.
 struct WalkedItem {
   const ResultNode* node;
+  uint64_t number;          // the item's place in the whole walk, from 0
   std::string_view path;    // from the volume's root, joined with "/", UTF-8
   std::string_view name;    // the last part of `path`
   std::string_view folder;  // `path` without its last part; "" at the top
@@ -38,6 +39,19 @@ struct WalkCounts {
 
 using ItemVisitor = std::function<void(const WalkedItem&)>;
 
+// The part of the items one of several walks of the same tree visits: the
+// items in every `count`-th run of `runItems` items, starting with run
+// `index`. The walks count every item; each visits only its own.
+struct WalkShare {
+  uint32_t index = 0;
+  uint32_t count = 1;
+  uint64_t runItems = UINT64_MAX;
+
+  bool Holds(uint64_t itemNumber) const {
+    return itemNumber / runItems % count == index;
+  }
+};
+
 // Visits the items below `root` (the node from GetTreeFirst; the root itself
 // is not an item), depth first in the engine's child order, a folder before
 // its contents. Further top-level nodes chained to the root are walked as
@@ -48,6 +62,12 @@ using ItemVisitor = std::function<void(const WalkedItem&)>;
 // overflow the call stack.
 WalkCounts WalkResults(const ResultNode* root, Selection selection,
                        const ItemVisitor& visit);
+// The first item WalkResults would visit, or null.
+const ResultNode* FirstItem(const ResultNode* root, Selection selection);
+// The same walk, visiting only the items of `share`; the counts are those
+// of the whole walk.
+WalkCounts WalkResults(const ResultNode* root, Selection selection,
+                       const WalkShare& share, const ItemVisitor& visit);
 
 }  // namespace undel::cli
 

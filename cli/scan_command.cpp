@@ -14,7 +14,7 @@
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/rescue_map_option.h"
-#include "cli/result_walk.h"
+#include "cli/result_listing.h"
 #include "cli/source_check.h"
 #include "cli/stop_signal.h"
 #include "cli/text.h"
@@ -77,11 +77,9 @@ int RunScanCommand(const ScanOptions& options) {
   ResultNode* root = nullptr;
   if (!outcome.stopped && outcome.fileSystem && GetTreeFirst(&root) != 0) {
     const FileSystem fileSystem = *outcome.fileSystem;
-    summary.counts = WalkResults(
+    summary.counts = ListResults(
         root, options.all ? Selection::kEverything : Selection::kDeletedOnly,
-        [&](const WalkedItem& item) {
-          output->Item(item, ReadItemFacts(*item.node, fileSystem));
-        });
+        fileSystem, *output);
   }
   output->Summary(summary);
   // Results that did not reach their file must not pass for a listing.

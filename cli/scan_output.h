@@ -3,13 +3,15 @@
 #define UNDELEX_CLI_SCAN_OUTPUT_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/engine_scan.h"
-#include "display/item_format.h"
+#include "cli/output_buffer.h"
 #include "cli/result_walk.h"
 #include "cli/scan_kinds.h"
+#include "display/item_format.h"
 
 namespace undel::cli {
 
@@ -43,6 +45,15 @@ class ScanOutput {
   virtual ~ScanOutput() = default;
   virtual void Item(const WalkedItem& item, const ItemFacts& facts) = 0;
   virtual void Summary(const ScanSummary& summary) = 0;
+
+  // An output of the same form that holds its item lines in memory, for one
+  // part of a listing made on several threads. `firstItem` is the listing's
+  // first item, whichever part lists it; `holdsFirstItem` for the part that
+  // does (and so writes what comes before it).
+  virtual std::unique_ptr<ScanOutput> NewPart(
+      bool holdsFirstItem, const ItemFacts& firstItem) const = 0;
+  // The lines a part holds.
+  virtual OutputBuffer& lines() = 0;
 };
 
 }  // namespace undel::cli

@@ -31,12 +31,16 @@ void AppendRightAligned(std::string_view text, size_t width,
 
 }  // namespace
 
+void TextListOutput::TakeTimeWidth(const ItemFacts& firstItem) {
+  // exFAT times carry their zone's offset and are wider than the others.
+  timeWidth_ = std::max(timeWidth_, firstItem.modified.view().size());
+  widthTaken_ = true;
+}
+
 void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   fmt::memory_buffer& line = items_.bytes();
+  if (!widthTaken_) TakeTimeWidth(facts);
   if (!headerWritten_) {
-    // exFAT times carry their zone's offset and are wider than the others;
-    // one scan's times are all of one width.
-    timeWidth_ = std::max(timeWidth_, facts.modified.view().size());
     fmt::format_to(std::back_inserter(line),
                    "{:<7} {:<9} {:>12} {:<{}} {:<{}} {:>13}  {}\n", "STATUS",
                    "STATE", "SIZE", "CREATED", timeWidth_, "MODIFIED",

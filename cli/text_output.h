@@ -20,11 +20,25 @@ class TextListOutput : public ScanOutput {
   // standard error by the caller), and a line with the count of sectors
   // that could not be read when there are any.
   void Summary(const ScanSummary& summary) override;
+  std::unique_ptr<ScanOutput> NewPart(
+      bool holdsFirstItem, const ItemFacts& firstItem) const override {
+    auto part = std::make_unique<TextListOutput>(nullptr);
+    // Every part's columns are as wide as the first item makes them; the
+    // header comes before the first item only.
+    part->TakeTimeWidth(firstItem);
+    part->headerWritten_ = !holdsFirstItem;
+    return part;
+  }
+  OutputBuffer& lines() override { return items_; }
 
  private:
   std::FILE* out_;
   OutputBuffer items_;  // the header and the item lines, written in blocks
+  // Sets the time columns' width from the first item listed.
+  void TakeTimeWidth(const ItemFacts& firstItem);
+
   bool headerWritten_ = false;
+  bool widthTaken_ = false;
   // Width of the time columns: the first item's, at least 20.
   size_t timeWidth_ = 20;
 };

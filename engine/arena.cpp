@@ -40,9 +40,11 @@ void Arena::StartBlock(std::unique_ptr<std::byte[]> bytes) {
 
 void* Arena::Allocate(size_t size, size_t alignment) {
   if (size == 0) size = 1;
+  // `alignment` is a power of two: the padding up to its next multiple is a
+  // mask away (a division here cost more than the rest of the call).
   const size_t padding =
-      (alignment - reinterpret_cast<uintptr_t>(cursor_) % alignment) %
-      alignment;
+      (alignment - (reinterpret_cast<uintptr_t>(cursor_) & (alignment - 1))) &
+      (alignment - 1);
   if (cursor_ == nullptr || padding > remaining_ ||
       size > remaining_ - padding) {
     // Oversized requests get a block of their own so that the current block

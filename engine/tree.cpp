@@ -21,7 +21,7 @@ ResultTreeStore::ResultTreeStore(int32_t entryKind) {
 }
 
 ResultNode* ResultTreeStore::NewNode() {
-  ResultNode* node = arena_.New<ResultNode>();
+  ResultNode* node = nodeArena_.New<ResultNode>();
   node->tick = kUnticked;
   node->prevCreated = tree_.lastCreated;
   if (tree_.lastCreated != nullptr) {
@@ -185,6 +185,7 @@ void ResultTreeStore::Clear() {
   // One block stays for the next tree: a caller that scans again (or a
   // fuzz target, thousands of times a second) does not take it anew.
   arena_.Reset();
+  nodeArena_.Reset();
   tree_ = ResultTree{};
   tree_.entryKind = kind;
   unreadClusters_.clear();

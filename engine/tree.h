@@ -73,13 +73,20 @@ class ResultTreeStore {
     return found == unreadClusters_.end() ? 0 : found->second;
   }
 
-  size_t bytesReserved() const { return arena_.bytesReserved(); }
-  // The arena the tree's records come from.
+  size_t bytesReserved() const {
+    return arena_.bytesReserved() + nodeArena_.bytesReserved();
+  }
+  // The arena the tree's entries, names and extents come from.
   Arena& arena() { return arena_; }
 
  private:
   ResultTree tree_{};
   Arena arena_;
+  // Nodes have an arena of their own: packed side by side in the order they
+  // were made, a walk of the tree (every caller's first step) reads them from
+  // consecutive cache lines instead of one line between each node's entry,
+  // name and extents.
+  Arena nodeArena_;
   std::unordered_map<const void*, uint64_t> unreadClusters_;
 };
 

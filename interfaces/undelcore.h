@@ -12,8 +12,11 @@
 //   of settings write both scanners.
 // - All exports are called from one thread (the caller's), except
 //   ReadFoundFile, which may be called from several threads at once, while
-//   other exports run on the caller's thread, and while a save runs. The
-//   engine runs its scans and saves on worker threads of its own.
+//   other exports run on the caller's thread, and while a save runs; and
+//   GetDictionaryName and GetpFileAttr, which only read a finished tree and
+//   may be called from several threads at once while nothing else runs (the
+//   command line lists a large tree on several threads). The engine runs
+//   its scans and saves on worker threads of its own.
 #ifndef UNDELEX_INTERFACES_UNDELCORE_H_
 #define UNDELEX_INTERFACES_UNDELCORE_H_
 
