@@ -19,32 +19,14 @@ image="$repo/bench/cache/ntfs_large.img"
 runs=5
 build=1
 
-usage() {
-  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
+bench=console_result_page
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
 
-while (($#)); do
-  case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "console_result_page: unknown argument: $1" >&2; usage 2 ;;
-  esac
-  shift
-done
-((runs >= 1)) || { echo "console_result_page: --runs must be at least 1" >&2; exit 2; }
-
-if ((build)); then
-  echo "== building console_result_page (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF -DUNDEL_BENCH=ON -DUNDEL_CONSOLE=ON > /dev/null
-  cmake --build "$build_dir" --target console_result_page > /dev/null
-fi
+bench_build console_result_page -- -DUNDEL_BENCH=ON -DUNDEL_CONSOLE=ON
 program="$build_dir/bin/console_result_page"
-[[ -x "$program" ]] || { echo "console_result_page: $program is missing" >&2; exit 1; }
+bench_need_built "$program"
 
 if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
   "$repo/bench/make_large_ntfs.sh"

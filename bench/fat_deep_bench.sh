@@ -23,36 +23,15 @@ image="$repo/bench/cache/fat32_large.img"
 runs=5
 build=1
 
-usage() {
-  sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
+bench=fat_deep_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
+[[ -x /usr/bin/time ]] || bench_fail "/usr/bin/time is missing (apt-get install time)"
 
-while (($#)); do
-  case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "fat_deep_bench: unknown argument: $1" >&2; usage 2 ;;
-  esac
-  shift
-done
-((runs >= 1)) || { echo "fat_deep_bench: --runs must be at least 1" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || {
-  echo "fat_deep_bench: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-}
-
-if ((build)); then
-  echo "== building (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  cmake --build "$build_dir" --target undelex-cli > /dev/null
-fi
+bench_build undelex-cli
 cli="$build_dir/bin/undelex-cli"
-[[ -x "$cli" ]] || { echo "fat_deep_bench: $cli is missing" >&2; exit 1; }
+bench_need_built "$cli"
 
 if [[ "$image" == "$repo/bench/cache/fat32_large.img" ]]; then
   "$repo/bench/fat_make_large.sh"
@@ -74,7 +53,6 @@ echo "   $(stat -c %s "$image") bytes"
 echo "   (the page cache is not dropped: each command runs once untimed first,"
 echo "    so every timed run reads a warm cache)"
 
-bench=fat_deep_bench
 # shellcheck source=bench/timing.sh
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
@@ -110,7 +88,6 @@ for ((round = 1; round <= runs; round++)); do
   printf '\n'
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 minimum() { sort -n "$1" | head -1; }
 

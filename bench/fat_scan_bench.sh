@@ -25,44 +25,18 @@ image="$repo/bench/cache/fat32_large.img"
 runs=5
 build=1
 
-usage() {
-  sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
+bench=fat_scan_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
 
-while (($#)); do
-  case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "fat_scan_bench: unknown argument: $1" >&2; usage 2 ;;
-  esac
-  shift
-done
-((runs >= 1)) || { echo "fat_scan_bench: --runs must be at least 1" >&2; exit 2; }
+bench_need fls sleuthkit
+[[ -x /usr/bin/time ]] || bench_fail "/usr/bin/time is missing (apt-get install time)"
 
-command -v fls > /dev/null || {
-  echo "fat_scan_bench: fls is missing (apt-get install sleuthkit)" >&2
-  exit 1
-}
-[[ -x /usr/bin/time ]] || {
-  echo "fat_scan_bench: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-}
-
-if ((build)); then
-  echo "== building (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  targets=(scan_image)
-  if [[ -f "$repo/cli/CMakeLists.txt" ]]; then targets+=(undelex-cli); fi
-  cmake --build "$build_dir" --target "${targets[@]}" > /dev/null
-fi
+bench_build scan_image undelex-cli
 cli="$build_dir/bin/undelex-cli"
 engine="$build_dir/bin/scan_image"
-[[ -x "$engine" ]] || { echo "fat_scan_bench: $engine is missing" >&2; exit 1; }
+bench_need_built "$engine"
 
 if [[ "$image" == "$repo/bench/cache/fat32_large.img" ]]; then
   "$repo/bench/fat_make_large.sh"
@@ -103,7 +77,6 @@ fi
 echo "   (the page cache is not dropped, which needs privileges a run may lack:"
 echo "    each command runs once untimed first, so every timed run reads a warm cache)"
 
-bench=fat_scan_bench
 # shellcheck source=bench/timing.sh
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
@@ -133,8 +106,6 @@ for ((round = 1; round <= runs; round++)); do
   printf '\n'
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-maximum() { sort -n "$1" | tail -1; }
 
 echo "== result"
 printf '   median wall:'

@@ -23,38 +23,23 @@ cli=""
 runs=3
 build=1
 
-usage() {
-  sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
-
-while (($#)); do
+bench_own_option() {
   case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --cli) cli=$2; build=0; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "ntfs_deep_bench: unknown argument: $1" >&2; usage 2 ;;
+    --cli) cli=${2:?--cli needs a program}; build=0; taken=2 ;;
+    *) return 1 ;;
   esac
-  shift
-done
-((runs >= 1)) || { echo "ntfs_deep_bench: --runs must be at least 1" >&2; exit 2; }
-for tool in icat fsstat python3; do
-  command -v "$tool" > /dev/null || {
-    echo "ntfs_deep_bench: $tool is missing (apt-get install sleuthkit python3)" >&2
-    exit 1
-  }
-done
+}
+bench=ntfs_deep_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
+bench_need icat sleuthkit
+bench_need fsstat sleuthkit
+bench_need python3 python3
 
-if ((build)); then
-  echo "== building undelex-cli (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  cmake --build "$build_dir" --target undelex-cli > /dev/null
-fi
+bench_build undelex-cli
 [[ -n $cli ]] || cli="$build_dir/bin/undelex-cli"
-[[ -x "$cli" ]] || { echo "ntfs_deep_bench: $cli is missing" >&2; exit 1; }
+bench_need_built "$cli"
 if [[ ! -f "$image" ]]; then
   echo "== making $image"
   "$repo/bench/make_large_ntfs.sh" --out "$image"

@@ -19,38 +19,16 @@ image="$repo/bench/cache/ntfs_large.img"
 runs=5
 build=1
 
-usage() {
-  sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
+bench=ntfs_mft_read_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
+bench_need istat sleuthkit
+bench_need fsstat sleuthkit
 
-while (($#)); do
-  case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "ntfs_mft_read_bench: unknown argument: $1" >&2; usage 2 ;;
-  esac
-  shift
-done
-((runs >= 1)) || { echo "ntfs_mft_read_bench: --runs must be at least 1" >&2; exit 2; }
-for tool in istat fsstat; do
-  command -v "$tool" > /dev/null || {
-    echo "ntfs_mft_read_bench: $tool is missing (apt-get install sleuthkit)" >&2
-    exit 1
-  }
-done
-
-if ((build)); then
-  echo "== building scan_image (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  cmake --build "$build_dir" --target scan_image > /dev/null
-fi
+bench_build scan_image
 scan_image="$build_dir/bin/scan_image"
-[[ -x "$scan_image" ]] || { echo "ntfs_mft_read_bench: $scan_image is missing" >&2; exit 1; }
+bench_need_built "$scan_image"
 if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
   "$repo/bench/make_large_ntfs.sh"
 fi
@@ -96,7 +74,6 @@ commands=(
 
 echo "== image $image"
 echo "   \$MFT: $mft_bytes bytes in $(wc -l < "$scratch/runs") runs"
-bench=ntfs_mft_read_bench
 # shellcheck source=bench/timing.sh
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
@@ -113,7 +90,6 @@ for ((round = 1; round <= runs; round++)); do
   printf '\n'
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 engine_ms=$(median "$scratch/wall.0")
 dd_ms=$(median "$scratch/wall.1")
 echo "== result"

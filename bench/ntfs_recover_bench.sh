@@ -27,38 +27,22 @@ runs=5
 build=1
 tsk=1
 
-usage() {
-  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
-
-while (($#)); do
+bench_own_option() {
   case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --target) target_parent=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    --no-tsk) tsk=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "ntfs_recover_bench: unknown argument: $1" >&2; usage 2 ;;
+    --target) target_parent=${2:?--target needs a folder}; taken=2 ;;
+    --no-tsk) tsk=0; taken=1 ;;
+    *) return 1 ;;
   esac
-  shift
-done
-((runs >= 1)) || { echo "ntfs_recover_bench: --runs must be at least 1" >&2; exit 2; }
-if ((tsk)) && ! command -v tsk_recover > /dev/null; then
-  echo "ntfs_recover_bench: tsk_recover is missing (apt-get install sleuthkit)" >&2
-  exit 1
-fi
+}
+bench=ntfs_recover_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
+if ((tsk)); then bench_need tsk_recover sleuthkit; fi
 
-if ((build)); then
-  echo "== building undelex-cli (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  cmake --build "$build_dir" --target undelex-cli > /dev/null
-fi
+bench_build undelex-cli
 cli="$build_dir/bin/undelex-cli"
-[[ -x "$cli" ]] || { echo "ntfs_recover_bench: $cli is missing" >&2; exit 1; }
+bench_need_built "$cli"
 
 if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
   "$repo/bench/make_large_ntfs.sh"
@@ -115,7 +99,6 @@ for ((r = 1; r <= runs; r++)); do
     "$( ((tsk)) && printf ', tsk_recover %s ms' "$(tail -1 "$scratch/wall.tsk")")"
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ours=$(median "$scratch/wall.ours")
 copy=$(median "$scratch/wall.cp")
 echo "== result"

@@ -26,42 +26,19 @@ image="$repo/bench/cache/ntfs_large.img"
 runs=5
 build=1
 
-usage() {
-  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
+bench=ntfs_scan_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
 
-while (($#)); do
-  case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --no-build) build=0 ;;
-    -h | --help) usage 0 ;;
-    *) echo "ntfs_scan_bench: unknown argument: $1" >&2; usage 2 ;;
-  esac
-  shift
-done
-((runs >= 1)) || { echo "ntfs_scan_bench: --runs must be at least 1" >&2; exit 2; }
+bench_need fls sleuthkit
+bench_need istat sleuthkit
+bench_need fsstat sleuthkit
+[[ -x /usr/bin/time ]] || bench_fail "/usr/bin/time is missing (apt-get install time)"
 
-for tool in fls istat fsstat; do
-  command -v "$tool" > /dev/null || {
-    echo "ntfs_scan_bench: $tool is missing (apt-get install sleuthkit)" >&2
-    exit 1
-  }
-done
-[[ -x /usr/bin/time ]] || {
-  echo "ntfs_scan_bench: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-}
-
-if ((build)); then
-  echo "== building undelex-cli (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF > /dev/null
-  cmake --build "$build_dir" --target undelex-cli > /dev/null
-fi
+bench_build undelex-cli
 cli="$build_dir/bin/undelex-cli"
-[[ -x "$cli" ]] || { echo "ntfs_scan_bench: $cli is missing" >&2; exit 1; }
+bench_need_built "$cli"
 
 if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
   "$repo/bench/make_large_ntfs.sh"
@@ -104,7 +81,6 @@ fi
 echo "   (the page cache cannot be dropped without privileges this run may lack:"
 echo "    each command runs once untimed first, so every timed run reads a warm cache)"
 
-bench=ntfs_scan_bench
 # shellcheck source=bench/timing.sh
 source "$(dirname "${BASH_SOURCE[0]}")/timing.sh"
 
@@ -132,8 +108,6 @@ for ((round = 1; round <= runs; round++)); do
   printf '\n'
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-maximum() { sort -n "$1" | tail -1; }
 
 ours_ms=$(median "$scratch/wall.0")
 fls_deleted_ms=$(median "$scratch/wall.1")

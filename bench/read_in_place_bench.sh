@@ -29,41 +29,25 @@ runs=3
 build=1
 to=
 
-usage() {
-  sed -n '2,23p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
-  exit "$1"
-}
-
-while (($#)); do
+bench_own_option() {
   case "$1" in
-    --runs) runs=$2; shift ;;
-    --image) image=$2; shift ;;
-    --build-dir) build_dir=$2; shift ;;
-    --no-build) build=0 ;;
-    --to) to=$2; shift ;;
-    -h | --help) usage 0 ;;
-    *) echo "read_in_place_bench: unknown argument: $1" >&2; usage 2 ;;
+    --to) to=${2:?--to needs a folder}; taken=2 ;;
+    *) return 1 ;;
   esac
-  shift
-done
-((runs >= 1)) || { echo "read_in_place_bench: --runs must be at least 1" >&2; exit 2; }
+}
+bench=read_in_place_bench
+# shellcheck source=bench/options.sh
+source "$repo/bench/options.sh"
+bench_parse_options "$@"
 [[ $(id -u) -eq 0 && -e /dev/fuse ]] || {
   echo "read_in_place_bench: mounting needs root and /dev/fuse" >&2
   exit 1
 }
-command -v fusermount3 > /dev/null || {
-  echo "read_in_place_bench: fusermount3 is missing (apt-get install fuse3)" >&2
-  exit 1
-}
+bench_need fusermount3 fuse3
 
-if ((build)); then
-  echo "== building undelex-cli (Release) in $build_dir"
-  cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DUNDEL_TESTS=OFF -DUNDEL_CONSOLE=OFF > /dev/null
-  cmake --build "$build_dir" --target undelex-cli > /dev/null
-fi
+bench_build undelex-cli -- -DUNDEL_CONSOLE=OFF
 cli="$build_dir/bin/undelex-cli"
-[[ -x "$cli" ]] || { echo "read_in_place_bench: $cli is missing" >&2; exit 1; }
+bench_need_built "$cli"
 
 if [[ "$image" == "$repo/bench/cache/ntfs_large.img" ]]; then
   "$repo/bench/make_large_ntfs.sh"
@@ -153,7 +137,6 @@ for ((round = 1; round <= runs; round++)); do
   printf '   %-5s %9d ms %9d ms %9d ms\n' "$round" "$recover_ms" "$mount_ms" "$scan_ms"
 done
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 recover_ms=$(median "$scratch/wall.recover")
 mount_ms=$(median "$scratch/wall.mount")
 scan_ms=$(median "$scratch/wall.scan")
