@@ -180,6 +180,15 @@ void ResultTreeStore::RemoveNode(ResultNode* node) {
   --tree_.nodeCount;
 }
 
+bool ResultTreeStore::ClustersReused(const ResultNode& file) const {
+  if (!file.isDeleted || file.entry == nullptr) return false;
+  const ExtentList& extents = ExtentsOf(file.entry, tree_.entryKind);
+  // Clusters a rescue map marks unread were taken off the free count by the
+  // scan; added back, the count says what the volume marks free.
+  const uint64_t free = extents.freeClusters + UnreadClusters(file.entry);
+  return free < extents.totalClusters;
+}
+
 void ResultTreeStore::Clear() {
   const int32_t kind = tree_.entryKind;
   // One block stays for the next tree: a caller that scans again (or a

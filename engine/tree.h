@@ -73,6 +73,12 @@ class ResultTreeStore {
     return found == unreadClusters_.end() ? 0 : found->second;
   }
 
+  // Whether some clusters of a deleted file now belong to something written
+  // since (the volume no longer marks them free): what is read there is
+  // probably not the file's data. A live file's clusters are its own. The
+  // one rule behind a recovery's "reused" outcome and the preview's warning.
+  bool ClustersReused(const ResultNode& file) const;
+
   size_t bytesReserved() const {
     return arena_.bytesReserved() + nodeArena_.bytesReserved();
   }

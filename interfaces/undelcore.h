@@ -380,6 +380,13 @@ UNDEL_API int32_t ReadFoundFile(const ResultNode* file, uint64_t offset,
                                 void* buffer, uint32_t length,
                                 uint32_t* bytesRead, uint64_t* unreadableBytes);
 
+// 1 when some clusters of the deleted `file` now belong to something
+// written since (the volume no longer marks them free, clusters a rescue
+// map marks unread aside): its data read or recovered is probably not what
+// it held. This is the rule behind the save outcome kSaveReused. 0 for a
+// live file, a folder, a node not of the current tree, and during a scan.
+UNDEL_API uint8_t FoundFileReused(const ResultNode* file);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -180,6 +180,11 @@ TEST_P(ReadFixtureTest, EveryFileReadsAsItsRecoveryWritesIt) {
       continue;
     }
     ASSERT_EQ(whole.code, 0);
+    // The preview warns of reused clusters by the rule the save graded by.
+    if (outcome == kSaveReused || outcome == kSaveComplete) {
+      EXPECT_EQ(FoundFileReused(file), outcome == kSaveReused ? 1 : 0)
+          << SavedPath(file);
+    }
     const std::vector<uint8_t> saved = ReadAll(out.path() / SavedPath(file));
     ASSERT_EQ(whole.bytes, saved) << SavedPath(file);
     EXPECT_EQ(whole.unreadable, savedUnreadable) << SavedPath(file);

@@ -330,6 +330,8 @@ TEST_P(RescueMapApiTest, UnreadSlackLeavesTheFileComplete) {
   SaveAndNote(root, work_.path() / "with", after);
   EXPECT_EQ(after.at(file).freeClusters, before.at(file).freeClusters - 1);
   EXPECT_EQ(after.at(file).outcome, kSaveComplete);
+  // Nor does the preview warn of it: the unread cluster is no sign of reuse.
+  EXPECT_EQ(FoundFileReused(after.at(file).node), 0);
   EXPECT_EQ(after.at(file).unreadableBytes, 0u);
   EXPECT_EQ(ReadAll(work_.path() / "with" / after.at(file).savedPath),
             ReadAll(work_.path() / "without" / before.at(file).savedPath));

@@ -108,16 +108,6 @@ QByteArray PictureFormat(const QString& name, const QByteArray& start) {
   return QImageReader::imageFormat(&buffer);
 }
 
-bool ClustersReused(const ResultNode& file) {
-  void* raw = nullptr;
-  ExtentList* extents = nullptr;
-  uint64_t free = 0, total = 0, first = 0;
-  if (GetpFileAttr(file.entry, &raw, &extents, &free, &total, &first) == 0) {
-    return false;
-  }
-  return file.isDeleted != 0 && free < total;
-}
-
 }  // namespace
 
 PreviewDialog::PreviewDialog(QWidget* parent, const ResultNode& file,
@@ -156,7 +146,7 @@ PreviewDialog::PreviewDialog(QWidget* parent, const ResultNode& file,
   layout->addWidget(pages_);
 
   QStringList warnings;
-  if (ClustersReused(file)) warnings << Caption("LabReportReused");
+  if (FoundFileReused(&file) != 0) warnings << Caption("LabReportReused");
   const qint64 size = static_cast<qint64>(item.metadata.size);
   // A picture is read whole when Qt knows its format from the name or the
   // first bytes; anything else only as far as it is shown.

@@ -8,8 +8,8 @@
 
 #include "engine/engine.h"
 #include "engine/error_record.h"
-#include "engine/save/range_sink.h"
 #include "engine/exports/savers.h"
+#include "engine/save/range_sink.h"
 #include "interfaces/undelcore.h"
 
 namespace {
@@ -69,6 +69,18 @@ int32_t ReadFoundFile(const ResultNode* file, uint64_t offset, void* buffer,
   if (bytesRead) *bytesRead = code == 0 ? got : 0;
   if (unreadableBytes) *unreadableBytes = code == 0 ? unreadable : 0;
   return code;
+}
+
+uint8_t FoundFileReused(const ResultNode* file) {
+  if (file == nullptr || file->isDirectory) return 0;
+  try {
+    Scanner& scanner = undel::TheEngine().Active();
+    const auto hold = scanner.HoldResultsForRead();
+    if (scanner.ScanActive() || !scanner.HoldsNode(file)) return 0;
+    return scanner.results().ClustersReused(*file) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // extern "C"

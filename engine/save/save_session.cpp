@@ -196,8 +196,9 @@ bool SaveSession::SaveFileTo(const OutputFolder& folder,
   note.path += outputName;
   note.unreadableBytes = saver_.UnreadableBytes();
   note.outcome = note.unreadableBytes != 0 ? SaveOutcome::kUnreadable
-                 : ClustersReused(file)    ? SaveOutcome::kReused
-                                           : SaveOutcome::kComplete;
+                 : scanner_.results().ClustersReused(file)
+                     ? SaveOutcome::kReused
+                     : SaveOutcome::kComplete;
   scanner_.NoteSavedFile(&file, std::move(note));
   RestoreTimes(file, outputPath);
   return true;
@@ -229,20 +230,6 @@ void SaveSession::NoteBranchFailed(const ResultNode& folder) {
       }
     }
   }
-}
-
-bool SaveSession::ClustersReused(const ResultNode& file) const {
-  // A deleted file's clusters that the volume no longer marks free belong
-  // to something written since: what was read there is probably not its
-  // data. A live file's clusters are its own.
-  if (!file.isDeleted || file.entry == nullptr) return false;
-  const ExtentList& extents = ExtentsOf(file.entry, entryKind_);
-  // Clusters a rescue map marks unread were taken off the free count by
-  // the scan; added back, the count says what the volume marks free.
-  const uint64_t free =
-      extents.freeClusters + scanner_.results().UnreadClusters(file.entry);
-  const uint64_t total = extents.totalClusters;
-  return free < total;
 }
 
 bool SaveSession::SaveListed(const ListSaveRequest& request) {

@@ -73,8 +73,6 @@ class SaveSession {
   // save would have written below `folder` is noted failed with the
   // reason, so that none goes missing from the save's report.
   void NoteBranchFailed(const ResultNode& folder);
-  // Whether some of a deleted file's clusters now belong to other files.
-  bool ClustersReused(const ResultNode& file) const;
   bool FileQualifies(const ResultNode& file) const;
   bool FolderQualifies(const ResultNode& folder) const;
 
