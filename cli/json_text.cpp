@@ -2,6 +2,8 @@
 
 #include <utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -38,11 +40,35 @@ bool NeedsEscape(unsigned char byte) {
   return byte < 0x20 || byte == '"' || byte == '\\';
 }
 
+// Whether any byte of `word` is zero. Exact as an answer for the whole
+// word: a byte above a zero one may be flagged too, never one alone.
+constexpr bool HasZeroByte(uint64_t word) {
+  return ((word - 0x0101010101010101) & ~word & 0x8080808080808080) != 0;
+}
+
 }  // namespace
 
 bool IsPlainJsonText(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Eight bytes at a time: a listing asks this of every path, and most
+  // paths are plain ASCII.
+  constexpr uint64_t kEach = 0x0101010101010101;
+  constexpr uint64_t kHighBits = kEach * 0x80;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) return false;  // a byte of 0x80 or above
+    // Every byte is below 0x80 now, so adding 0x60 carries into no
+    // neighbour, and leaves a byte's high bit clear only for a control
+    // character (below 0x20).
+    if (((word + kEach * 0x60) & kHighBits) != kHighBits) return false;
+    if (HasZeroByte(word ^ (kEach * '"')) ||
+        HasZeroByte(word ^ (kEach * '\\'))) {
+      return false;
+    }
+  }
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x80 || NeedsEscape(byte)) return false;
   }
   return true;

@@ -30,6 +30,9 @@ class OutputBuffer {
   void LineDone() {
     if (out_ != nullptr && bytes_.size() >= kBlockBytes) Flush();
   }
+  // Writes what is gathered, then `block` (formatted elsewhere) straight
+  // after it, without copying it in first. Held when there is no stream.
+  void WriteBlock(std::string_view block);
   // Writes everything gathered and flushes the stream. Write errors are
   // left in the stream's error flag for the caller to check.
   void Flush();

@@ -15,8 +15,8 @@ namespace {
 // Parts beyond this gain little: every part walks the whole tree.
 constexpr unsigned kMaxParts = 4;
 
-// Takes the runs of the parts in the walk's order and appends them to the
-// listing's own output.
+// Takes the runs of the parts in the walk's order and writes them to the
+// listing's own stream.
 class RunQueue {
  public:
   explicit RunQueue(OutputBuffer& lines) : lines_(lines) {}
@@ -27,8 +27,7 @@ class RunQueue {
     std::unique_lock lock(mutex_);
     turn_.wait(lock, [&] { return nextRun_ == run || failed_; });
     if (failed_) return false;
-    lines_.Append(std::string_view(bytes.data(), bytes.size()));
-    lines_.LineDone();
+    lines_.WriteBlock(std::string_view(bytes.data(), bytes.size()));
     bytes.clear();
     ++nextRun_;
     turn_.notify_all();

@@ -61,6 +61,25 @@ TEST(CliJsonText, StringsMatchTheJsonLibrary) {
   EXPECT_FALSE(undel::cli::IsPlainJsonText("caf\xc3\xa9"));
 }
 
+// The plain-text check reads eight bytes at a time: every byte value at
+// every place of a word and of the tail, among plain neighbours, answers
+// as the JSON library's own escaping says.
+TEST(CliJsonText, EveryByteAtEveryPlaceIsJudgedAsTheLibraryWrites) {
+  for (unsigned value = 0; value < 256; ++value) {
+    for (size_t place = 0; place < 19; ++place) {
+      std::string text(19, 'a');
+      text[place] = static_cast<char>(value);
+      const bool plain =
+          value >= 0x20 && value < 0x80 && value != '"' && value != '\\';
+      ASSERT_EQ(undel::cli::IsPlainJsonText(text), plain)
+          << "byte " << value << " at " << place;
+      if (plain) {
+        EXPECT_EQ("\"" + text + "\"", LibraryDump(text));
+      }
+    }
+  }
+}
+
 TEST(CliJsonText, NumbersAndBooleansMatchTheJsonLibrary) {
   fmt::memory_buffer out;
   undel::cli::AppendJsonNumber(uint64_t{0}, out);
