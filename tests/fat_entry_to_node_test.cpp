@@ -144,7 +144,8 @@ TEST_P(EntryToNodeTest, TakesOrDropsTheEntry) {
   EXPECT_TRUE(node->isListed);
   EXPECT_EQ(node->isDirectory != 0, entry.isFolder());
   EXPECT_EQ(node->isDeleted != 0, test.expect != Expect::kLive);
-  EXPECT_EQ(node->parent,
+  const ResultNode* home = node->parent;  // a copy: the record is packed
+  EXPECT_EQ(home,
             test.expect == Expect::kInUnknown ? nodes.unknownFolder() : parent);
 }
 
