@@ -90,4 +90,40 @@ void JsonLinesOutput::Summary(const ScanSummary& summary) {
   std::fflush(out_);
 }
 
+void WriteRecoveredFileJson(std::FILE* out, const FileReport& file) {
+  Json object;
+  object["type"] = "file";
+  object["path"] = file.listedPath;
+  if (!file.writtenPath.empty()) object["written"] = file.writtenPath;
+  object["size"] = file.size;
+  object["outcome"] = OutcomeName(file.outcome);
+  if (file.outcome == kSaveUnreadable) {
+    object["unreadableBytes"] = file.unreadableBytes;
+  }
+  if (file.outcome == kSaveFailed) object["error"] = file.errorText;
+  WriteLine(out, object);
+}
+
+void WriteRecoverSummaryJson(std::FILE* out, const RecoverSummary& summary) {
+  Json object;
+  object["type"] = "summary";
+  object["source"] = summary.source;
+  object["target"] = summary.target;
+  object["fileSystem"] = FileSystemName(summary.fileSystem);
+  object["scan"] = ScanKindName(summary.kind);
+  object["succeeded"] = summary.succeeded;
+  object["stopped"] = summary.stopped;
+  object["errorCode"] = summary.errorCode;
+  object["errorText"] = summary.errorText;
+  object["scanUnreadableSectors"] = summary.scanUnreadableSectors;
+  object["filesSaved"] = summary.totals.filesSaved;
+  object["foldersCreated"] = summary.totals.foldersCreated;
+  object["timesNotSet"] = summary.totals.timesNotSet;
+  object["complete"] = summary.complete;
+  object["reused"] = summary.reused;
+  object["unreadable"] = summary.unreadable;
+  object["failed"] = summary.failed;
+  WriteLine(out, object);
+}
+
 }  // namespace undel::cli

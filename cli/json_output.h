@@ -1,10 +1,12 @@
-// Scan results as JSON Lines: one object per item, then a summary object.
+// Results as JSON Lines: of a scan, one object per item, then a summary
+// object; of a recovery, one object per file tried, then a summary object.
 #ifndef UNDELEX_CLI_JSON_OUTPUT_H_
 #define UNDELEX_CLI_JSON_OUTPUT_H_
 
 #include <cstdio>
 
 #include "cli/output_buffer.h"
+#include "cli/recover_report.h"
 #include "cli/scan_output.h"
 
 namespace undel::cli {
@@ -33,6 +35,15 @@ class JsonLinesOutput : public ScanOutput {
   std::FILE* out_;
   OutputBuffer items_;  // item lines, written in blocks
 };
+
+// {"type":"file","path":…,"written":… (when written),"size":…,"outcome":…,
+//  "unreadableBytes":… (outcome "unreadable"),"error":… (outcome "failed")}
+void WriteRecoveredFileJson(std::FILE* out, const FileReport& file);
+// {"type":"summary","source":…,"target":…,"fileSystem":…,"scan":…,
+//  "succeeded":…,"stopped":…,"errorCode":…,"errorText":…,
+//  "scanUnreadableSectors":…,"filesSaved":…,"foldersCreated":…,
+//  "timesNotSet":…,"complete":…,"reused":…,"unreadable":…,"failed":…}
+void WriteRecoverSummaryJson(std::FILE* out, const RecoverSummary& summary);
 
 }  // namespace undel::cli
 

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!firstPass || geometry->tableEntries() > 8 * uint64_t{size} + 1024) {
     return 0;
   }
-  DeepScan deep(*geometry, tables, results, source, reporter, walk);
+  DeepScan deep(*geometry, tables, results, source, reporter, walk.nodes());
   deep.DeepScanFreeClusters();
   CheckTree(results.tree(), walk.rootNode());
   CheckPlaceholders(results.tree());

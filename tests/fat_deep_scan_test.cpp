@@ -73,7 +73,8 @@ class DeepRun {
     if (stopAfterPolls != UINT64_MAX) {
       reporter.stopAfterPolls = reporter.polls + stopAfterPolls;
     }
-    deep_.emplace(geometry_, tables_, results_, source_, reporter, *walk_);
+    deep_.emplace(geometry_, tables_, results_, source_, reporter,
+                  walk_->nodes());
     passResult = deep_->DeepScanFreeClusters();
   }
   const ResultNode* root() const { return walk_->rootNode(); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/save/copy_end.h"
+
 namespace undel::exfat {
 
 ExfatSaver::ExfatSaver(VolumeReader& volume, const ExfatGeometry& geometry,
@@ -43,17 +45,13 @@ DataEnd ExfatSaver::WriteFileData(const ResultNode& file, ByteSink& sink) {
         copier_.Copy(geometry_.ClusterToByte(extent.startCluster),
                      std::min(extentBytes, valid - written), sink, written);
   }
-  // A file whose clusters run past the source's end keeps what was there;
-  // what its runs do not reach up to the valid length is unreadable.
-  if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
-  if (outcome == CopyOutcome::kCopied && written < valid) {
-    copier_.CountUnreadable(sink.Needed(valid - written));
-  } else if (outcome == CopyOutcome::kCopied && written < size) {
-    // Past the valid data length the file reads as zeros.
+  // Past the valid data length the file reads as zeros.
+  if (outcome == CopyOutcome::kCopied && written >= valid && written < size) {
     outcome = copier_.WriteZeros(size - written, sink, written);
   }
-  if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
-  return outcome == CopyOutcome::kCopied ? DataEnd::kWritten : DataEnd::kFailed;
+  // A file whose clusters run past the source's end keeps what was there;
+  // what its runs do not reach up to the valid length is unreadable.
+  return EndOfFileData(outcome, written, valid, sink, copier_);
 }
 
 }  // namespace undel::exfat

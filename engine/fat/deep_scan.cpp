@@ -1,8 +1,6 @@
 #include "engine/fat/deep_scan.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -16,17 +14,8 @@ namespace {
 constexpr size_t kNameOffset = 0x00;
 constexpr size_t kNameLength = 11;
 constexpr size_t kAttributesOffset = 0x0B;
-constexpr size_t kCreateTimeOffset = 0x0E;
-constexpr size_t kCreateDateOffset = 0x10;
-constexpr size_t kWriteTimeOffset = 0x16;
-constexpr size_t kWriteDateOffset = 0x18;
 
 constexpr std::u16string_view kPlaceholderPrefix = u"Dir";
-
-void PutU16(uint8_t* bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
 
 std::u16string PlaceholderName(uint32_t cluster) {
   std::u16string name(kPlaceholderPrefix);
@@ -41,14 +30,6 @@ std::u16string PlaceholderName(uint32_t cluster) {
 bool IsGenuineDeletedFolder(const ResultNode* node) {
   return node->isListed && node->isDirectory && node->isDeleted &&
          static_cast<const FatEntry*>(node->entry)->isGenuine != 0;
-}
-
-// The first cluster written in a node's directory entry.
-uint64_t FirstClusterOf(const ResultNode* node) {
-  std::array<std::byte, kDirEntrySize> raw{};
-  std::memcpy(raw.data(), static_cast<const FatEntry*>(node->entry)->dirEntry,
-              kDirEntrySize);
-  return DecodeDirectoryEntry(raw).firstCluster;
 }
 
 // The genuine deleted folders below `root`, in tree order; an explicit
@@ -101,13 +82,13 @@ FolderStart IsFolderStart(std::span<const std::byte> cluster,
 
 DeepScan::DeepScan(const FatGeometry& geometry, ClusterTables& tables,
                    ResultTreeStore& results, SectorSource& source,
-                   PassReporter& reporter, DirectoryWalk& walk)
+                   PassReporter& reporter, EntryToNode& nodes)
     : geometry_(geometry),
       tables_(tables),
       results_(results),
       source_(source),
       reporter_(reporter),
-      walk_(walk) {
+      nodes_(nodes) {
   TakePlaceholderTime();
 }
 
@@ -155,7 +136,7 @@ bool DeepScan::DeepScanFreeClusters() {
 
     // A cluster that neither began a folder nor yielded an entry leaves no
     // trace.
-    ResultNode* own = FolderAt(cluster);
+    ResultNode* own = nodes_.FolderAt(cluster);
     if (own != nullptr && made && !start.starts && own->childCount == 0 &&
         static_cast<const FatEntry*>(own->entry)->isGenuine == 0) {
       results_.RemoveNode(own);
@@ -177,7 +158,7 @@ bool DeepScan::ReadDeletedFolders() {
   bool result = true;
   // Grows as deleted subfolders turn up; each cluster is read once, so a
   // folder that names itself or an ancestor is not read again.
-  std::vector<ResultNode*> pending = DeletedFoldersBelow(walk_.rootNode());
+  std::vector<ResultNode*> pending = DeletedFoldersBelow(nodes_.rootNode());
   for (size_t next = 0; next < pending.size(); ++next) {
     if (reporter_.StopRequested()) return false;
     ResultNode* folder = pending[next];
@@ -205,7 +186,8 @@ bool DeepScan::ReadDeletedFolders() {
 
 std::optional<uint64_t> DeepScan::UnreadFreeCluster(
     const ResultNode* folder) const {
-  const uint64_t cluster = FirstClusterOf(folder);
+  const uint64_t cluster =
+      FirstClusterOf(*static_cast<const FatEntry*>(folder->entry));
   if (!geometry_.IsValidCluster(cluster) || cluster >= tables_.entries()) {
     return std::nullopt;
   }
@@ -224,7 +206,7 @@ ResultNode* DeepScan::ChooseFolder(uint32_t cluster, const FolderStart& start,
     // Later clusters of a folder carry no dot entries; their first entry's
     // cluster may still name a folder the tree holds.
     if (ResultNode* named = folderByCluster[start.index]; named != nullptr) {
-      if (!IsListedFolder(named)) return walk_.unknownFolder();
+      if (!IsListedFolder(named)) return nodes_.unknownFolder();
       if (folderByCluster[cluster] == nullptr) {
         folderByCluster[cluster] = named;
       }
@@ -240,7 +222,7 @@ ResultNode* DeepScan::ChooseFolder(uint32_t cluster, const FolderStart& start,
     return placeholder;
   }
   if (ResultNode* own = folderByCluster[cluster]; own != nullptr) {
-    return IsListedFolder(own) ? own : walk_.unknownFolder();
+    return IsListedFolder(own) ? own : nodes_.unknownFolder();
   }
   if (!start.starts) return nullptr;  // made when an entry needs it
   ResultNode* placeholder = MakePlaceholderFolder(cluster);
@@ -253,7 +235,7 @@ ResultNode* DeepScan::ChooseFolder(uint32_t cluster, const FolderStart& start,
 void DeepScan::HangUnderParent(ResultNode* folder, uint64_t parent) {
   // The ".." of a folder in the root names cluster 0, which is no folder.
   if (parent < 2) return;
-  ResultNode* above = FolderAt(parent);
+  ResultNode* above = nodes_.FolderAt(parent);
   if (IsListedFolder(above)) results_.Move(folder, above);
 }
 
@@ -288,18 +270,18 @@ bool DeepScan::AddClusterEntries(ResultNode* folder, uint32_t cluster,
       // only for an entry that can pass the strict check: most free
       // clusters hold file data, and a placeholder made and removed again
       // for each of them would keep its records until the next clear.
-      if (!IsPlausibleLeftover(entry, geometry_, walk_.latestPlausibleDate())) {
+      if (!IsPlausibleLeftover(entry, geometry_,
+                               nodes_.latestPlausibleDate())) {
         continue;
       }
       folder = MakePlaceholderFolder(cluster);
       tables_.folderByCluster()[cluster] = folder;
       made = true;
     }
-    walk_.AddRecoveredEntry(folder, entry, longName, evidence);
+    nodes_.AddRecoveredEntry(folder, entry, longName, evidence);
     // A folder entry's chain walk marks its first cluster, so the pass does
     // not read it later; those clusters count as progress too.
-    const uint64_t visited = walk_.chains().TakeNewlyVisited();
-    if (visited != 0) reporter_.AdvanceProgress(visited);
+    nodes_.ReportVisitedClusters();
   }
   return true;
 }
@@ -313,13 +295,10 @@ ResultNode* DeepScan::MakePlaceholderFolder(uint32_t cluster) {
   std::fill_n(dirEntry, kDirEntrySize, uint8_t{0});
   std::fill_n(dirEntry + kNameOffset, kNameLength, uint8_t{' '});
   dirEntry[kAttributesOffset] = kAttrFolder;
-  PutU16(dirEntry, kCreateTimeOffset, placeholderTime_);
-  PutU16(dirEntry, kCreateDateOffset, placeholderDate_);
-  PutU16(dirEntry, kWriteTimeOffset, placeholderTime_);
-  PutU16(dirEntry, kWriteDateOffset, placeholderDate_);
-  SetFirstCluster(std::as_writable_bytes(std::span(fatEntry->dirEntry))
-                      .first<kDirEntrySize>(),
-                  cluster);
+  const auto raw = std::as_writable_bytes(std::span(fatEntry->dirEntry))
+                       .first<kDirEntrySize>();
+  SetCreateAndWriteTimes(raw, placeholderDate_, placeholderTime_);
+  SetFirstCluster(raw, cluster);
   Extent* run = results_.AppendExtent(fatEntry->extents);
   run->startCluster = cluster;
   run->clusterCount = 0;
@@ -331,13 +310,8 @@ ResultNode* DeepScan::MakePlaceholderFolder(uint32_t cluster) {
   node->isDeleted = 1;
   node->isListed = 1;
   node->entry = fatEntry;
-  results_.Attach(node, walk_.unknownFolder());
+  results_.Attach(node, nodes_.unknownFolder());
   return node;
-}
-
-ResultNode* DeepScan::FolderAt(uint64_t cluster) const {
-  if (cluster >= tables_.entries()) return nullptr;
-  return tables_.folderByCluster()[cluster];
 }
 
 }  // namespace undel::fat

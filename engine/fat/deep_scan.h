@@ -40,7 +40,8 @@
 
 #include "engine/fat/boot_sector.h"
 #include "engine/fat/cluster_tables.h"
-#include "engine/fat/directory_walk.h"
+#include "engine/fat/entry_to_node.h"
+#include "engine/fat/long_name.h"
 #include "engine/fat/pass_reporter.h"
 #include "engine/fat/sector_source.h"
 #include "engine/tree.h"
@@ -66,10 +67,11 @@ inline constexpr size_t kLongestNamePieces = 20;
 
 class DeepScan {
  public:
-  // `walk` must have run the first pass over the same tables and tree.
+  // `nodes` must be the rules the first pass (DirectoryWalk) ran with over
+  // the same tables and tree.
   DeepScan(const FatGeometry& geometry, ClusterTables& tables,
            ResultTreeStore& results, SectorSource& source,
-           PassReporter& reporter, DirectoryWalk& walk);
+           PassReporter& reporter, EntryToNode& nodes);
   DeepScan(const DeepScan&) = delete;
   DeepScan& operator=(const DeepScan&) = delete;
 
@@ -110,7 +112,6 @@ class DeepScan {
   // this pass or by the first).
   std::optional<uint64_t> UnreadFreeCluster(const ResultNode* folder) const;
   void TakePlaceholderTime();
-  ResultNode* FolderAt(uint64_t cluster) const;
   static bool IsListedFolder(const ResultNode* node) {
     return node != nullptr && node->isListed && node->isDirectory;
   }
@@ -120,7 +121,7 @@ class DeepScan {
   ResultTreeStore& results_;
   SectorSource& source_;
   PassReporter& reporter_;
-  DirectoryWalk& walk_;
+  EntryToNode& nodes_;
   LongNameCollector pendingName_;  // carries on from cluster to cluster
   std::vector<std::byte> buffer_;  // the cluster being looked at
   // Clusters read as a folder's first cluster: no folder is read twice, so

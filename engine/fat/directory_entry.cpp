@@ -32,6 +32,13 @@ constexpr uint8_t kLargestCreateTenMs = 199;
 // lower-case extension of an 8.3 name without a long name.
 constexpr uint8_t kCaseFlagBits = 0x08 | 0x10;
 
+// Writes a 16-bit field of a raw entry, little-endian.
+void PutU16(std::span<std::byte, kDirEntrySize> bytes, size_t offset,
+            uint16_t value) {
+  bytes[offset] = std::byte(value & 0xFF);
+  bytes[offset + 1] = std::byte(value >> 8);
+}
+
 // The 11 name bytes with blanks trimmed at both ends.
 std::string_view TrimmedName(std::span<const std::byte> entry) {
   std::string_view name(
@@ -86,12 +93,16 @@ bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes) {
 
 void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
                      uint32_t cluster) {
-  const auto put16 = [&](size_t offset, uint16_t value) {
-    bytes[offset] = std::byte(value & 0xFF);
-    bytes[offset + 1] = std::byte(value >> 8);
-  };
-  put16(kClusterHighOffset, static_cast<uint16_t>(cluster >> 16));
-  put16(kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
+  PutU16(bytes, kClusterHighOffset, static_cast<uint16_t>(cluster >> 16));
+  PutU16(bytes, kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
+}
+
+void SetCreateAndWriteTimes(std::span<std::byte, kDirEntrySize> bytes,
+                            uint16_t date, uint16_t time) {
+  PutU16(bytes, kCreateTimeOffset, time);
+  PutU16(bytes, kCreateDateOffset, date);
+  PutU16(bytes, kWriteTimeOffset, time);
+  PutU16(bytes, kWriteDateOffset, date);
 }
 
 DecodeResult HasDotEntries(std::span<const std::byte> cluster) {

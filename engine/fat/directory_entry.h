@@ -57,6 +57,11 @@ bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes);
 void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
                      uint32_t cluster);
 
+// Sets the creation and the write time of a raw entry to `date` and `time`
+// (FAT words): what the entries the scan makes up for its own folders carry.
+void SetCreateAndWriteTimes(std::span<std::byte, kDirEntrySize> bytes,
+                            uint16_t date, uint16_t time);
+
 // Parsed when the bytes of a folder's first cluster begin with the "." and
 // ".." entries: named "." and ".." once the blanks are trimmed, with the
 // folder bit, of size 0. Otherwise no folder's first cluster, naming the

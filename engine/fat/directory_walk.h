@@ -1,20 +1,19 @@
 // The first pass of every FAT scan: the walk of the root directory and,
-// depth first, of every live folder, which turns each directory entry into a
-// node of the result tree. Deleted files and folders are found where FAT
-// leaves them, as entries whose first byte is 0xE5.
+// depth first, of every live folder, handing each directory entry to the
+// rules that turn it into a node of the result tree (entry_to_node).
+// Deleted files and folders are found where FAT leaves them, as entries
+// whose first byte is 0xE5.
 //
 // Up to the end marker of a stretch of directory data (the fixed root
 // directory, a 64 KiB piece of the FAT32 root, or one extent of a folder)
 // entries are trusted; after it they are leftovers that must pass a strict
 // plausibility check. Live folders are walked through their chains. A
 // deleted folder's chain was freed, so only its first cluster is walked, and
-// only when that cluster still is the folder's: free, visited by no walk
-// before, and beginning with a "." entry naming it and a ".." entry naming
-// the folder its entry lies in. Every loop of the walk ends on malformed
-// data: chains are measured before they are followed, a folder whose first
-// cluster is already a listed folder is not added again, a deleted folder's
-// cluster is walked once, and nested folders are walked with an explicit
-// stack, not recursion.
+// only when the rules found that cluster still the folder's. Every loop of
+// the walk ends on malformed data: chains are measured before they are
+// followed, a folder whose first cluster is already a listed folder is not
+// added again, a deleted folder's cluster is walked once, and nested
+// folders are walked with an explicit stack, not recursion.
 //
 // Runs on the scan worker only; not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_FAT_DIRECTORY_WALK_H_
@@ -30,15 +29,13 @@
 #include "engine/fat/cluster_chain.h"
 #include "engine/fat/cluster_tables.h"
 #include "engine/fat/directory_entry.h"
+#include "engine/fat/entry_to_node.h"
 #include "engine/fat/long_name.h"
 #include "engine/fat/pass_reporter.h"
 #include "engine/fat/sector_source.h"
 #include "engine/tree.h"
 
 namespace undel::fat {
-
-// The name of the folder that collects entries whose folder is unknown.
-inline constexpr std::u16string_view kUnknownFolderName = u"$Unknow Folder";
 
 class DirectoryWalk {
  public:
@@ -59,28 +56,11 @@ class DirectoryWalk {
   // when a stop arrives.
   bool WalkFolder(ResultNode* folder);
 
-  // An entry found before the end marker, below `parent`: the new node, or
-  // null when the entry is dropped.
-  ResultNode* AddEntry(ResultNode* parent, const DirectoryEntry& entry,
-                       std::u16string_view longName);
-  // An entry outside the trusted part of a walked directory (after the end
-  // marker, or found by the deep pass), checked as `evidence` says: the new
-  // node, or null when the entry is dropped or merged into a folder node
-  // that exists already. A `parent` that is not a listed folder sends the
-  // node to the unknown folder.
-  ResultNode* AddRecoveredEntry(
-      ResultNode* parent, const DirectoryEntry& entry,
-      std::u16string_view longName,
-      EntryEvidence evidence = EntryEvidence::kLeftover);
-
-  // The latest date (a FAT date word) a stray entry may carry: the day
-  // after the walk began, so that a volume written in a time zone ahead of
-  // the scan's passes.
-  uint16_t latestPlausibleDate() const { return latestPlausibleDate_; }
-
-  ResultNode* rootNode() const { return rootNode_; }
-  ResultNode* unknownFolder() const { return unknownFolder_; }
-  ClusterChains& chains() { return chains_; }
+  // The rules the walk turns entries into nodes by; the deep pass goes on
+  // with them.
+  EntryToNode& nodes() { return nodes_; }
+  ResultNode* rootNode() const { return nodes_.rootNode(); }
+  ResultNode* unknownFolder() const { return nodes_.unknownFolder(); }
 
  private:
   // What one stretch of directory data shares between its entries.
@@ -111,7 +91,7 @@ class DirectoryWalk {
   };
 
   // Runs the entry loop over the entries of `stretch` from `firstEntry` on.
-  // With `descend`, returns at each live folder that AddEntry made.
+  // With `descend`, returns at each folder to walk that AddEntry made.
   LoopResult RunEntryLoop(std::span<const std::byte> stretch, size_t firstEntry,
                           ResultNode* parent, WalkState& state, bool descend);
   // Moves a frame to its next cluster; false when its extents are done.
@@ -123,44 +103,18 @@ class DirectoryWalk {
   // Adds a frame for `folder` to the walk's stack; false when the folder is
   // a deleted one nested too deep to be walked.
   bool PushFolder(std::vector<FolderFrame>& stack, ResultNode* folder);
-  // True when `cluster`, free and visited by no walk, begins with a "."
-  // entry naming it and a ".." entry naming `parent`'s first cluster: the
-  // first cluster of a deleted folder found in `parent`.
-  bool BeginsDeletedFolder(uint64_t cluster, const ResultNode* parent);
-
-  ResultNode* NewItemNode(FatEntry* fatEntry, const DirectoryEntry& entry,
-                          std::u16string_view longName,
-                          std::u16string_view shortName, bool isDirectory,
-                          bool isDeleted);
-  // An entry record for a new node: a dropped entry's record is used again.
-  FatEntry* TakeFatEntry();
-  void DropFatEntry(FatEntry* fatEntry) { spareEntry_ = fatEntry; }
-  // The folder registered for `cluster`, or null when there is none (or the
-  // cluster lies outside the tables).
-  ResultNode* FolderAt(uint64_t cluster) const;
-  void RegisterFolder(uint64_t cluster, ResultNode* folder);
-  // Makes the extents one run of 0 clusters at `start`, both totals 0.
-  void ReplaceWithEmptyRun(ExtentList& extents, uint64_t start);
-  void ReportVisitedClusters();
-  // Tells the reporter how the last live chain followed ended, when that
-  // was damage.
-  void ReportChainEnd();
 
   const FatGeometry& geometry_;
   ClusterTables& tables_;
   ResultTreeStore& results_;
   SectorSource& source_;
   PassReporter& reporter_;
-  ClusterChains chains_;
+  EntryToNode nodes_;
 
-  ResultNode* rootNode_ = nullptr;
-  ResultNode* unknownFolder_ = nullptr;
-  FatEntry* spareEntry_ = nullptr;
   std::vector<std::byte> buffer_;  // directory data being walked
-  // Deleted folders whose first cluster passed BeginsDeletedFolder and is
-  // still to be walked, with that cluster.
+  // Deleted folders whose first cluster the rules found still theirs, to
+  // be walked, with that cluster.
   std::unordered_map<const ResultNode*, uint64_t> deletedFoldersToWalk_;
-  uint16_t latestPlausibleDate_ = 0;
 };
 
 }  // namespace undel::fat

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/bytes.h"
+#include "engine/save/copy_end.h"
 
 namespace undel::fat {
 namespace {
@@ -74,14 +75,8 @@ DataEnd FatSaver::WriteFileData(const ResultNode& file, ByteSink& sink) {
   }
 
   // A file whose clusters run past the source's end (or past the volume)
-  // keeps what was there; the rest is counted as unreadable, never written
-  // as zeros.
-  if (outcome == CopyOutcome::kSourceEnded) outcome = CopyOutcome::kCopied;
-  if (outcome == CopyOutcome::kCopied && written < size) {
-    copier_.CountUnreadable(sink.Needed(size - written));
-  }
-  if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
-  return outcome == CopyOutcome::kCopied ? DataEnd::kWritten : DataEnd::kFailed;
+  // keeps what was there; the rest is counted as unreadable.
+  return EndOfFileData(outcome, written, size, sink, copier_);
 }
 
 }  // namespace undel::fat

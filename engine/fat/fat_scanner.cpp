@@ -49,7 +49,8 @@ bool FatScanner::RunScan() {
 
   // The deep pass goes on from the first pass's position, on its scale.
   SetPhase(2);
-  DeepScan deepScan(geometry_, tables_, results(), source_, reporter_, *walk_);
+  DeepScan deepScan(geometry_, tables_, results(), source_, reporter_,
+                    walk_->nodes());
   if (!deepScan.DeepScanFreeClusters()) {
     errors().RecordEngineError(EngineError::kFatDeepPassFailed);
     return false;

@@ -8,6 +8,7 @@
 #include "engine/ntfs/lznt1.h"
 #include "engine/ntfs/record_decoder.h"
 #include "engine/ntfs/vcn_cursor.h"
+#include "engine/save/copy_end.h"
 
 namespace undel::ntfs {
 namespace {
@@ -80,19 +81,11 @@ DataEnd NtfsSaver::WriteResident(const NtfsEntry& entry, ByteSink& sink) {
     return DataEnd::kDamaged;
   }
   uint64_t written = 0;
-  switch (copier_.WriteBytes(
+  const CopyOutcome outcome = copier_.WriteBytes(
       std::span(record_).subspan(static_cast<size_t>(valueOffset),
                                  static_cast<size_t>(size)),
-      sink, written)) {
-    case CopyOutcome::kCopied:
-    case CopyOutcome::kSourceEnded:
-      return DataEnd::kWritten;
-    case CopyOutcome::kStopped:
-      return DataEnd::kStopped;
-    case CopyOutcome::kFailed:
-      break;
-  }
-  return DataEnd::kFailed;
+      sink, written);
+  return EndOfFileData(outcome, written, size, sink, copier_);
 }
 
 DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry, uint64_t size,
@@ -126,13 +119,11 @@ DataEnd NtfsSaver::WriteExtents(const NtfsEntry& entry, uint64_t size,
     if (outcome == CopyOutcome::kCopied) {
       outcome = copier_.WriteZeros(limit - copied, sink, written);
     }
-    if (outcome == CopyOutcome::kStopped) return DataEnd::kStopped;
-    if (outcome == CopyOutcome::kFailed) return DataEnd::kFailed;
-    // Runs past the source's end (an image cut short): the file keeps what
-    // the source holds, and the rest counts as unreadable, never as zeros.
-    if (outcome == CopyOutcome::kSourceEnded) {
-      copier_.CountUnreadable(sink.Needed(size - written));
-      return DataEnd::kWritten;
+    // A stop, a failure, or runs past the source's end (an image cut
+    // short): there the file keeps what the source holds, and the rest
+    // counts as unreadable.
+    if (outcome != CopyOutcome::kCopied) {
+      return EndOfFileData(outcome, written, size, sink, copier_);
     }
   }
   return DataEnd::kWritten;
