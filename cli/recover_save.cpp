@@ -31,6 +31,7 @@ SaveReading ReadSaveProgress() {
   GetProgressSave(&position, &end, &reading.filesSaved, &reading.foldersCreated,
                   name.slot(), &finished);
   GetTimesNotSet(&reading.timesNotSet);
+  reading.itemName = WithoutControlCharacters(name.utf8());
   reading.finished = finished != 0;
   return reading;
 }
