@@ -1,9 +1,11 @@
 #include "engine/ntfs/ntfs_scanner.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "engine/ntfs/attribute.h"
+#include "engine/ntfs/free_cluster_pass.h"
+#include "engine/ntfs/mft_rebuild.h"
+#include "engine/ntfs/quick_scan.h"
 #include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 #include "engine/unreadable_grading.h"
@@ -16,18 +18,17 @@ NtfsScanner::NtfsScanner(ErrorRecord& errors)
 
 NtfsScanner::~NtfsScanner() { EndWorkers(); }
 
-uint64_t FileTimeNow() {
-  constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpochAsFileTime +
-         std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch)
-                 .count() /
-             100;
-}
-
-RecordDecoder NtfsScanner::MakeDecoder(Arena& arena) {
-  return RecordDecoder(geometry_, recordSource_, errors(), mft_, arena,
-                       [this] { return ScanStopRequested(); });
+NtfsPassContext NtfsScanner::PassContext() {
+  return NtfsPassContext{.geometry = geometry_,
+                         .mft = mft_,
+                         .volume = volume(),
+                         .recordSource = recordSource_,
+                         .errors = errors(),
+                         .results = results(),
+                         .volumeBitmap = volumeBitmap_,
+                         .damage = damage_,
+                         .reporter = reporter_,
+                         .rootName = request().rootName};
 }
 
 bool NtfsScanner::RunScan() {
@@ -56,50 +57,61 @@ bool NtfsScanner::RunScan() {
     return false;
   }
   if (request().unformatMode) {
-    // The sweep counts clusters and the rebuild records: each starts its
-    // phase from zero.
-    ResetUnformatState();
-    SetPhase(1);
-    SetProgressRange(0, 0);
-    if (!UnformatSweep()) {
-      errors().RecordEngineError(EngineError::kDirectoryBad);
-      return false;
-    }
-    SetPhase(2);
-    SetProgressRange(0, 0);
-    if (!RebuildFromMft()) {
-      errors().RecordEngineError(EngineError::kDirectoryBad);
-      return false;
-    }
+    if (!RunUnformatScan()) return false;
   } else {
-    if (!QuickScanMft()) {
+    const NtfsPassContext context = PassContext();
+    if (!QuickScanPass(context, linker_).Run()) {
       errors().RecordEngineError(EngineError::kDirectoryBad);
       return false;
     }
     if (request().deepScan) {
       SetPhase(2);
-      if (!FreeClusterPass()) {
+      if (!FreeClusterPass(context, linker_).Run()) {
         errors().RecordEngineError(EngineError::kNtfsDeepPassFailed);
         return false;
       }
     }
   }
   // An empty lost-files folder is not shown.
-  if (unknownFolder_ != nullptr && unknownFolder_->childCount == 0) {
-    unknownFolder_->isListed = 0;
+  ResultNode* unknownFolder = linker_.unknownFolder();
+  if (unknownFolder != nullptr && unknownFolder->childCount == 0) {
+    unknownFolder->isListed = 0;
+  }
+  return true;
+}
+
+bool NtfsScanner::RunUnformatScan() {
+  // The sweep counts clusters and the rebuild records: each starts its
+  // phase from zero.
+  unformatFindings_ = {};
+  SetPhase(1);
+  SetProgressRange(0, 0);
+  const NtfsPassContext context = PassContext();
+  const bool swept = UnformatSweep(context, unformatFindings_).Run();
+  // The rebuild walks the older $MFT the sweep chose, or the live one.
+  AdoptChosenMft(unformatFindings_, mft_, geometry_);
+  if (!swept) {
+    errors().RecordEngineError(EngineError::kDirectoryBad);
+    return false;
+  }
+  SetPhase(2);
+  SetProgressRange(0, 0);
+  if (!MftRebuildPass(context, linker_, unformatFindings_).Run()) {
+    errors().RecordEngineError(EngineError::kDirectoryBad);
+    return false;
   }
   return true;
 }
 
 bool NtfsScanner::LoadMftExtents() {
   errors().Clear();
-  RecordDecoder decoder = MakeDecoder(mft_.arena());
+  RecordDecoder decoder = PassContext().MakeDecoder(mft_.arena());
   return ntfs::LoadMftExtents(decoder, geometry_, volume().SizeInBytes(), mft_);
 }
 
 bool NtfsScanner::LoadVolumeBitmap() {
   errors().Clear();
-  RecordDecoder decoder = MakeDecoder(systemFileArena_);
+  RecordDecoder decoder = PassContext().MakeDecoder(systemFileArena_);
   if (!FindVolumeBitmap(decoder, geometry_, mft_, volume().SizeInBytes(),
                         bitmapExtents_)) {
     return false;
@@ -161,45 +173,60 @@ void NtfsScanner::FinishResults() {
 }
 
 void NtfsScanner::FreeScanTables() {
-  nodeIndex_ = {};
-  lostFolders_ = {};
-  lostFolderByParent_ = {};
+  linker_.FreeTables();
   volumeBitmap_ = {};
-  locationTable_ = {};
+  unformatFindings_.locations = {};
 }
 
 void NtfsScanner::ClearSystemFileLists() {
   mft_.Clear();
   ClearExtentList(bitmapExtents_);
   systemFileArena_.Release();
-  unknownFolder_ = nullptr;
-  ResetUnformatState();
+  linker_.ForgetUnknownFolder();
+  unformatFindings_ = {};
 }
 
 void NtfsScanner::ResetVolumeState() {
   Scanner::ResetVolumeState();
   volumeBitmap_ = {};
-  recordsRead_ = 0;
-  unreadableRecords_ = 0;
-  corruptRecords_ = 0;
-  loopsCut_ = 0;
+  damage_.Reset();
 }
 
 std::optional<uint64_t> NtfsScanner::DamageCount(int32_t kind) const {
   switch (kind) {
     case kScanDamageRecordsRead:
-      return recordsRead_.load(std::memory_order_relaxed);
+      return damage_.recordsRead.load(std::memory_order_relaxed);
     case kScanDamageUnreadableRecords:
-      return unreadableRecords_.load(std::memory_order_relaxed);
+      return damage_.unreadableRecords.load(std::memory_order_relaxed);
     case kScanDamageCorruptRecords:
-      return corruptRecords_.load(std::memory_order_relaxed);
+      return damage_.corruptRecords.load(std::memory_order_relaxed);
     case kScanDamageLoopsCut:
-      return loopsCut_.load(std::memory_order_relaxed);
+      return damage_.loopsCut.load(std::memory_order_relaxed);
     case kScanDamageBrokenChains:
       return 0;  // NTFS keeps no chains
     default:
       return Scanner::DamageCount(kind);
   }
 }
+
+bool NtfsScanner::Reporter::StopRequested() {
+  return scanner_.ScanStopRequested();
+}
+
+bool NtfsScanner::Reporter::PollPoint() { return scanner_.ScanPollPoint(); }
+
+void NtfsScanner::Reporter::StartProgress(uint64_t end) {
+  scanner_.SetProgressRange(0, end);
+}
+
+void NtfsScanner::Reporter::SetProgressPosition(uint64_t position) {
+  scanner_.SetProgressPosition(position);
+}
+
+void NtfsScanner::Reporter::FileFound(std::u16string_view name) {
+  scanner_.CountFound(false, name);
+}
+
+void NtfsScanner::Reporter::FolderFound() { scanner_.CountFolderFound(); }
 
 }  // namespace undel::ntfs
