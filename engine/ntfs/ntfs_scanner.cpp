@@ -22,7 +22,7 @@ NtfsPassContext NtfsScanner::PassContext() {
   return NtfsPassContext{.geometry = geometry_,
                          .mft = mft_,
                          .volume = volume(),
-                         .recordSource = recordSource_,
+                         .attributeLists = attributeLists_,
                          .errors = errors(),
                          .results = results(),
                          .volumeBitmap = volumeBitmap_,
@@ -106,14 +106,15 @@ bool NtfsScanner::RunUnformatScan() {
 bool NtfsScanner::LoadMftExtents() {
   errors().Clear();
   RecordDecoder decoder = PassContext().MakeDecoder(mft_.arena());
-  return ntfs::LoadMftExtents(decoder, geometry_, volume().SizeInBytes(), mft_);
+  return ntfs::LoadMftExtents(decoder, recordSource_, geometry_,
+                              volume().SizeInBytes(), mft_);
 }
 
 bool NtfsScanner::LoadVolumeBitmap() {
   errors().Clear();
   RecordDecoder decoder = PassContext().MakeDecoder(systemFileArena_);
-  if (!FindVolumeBitmap(decoder, geometry_, mft_, volume().SizeInBytes(),
-                        bitmapExtents_)) {
+  if (!FindVolumeBitmap(decoder, recordSource_, geometry_, mft_,
+                        volume().SizeInBytes(), bitmapExtents_)) {
     return false;
   }
   // One bit per cluster of the volume, read in whole clusters: the buffer

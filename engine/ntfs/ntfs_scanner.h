@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/arena.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/pass_context.h"
@@ -78,6 +79,8 @@ class NtfsScanner final : public Scanner {
   VolumeRecordSource recordSource_{volume()};
   NtfsGeometry geometry_;
   MftMap mft_{geometry_};
+  AttributeListResolver attributeLists_{geometry_, recordSource_, mft_,
+                                        errors()};
   Arena systemFileArena_;
   ExtentList bitmapExtents_{};
   std::vector<uint8_t> volumeBitmap_;

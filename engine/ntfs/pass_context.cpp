@@ -6,8 +6,9 @@ namespace undel::ntfs {
 
 RecordDecoder NtfsPassContext::MakeDecoder(Arena& arena) const {
   return RecordDecoder(
-      geometry, recordSource, errors, mft, arena,
-      [&reporter = reporter] { return reporter.StopRequested(); });
+      geometry, errors, arena,
+      [&reporter = reporter] { return reporter.StopRequested(); },
+      &attributeLists);
 }
 
 void NtfsPassContext::ReadRecords(uint64_t sector,

@@ -17,10 +17,10 @@
 
 #include "engine/arena.h"
 #include "engine/error_record.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
-#include "engine/ntfs/record_source.h"
 #include "engine/tree.h"
 #include "engine/volume_reader.h"
 
@@ -72,8 +72,9 @@ struct NtfsPassContext {
   const NtfsGeometry& geometry;
   const MftMap& mft;
   VolumeReader& volume;
-  // What the decoders read further records and clusters from.
-  RecordSource& recordSource;
+  // What the decoders follow attribute lists with: it reads further
+  // records and clusters from the volume.
+  AttributeListResolver& attributeLists;
   ErrorRecord& errors;
   ResultTreeStore& results;
   // One bit per cluster, set when in use.
