@@ -97,14 +97,20 @@ TEST(CreateFolderPathTest, MakesEveryLevelAndRefusesPlantedSymlinks) {
   EXPECT_FALSE(fs::exists(elsewhere / "c"));
 }
 
+// The folder `parts` below the target folder `target`.
+OutputFolder FolderBelow(const fs::path& target,
+                         std::vector<std::string> parts) {
+  OutputFolder folder = TargetFolder(target.u16string());
+  folder.parts = std::move(parts);
+  return folder;
+}
+
 // The folder made last is not made again while its path still leads to
 // it; a level swapped for a symlink since, or a folder removed since, is
 // noticed and the levels are made and checked again.
 TEST(FolderMakerTest, TrustsTheLastFolderOnlyWhileItIsTheSame) {
   TempDir work;
-  OutputFolder folder =
-      TargetFolder(std::u16string(u"") + work.path().u16string());
-  folder.parts = {"a", "b"};
+  const OutputFolder folder = FolderBelow(work.path(), {"a", "b"});
   FolderMaker folders;
   ASSERT_EQ(folders.Make(folder).error, 0);
   ASSERT_TRUE(fs::is_directory(work.path() / "a/b"));
@@ -128,9 +134,7 @@ TEST(FolderMakerTest, TrustsTheLastFolderOnlyWhileItIsTheSame) {
 // that was missing is made, one that exists (remembered or not) is not.
 TEST(FolderMakerTest, SaysWhetherTheFolderWasMade) {
   TempDir work;
-  OutputFolder folder =
-      TargetFolder(std::u16string(u"") + work.path().u16string());
-  folder.parts = {"a", "b"};
+  const OutputFolder folder = FolderBelow(work.path(), {"a", "b"});
   FolderMaker folders;
   EXPECT_TRUE(folders.Make(folder).made);
   EXPECT_FALSE(folders.Make(folder).made);        // remembered
@@ -141,15 +145,14 @@ TEST(FolderMakerTest, SaysWhetherTheFolderWasMade) {
   EXPECT_TRUE(FolderMaker().Make(folder).made);
 
   // The target itself missing, no levels below it.
-  OutputFolder target =
-      TargetFolder(std::u16string(u"") + (work.path() / "new").u16string());
+  const OutputFolder target = FolderBelow(work.path() / "new", {});
   EXPECT_TRUE(FolderMaker().Make(target).made);
   EXPECT_FALSE(FolderMaker().Make(target).made);
 
   // A level that cannot be made is no folder made.
   std::ofstream(work.path() / "file") << "x";
-  folder.parts = {"file", "c"};
-  const FolderMaker::Outcome refused = FolderMaker().Make(folder);
+  const FolderMaker::Outcome refused =
+      FolderMaker().Make(FolderBelow(work.path(), {"file", "c"}));
   EXPECT_EQ(refused.error, ENOTDIR);
   EXPECT_FALSE(refused.made);
 }
