@@ -105,8 +105,14 @@ class RecordDecoder {
                               NtfsEntry* entry, const ResultNode* node,
                               ExtentList& list, bool* reachedData = nullptr);
 
+  // The $FILE_NAME at `position` into the entry: its 64 bytes of times and
+  // sizes (sizes already known stay when the attribute's are 0) and its
+  // name, long or short by its name space.
   DecodeResult TakeFileName(std::span<const std::byte> record, size_t position,
                             NtfsEntry& entry);
+  // Every unnamed $DATA from `position` to the end marker into `list` (and
+  // its sizes into the entry, when given); in a base record or in an
+  // extension record an attribute list names.
   DecodeResult DecodeDataAttributes(std::span<const std::byte> record,
                                     size_t position, NtfsEntry* entry,
                                     ExtentList& list, uint64_t sector);
@@ -118,8 +124,8 @@ class RecordDecoder {
 
  private:
   // What DecodeFileRecord and DecodeFoundRecord share: the acceptance, an
-  // extension record refused, the folder flag, the walk, and the name
-  // required. `reachedData` as for WalkBaseRecord.
+  // extension record refused, the folder flag and record number, and the
+  // walk. `reachedData` as for WalkBaseRecord.
   Decoded<FileRecordHeader> DecodeBaseRecord(uint64_t sector, NtfsEntry& entry,
                                              ResultNode& node,
                                              std::span<std::byte> record,
