@@ -120,7 +120,10 @@ TEST_F(RecordLinking, FoundFolderTakesTheMadeUpFoldersPlace) {
   ResultNode* two = Place(41, 36, u"two.txt", false);
   LinkAll();
   EXPECT_EQ(PathOf(one), u"root/$Unknow Folder/Dir36/one.txt");
-  EXPECT_EQ(one->parent, two->parent);
+  // The tree's records are packed: the pointers are copied out first.
+  const ResultNode* oneParent = one->parent;
+  const ResultNode* twoParent = two->parent;
+  EXPECT_EQ(oneParent, twoParent);
 
   ResultNode* found = MakeNode(36, kRootRecord, u"Found", true, true);
   linker_.RegisterFoundFolder(found);
