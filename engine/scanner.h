@@ -190,16 +190,21 @@ class Scanner {
 
  protected:
   // The scanner's checks and passes, run by the scan worker after it cleared
-  // the results (frame steps 2 to 5). Returns the outcome; a failure has
-  // been recorded in the error record.
+  // the results: the open and the boot sector, the volume's own tables, and
+  // the passes. Returns the outcome; a failure has been recorded in the
+  // error record.
   virtual bool RunScan() = 0;
-  // Frame step 6: a last touch on the results before a stopped scan's clear.
+  // A last touch on the results once the passes ended, before a stopped
+  // scan's clear.
   virtual void FinishResults() {}
-  // Frame step 8: frees tables that live only while a scan runs.
+  // Frees tables that live only while a scan runs, once the scan and a
+  // stopped scan's clear are over.
   virtual void FreeScanTables() {}
-  // Clear step 2: the NTFS scanner's lists of the volume's system files.
+  // Part of every clear, before the tree goes: the NTFS scanner's lists of
+  // the volume's system files.
   virtual void ClearSystemFileLists() {}
-  // Clear step 4: per-scan counters of the scanner's passes.
+  // Part of every clear, after the shown counts are zeroed: per-scan
+  // counters of the scanner's passes.
   virtual void ResetPassCounters() {}
   // Closes the volume and frees the per-volume tables.
   virtual void ResetVolumeState();
@@ -211,7 +216,7 @@ class Scanner {
   // still call into it.
   void EndWorkers();
 
-  // Frame steps 2 to 4: opens the volume and reads its first 512 bytes.
+  // The start of every scan: opens the volume and reads its first 512 bytes.
   // False when that failed (recorded) or a stop was asked for after the
   // open (nothing recorded), and when the source is a whole disk with a
   // partition table (recorded as kWholeDisk with a text that names its

@@ -1,6 +1,7 @@
 // Feeds file records through acceptance, fix-ups, the attribute walk,
 // names, data runs and attribute lists, with the quick pass's decoder, the
-// deep scans' two and the system-file decoder.
+// deep scans' two and the system-file decoder; attribute lists are followed
+// by the resolver the scan gives the decoder.
 //
 // The input is also the volume, read through an in-memory record source:
 // its first record-sized block is the record under test, and the $MFT is
@@ -18,9 +19,11 @@
 #include "engine/arena.h"
 #include "engine/error_record.h"
 #include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
 #include "engine/ntfs/record_source.h"
+#include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 
 namespace {
@@ -62,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   extent->clusterCount = std::max<uint64_t>(1, size / geometry.clusterBytes());
   mft.SetRecordCount(mft.RecordsIn(extent->clusterCount));
 
-  undel::ntfs::RecordDecoder decoder(geometry, source, errors, mft, arena,
-                                     [] { return false; });
+  undel::ntfs::AttributeListResolver lists(geometry, source, mft, errors);
+  undel::ntfs::RecordDecoder decoder(
+      geometry, errors, arena, [] { return false; }, &lists);
   NtfsEntry entry{};
   entry.isGenuine = 1;
   entry.isResident = 1;
@@ -86,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.DecodeCandidateRecord(names, follower);
   decoder.SetClusterScale(1);
 
-  // The same record read as a system file ($MFT, $Bitmap) is read through
-  // the record source by the decoder itself.
+  // The same record read as a system file ($MFT, $Bitmap), through the
+  // record source as the scan reads it.
   ExtentList systemList{};
-  decoder.DecodeSystemRecord(0, systemList);
+  undel::ntfs::ReadSystemRecord(decoder, source, geometry, 0, systemList);
 
   // The same bytes read as an attribute list's contents.
   undel::ntfs::ParseAttributeList(

@@ -24,6 +24,7 @@
 #include "engine/drives/volume_root.h"
 #include "engine/drives/write_reach.h"
 #include "engine/error_record.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
@@ -384,12 +385,13 @@ class NtfsBitmapTest : public ::testing::Test {
     undel::ntfs::MftMap mft(geometry_);
     undel::Arena arena;
     undel::ntfs::VolumeRecordSource source(volume);
-    undel::ntfs::RecordDecoder decoder(geometry_, source, errors, mft, arena,
-                                       [] { return false; });
+    undel::ntfs::AttributeListResolver lists(geometry_, source, mft, errors);
+    undel::ntfs::RecordDecoder decoder(
+        geometry_, errors, arena, [] { return false; }, &lists);
     ExtentList extents{};
-    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, geometry_,
+    ASSERT_TRUE(undel::ntfs::LoadMftExtents(decoder, source, geometry_,
                                             volume.SizeInBytes(), mft));
-    ASSERT_TRUE(undel::ntfs::FindVolumeBitmap(decoder, geometry_, mft,
+    ASSERT_TRUE(undel::ntfs::FindVolumeBitmap(decoder, source, geometry_, mft,
                                               volume.SizeInBytes(), extents));
     const uint64_t extentCount = extents.extentCount;  // packed: copied
     ASSERT_EQ(extentCount, 1u);

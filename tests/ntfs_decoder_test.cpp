@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/data_runs.h"
 #include "engine/ntfs/file_record.h"
 #include "engine/ntfs/mft_map.h"
@@ -371,8 +372,9 @@ class RecordDecoding : public ::testing::Test {
     node_ = ResultNode{};
     record_ = AsRecord(bytes);
     MemoryRecordSource source(image_, geometry_.bytesPerSector);
-    RecordDecoder decoder(geometry_, source, errors_, map_, arena_,
-                          [] { return false; });
+    AttributeListResolver lists(geometry_, source, map_, errors_);
+    RecordDecoder decoder(
+        geometry_, errors_, arena_, [] { return false; }, &lists);
     return decoder.DecodeFileRecord(1000, entry_, node_, record_);
   }
 

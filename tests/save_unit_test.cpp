@@ -97,22 +97,28 @@ TEST(CreateFolderPathTest, MakesEveryLevelAndRefusesPlantedSymlinks) {
   EXPECT_FALSE(fs::exists(elsewhere / "c"));
 }
 
+// The folder `parts` below the target folder `target`.
+OutputFolder FolderBelow(const fs::path& target,
+                         std::vector<std::string> parts) {
+  OutputFolder folder = TargetFolder(target.u16string());
+  folder.parts = std::move(parts);
+  return folder;
+}
+
 // The folder made last is not made again while its path still leads to
 // it; a level swapped for a symlink since, or a folder removed since, is
 // noticed and the levels are made and checked again.
 TEST(FolderMakerTest, TrustsTheLastFolderOnlyWhileItIsTheSame) {
   TempDir work;
-  OutputFolder folder =
-      TargetFolder(std::u16string(u"") + work.path().u16string());
-  folder.parts = {"a", "b"};
+  const OutputFolder folder = FolderBelow(work.path(), {"a", "b"});
   FolderMaker folders;
-  ASSERT_EQ(folders.Make(folder), 0);
+  ASSERT_EQ(folders.Make(folder).error, 0);
   ASSERT_TRUE(fs::is_directory(work.path() / "a/b"));
-  EXPECT_EQ(folders.Make(folder), 0);
+  EXPECT_EQ(folders.Make(folder).error, 0);
 
   // Removed since: made again.
   fs::remove(work.path() / "a/b");
-  EXPECT_EQ(folders.Make(folder), 0);
+  EXPECT_EQ(folders.Make(folder).error, 0);
   EXPECT_TRUE(fs::is_directory(work.path() / "a/b"));
 
   // A level swapped for a symlink to a folder elsewhere that holds a "b":
@@ -121,7 +127,34 @@ TEST(FolderMakerTest, TrustsTheLastFolderOnlyWhileItIsTheSame) {
   fs::create_directories(elsewhere / "b");
   fs::rename(work.path() / "a", work.path() / "moved");
   fs::create_directory_symlink(elsewhere, work.path() / "a");
-  EXPECT_EQ(folders.Make(folder), ENOTDIR);
+  EXPECT_EQ(folders.Make(folder).error, ENOTDIR);
+}
+
+// The save counts the folders it made from what the maker says: a folder
+// that was missing is made, one that exists (remembered or not) is not.
+TEST(FolderMakerTest, SaysWhetherTheFolderWasMade) {
+  TempDir work;
+  const OutputFolder folder = FolderBelow(work.path(), {"a", "b"});
+  FolderMaker folders;
+  EXPECT_TRUE(folders.Make(folder).made);
+  EXPECT_FALSE(folders.Make(folder).made);        // remembered
+  EXPECT_FALSE(FolderMaker().Make(folder).made);  // found on disk
+
+  // Only the last level missing: it is made.
+  fs::remove(work.path() / "a/b");
+  EXPECT_TRUE(FolderMaker().Make(folder).made);
+
+  // The target itself missing, no levels below it.
+  const OutputFolder target = FolderBelow(work.path() / "new", {});
+  EXPECT_TRUE(FolderMaker().Make(target).made);
+  EXPECT_FALSE(FolderMaker().Make(target).made);
+
+  // A level that cannot be made is no folder made.
+  std::ofstream(work.path() / "file") << "x";
+  const FolderMaker::Outcome refused =
+      FolderMaker().Make(FolderBelow(work.path(), {"file", "c"}));
+  EXPECT_EQ(refused.error, ENOTDIR);
+  EXPECT_FALSE(refused.made);
 }
 
 TEST(OutputFileTest, SymlinkIsNotFollowed) {

@@ -10,6 +10,7 @@
 #include "engine/exfat/exfat_scan.h"
 #include "engine/fat/allocation_table.h"
 #include "engine/fat/cluster_tables.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
 #include "engine/ntfs/system_files.h"
@@ -91,12 +92,14 @@ std::optional<uint64_t> NtfsFreeBytes(const ntfs::NtfsGeometry& geometry,
   ntfs::MftMap mft(geometry);
   Arena arena;
   ntfs::VolumeRecordSource source(volume);
-  ntfs::RecordDecoder decoder(geometry, source, errors, mft, arena,
-                              [] { return false; });
+  ntfs::AttributeListResolver lists(geometry, source, mft, errors);
+  ntfs::RecordDecoder decoder(
+      geometry, errors, arena, [] { return false; }, &lists);
   ExtentList extents{};
-  if (!ntfs::LoadMftExtents(decoder, geometry, volume.SizeInBytes(), mft) ||
-      !ntfs::FindVolumeBitmap(decoder, geometry, mft, volume.SizeInBytes(),
-                              extents)) {
+  if (!ntfs::LoadMftExtents(decoder, source, geometry, volume.SizeInBytes(),
+                            mft) ||
+      !ntfs::FindVolumeBitmap(decoder, source, geometry, mft,
+                              volume.SizeInBytes(), extents)) {
     return std::nullopt;
   }
 

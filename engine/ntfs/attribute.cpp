@@ -1,5 +1,7 @@
 #include "engine/ntfs/attribute.h"
 
+#include <algorithm>
+
 #include "engine/bytes.h"
 
 namespace undel::ntfs {
@@ -54,6 +56,17 @@ Decoded<AttributeHeader> ReadAttributeHeader(std::span<const std::byte> record,
     header.valueOffset = *reader.U16(kValueOffsetOffset);
   }
   return header;
+}
+
+std::optional<std::span<const std::byte>> RunsOf(
+    std::span<const std::byte> record, size_t position,
+    const AttributeHeader& header) {
+  if (header.runsOffset > header.length) return std::nullopt;
+  const size_t runsPosition = position + header.runsOffset;
+  if (runsPosition >= record.size()) return std::nullopt;
+  const size_t space = std::min<size_t>(header.length - header.runsOffset,
+                                        record.size() - runsPosition);
+  return record.subspan(runsPosition, space);
 }
 
 }  // namespace undel::ntfs

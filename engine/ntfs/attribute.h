@@ -64,6 +64,13 @@ std::optional<uint32_t> AttributeTypeAt(std::span<const std::byte> record,
 Decoded<AttributeHeader> ReadAttributeHeader(std::span<const std::byte> record,
                                              size_t position);
 
+// The runs of the non-resident attribute at `position` whose header is
+// `header`: from the runs' position to the end of the attribute, cut at the
+// end of the record. nullopt when the runs' offset lies outside both.
+std::optional<std::span<const std::byte>> RunsOf(
+    std::span<const std::byte> record, size_t position,
+    const AttributeHeader& header);
+
 // Layout of the $FILE_NAME value.
 inline constexpr size_t kFileNameParentOffset = 0;
 inline constexpr size_t kFileNameCreatedOffset = 8;

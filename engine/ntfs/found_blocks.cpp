@@ -1,30 +1,30 @@
-// What both deep scans share: a run of clusters read in chunks, and each
-// record-sized block found there decoded into a node of its own.
+#include "engine/ntfs/found_blocks.h"
+
 #include <algorithm>
 
-#include "engine/ntfs/ntfs_scanner.h"
 #include "engine/ntfs/volume_bitmap.h"
 #include "engine/tree.h"
 
 namespace undel::ntfs {
 
-uint64_t NtfsScanner::SourceClusters() {
-  const uint64_t clusterBytes = geometry_.clusterBytes();
-  const uint64_t sourceBytes = volume().SizeInBytes();
-  if (sourceBytes == 0) return geometry_.volumeClusters();  // size unknown
+uint64_t FoundBlocks::SourceClusters() const {
+  const uint64_t clusterBytes = context_.geometry.clusterBytes();
+  const uint64_t sourceBytes = context_.volume.SizeInBytes();
+  if (sourceBytes == 0)
+    return context_.geometry.volumeClusters();  // size unknown
   return std::min(
-      geometry_.volumeClusters(),
+      context_.geometry.volumeClusters(),
       sourceBytes / clusterBytes + (sourceBytes % clusterBytes != 0));
 }
 
-std::vector<std::byte> NtfsScanner::MakeChunkBuffer() const {
-  const uint64_t clusterBytes = geometry_.clusterBytes();
+std::vector<std::byte> FoundBlocks::MakeChunkBuffer() const {
+  const uint64_t clusterBytes = context_.geometry.clusterBytes();
   const uint64_t clusters = std::min(
       kMaxChunkClusters, std::max<uint64_t>(kMaxChunkBytes / clusterBytes, 1));
   return std::vector<std::byte>(clusters * clusterBytes);
 }
 
-bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
+bool FoundBlocks::ScanClusterRun(uint64_t start, uint64_t end,
                                  std::vector<std::byte>& chunk,
                                  const BlockDecoder& decode) {
   // Clusters past the end of the source (an image cut short, a damaged
@@ -33,15 +33,16 @@ bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
   const uint64_t reachable = std::min(end, SourceClusters());
   if (reachable < end) {
     const uint64_t from = std::max(start, reachable);
-    volume().NoteOutOfReach(from * geometry_.clusterBytes(),
-                            (end - from) * geometry_.clusterBytes());
+    context_.volume.NoteOutOfReach(
+        from * context_.geometry.clusterBytes(),
+        (end - from) * context_.geometry.clusterBytes());
   }
   end = reachable;
   if (start >= end) return true;
-  const uint64_t sectorsPerCluster = geometry_.sectorsPerCluster;
-  const uint64_t sectorsPerRecord = geometry_.sectorsPerRecord;
-  const uint32_t recordBytes = geometry_.recordBytes();
-  const uint64_t clusterBytes = geometry_.clusterBytes();
+  const uint64_t sectorsPerCluster = context_.geometry.sectorsPerCluster;
+  const uint64_t sectorsPerRecord = context_.geometry.sectorsPerRecord;
+  const uint32_t recordBytes = context_.geometry.recordBytes();
+  const uint64_t clusterBytes = context_.geometry.clusterBytes();
   uint64_t maxChunk = chunk.size() / clusterBytes;
   // A record larger than a cluster spans whole clusters; chunks of whole
   // records keep every block at a whole-record step from the run's start.
@@ -63,21 +64,21 @@ bool NtfsScanner::ScanClusterRun(uint64_t start, uint64_t end,
         std::span(chunk).first(clusters * clusterBytes);
     // A chunk that cannot be read is retried record by record; what still
     // fails is zeros, never the bytes of the chunk before.
-    ReadStretch(firstSector,
-                bytes.first(sectors / sectorsPerRecord * recordBytes));
+    context_.ReadRecords(firstSector,
+                         bytes.first(sectors / sectorsPerRecord * recordBytes));
     const uint64_t blocks = sectors / sectorsPerRecord;
     for (uint64_t j = 0; j < blocks; ++j) {
-      if (ScanPollPoint()) return false;
+      if (context_.reporter.PollPoint()) return false;
       decode(firstSector + j * sectorsPerRecord,
              bytes.subspan(j * recordBytes, recordBytes));
     }
     done += clusters;
-    SetProgressPosition(start + done);
+    context_.reporter.SetProgressPosition(start + done);
   }
   return true;
 }
 
-NtfsEntry NtfsScanner::ScratchEntry() {
+NtfsEntry FoundBlocks::ScratchEntry() {
   NtfsEntry entry{};
   entry.isGenuine = 1;
   entry.isResident = 1;
@@ -85,7 +86,7 @@ NtfsEntry NtfsScanner::ScratchEntry() {
   return entry;
 }
 
-bool NtfsScanner::GradeFoundRecord(NtfsEntry& entry, bool isDirectory) {
+bool FoundBlocks::GradeFoundRecord(NtfsEntry& entry, bool isDirectory) const {
   if (isDirectory) return true;
   ExtentList& extents = entry.extents;
   if (entry.isResident) {
@@ -93,14 +94,14 @@ bool NtfsScanner::GradeFoundRecord(NtfsEntry& entry, bool isDirectory) {
     extents.freeClusters = extents.totalClusters;
     return true;
   }
-  return CountFreeClusters(volumeBitmap_, extents);
+  return CountFreeClusters(context_.volumeBitmap, extents);
 }
 
-ResultNode* NtfsScanner::KeepFoundNode(const NtfsEntry& entry,
+ResultNode* FoundBlocks::KeepFoundNode(const NtfsEntry& entry,
                                        bool isDirectory) {
-  NtfsEntry* kept = results().NewNtfsEntry();
+  NtfsEntry* kept = context_.results.NewNtfsEntry();
   *kept = entry;
-  ResultNode* node = results().NewNode();
+  ResultNode* node = context_.results.NewNode();
   node->entry = kept;
   node->isDirectory = isDirectory ? 1 : 0;
   // Whatever is found outside the live $MFT is lost data.
@@ -109,7 +110,7 @@ ResultNode* NtfsScanner::KeepFoundNode(const NtfsEntry& entry,
   return node;
 }
 
-ResultNode* NtfsScanner::DecodeFoundBlock(RecordDecoder& decoder,
+ResultNode* FoundBlocks::DecodeFoundBlock(RecordDecoder& decoder,
                                           std::span<std::byte> record,
                                           uint64_t sector) {
   // Most blocks of a volume are no records: they are decoded into scratch
@@ -123,11 +124,11 @@ ResultNode* NtfsScanner::DecodeFoundBlock(RecordDecoder& decoder,
   return KeepFoundNode(entry, scratch.isDirectory);
 }
 
-void NtfsScanner::CountFoundNode(const ResultNode& node) {
+void FoundBlocks::CountFoundNode(const ResultNode& node) {
   if (node.isDirectory) {
-    CountFolderFound();
+    context_.reporter.FolderFound();
   } else {
-    CountFound(false, DisplayName(node.entry, kNtfsEntryKind));
+    context_.reporter.FileFound(DisplayName(node.entry, kNtfsEntryKind));
   }
 }
 

@@ -8,22 +8,12 @@
 #include "engine/bytes.h"
 #include "engine/entry_name.h"
 #include "engine/ntfs/attribute.h"
-#include "engine/ntfs/attribute_list.h"
+#include "engine/ntfs/attribute_list_resolver.h"
 #include "engine/ntfs/data_runs.h"
 #include "engine/tree.h"
 
 namespace undel::ntfs {
 namespace {
-
-// A decode that a stop request ended says nothing of the bytes; nor does a
-// record or cluster that could not be read (the volume reader counts those).
-constexpr DecodeResult kStopped = DecodeResult::NotThisStructure("stopped");
-constexpr DecodeResult kUnreadable =
-    DecodeResult::NotThisStructure("unreadable");
-
-// Attribute lists are a few kilobytes; Windows keeps them below 256 KiB.
-// A list claiming more than this is damaged and is not read.
-constexpr uint64_t kLargestAttributeList = 4 << 20;
 
 // The entry's compressionUnitShift for a non-resident attribute: 0 when its
 // flags name no compression. A compressed attribute without a unit is
@@ -54,19 +44,6 @@ uint64_t ReadInfoU64(const NtfsEntry& entry, size_t offset) {
   return *LeReader(std::as_bytes(std::span(info))).U64(offset);
 }
 
-// The runs of a non-resident attribute: from the runs' position to the end
-// of the attribute, cut at the end of the record.
-std::optional<std::span<const std::byte>> RunsOf(
-    std::span<const std::byte> record, size_t position,
-    const AttributeHeader& header) {
-  if (header.runsOffset > header.length) return std::nullopt;
-  const size_t runsPosition = position + header.runsOffset;
-  if (runsPosition >= record.size()) return std::nullopt;
-  const size_t space = std::min<size_t>(header.length - header.runsOffset,
-                                        record.size() - runsPosition);
-  return record.subspan(runsPosition, space);
-}
-
 }  // namespace
 
 uint64_t AllocatedSizeOf(const NtfsEntry& entry) {
@@ -90,38 +67,46 @@ void WriteInfoU64(NtfsEntry& entry, size_t offset, uint64_t value) {
   }
 }
 
-RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
-                             ErrorRecord& errors, const MftMap& mft,
-                             Arena& arena, std::function<bool()> stopRequested)
+RecordDecoder::RecordDecoder(const NtfsGeometry& geometry, ErrorRecord& errors,
+                             Arena& arena, std::function<bool()> stopRequested,
+                             AttributeListResolver* lists)
     : geometry_(geometry),
-      source_(source),
       errors_(errors),
-      mft_(mft),
       arena_(arena),
       stopRequested_(std::move(stopRequested)),
-      buffer_(geometry.recordBytes()) {}
+      lists_(lists) {}
 
-DecodeResult RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
-                                             ResultNode& node,
-                                             std::span<std::byte> record) {
+Decoded<FileRecordHeader> RecordDecoder::DecodeBaseRecord(
+    uint64_t sector, NtfsEntry& entry, ResultNode& node,
+    std::span<std::byte> record, bool* reachedData) {
   errors_.Clear();
+  // The sequence pre-check and the fix-ups reject the same torn records
+  // in the $MFT and outside it: the scan's acceptance serves both.
   const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kScan);
-  if (!header) return header.result();
+  if (!header) return header;
   // An extension record holds overflow attributes of another file, which is
   // decoded from its base record; on its own it would show that file a
   // second time, without its data.
   if ((header->baseRecordReference & kRecordNumberMask) != 0) {
     return DecodeResult::NotThisStructure("base record reference");
   }
-  node.isDeleted = header->inUse() ? 0 : 1;
   node.isDirectory = header->isDirectory() ? 1 : 0;
   if (header->isDirectory()) entry.extents.isFolderRecord = 1;
   entry.recordNumber = header->recordNumber;
-
-  const DecodeResult walked =
-      WalkBaseRecord(record, *header, sector, &entry, &node, entry.extents);
+  const DecodeResult walked = WalkBaseRecord(record, *header, sector, &entry,
+                                             &node, entry.extents, reachedData);
   if (!walked) return walked;
+  return header;
+}
+
+DecodeResult RecordDecoder::DecodeFileRecord(uint64_t sector, NtfsEntry& entry,
+                                             ResultNode& node,
+                                             std::span<std::byte> record) {
+  const Decoded<FileRecordHeader> header =
+      DecodeBaseRecord(sector, entry, node, record, nullptr);
+  if (!header) return header.result();
+  node.isDeleted = header->inUse() ? 0 : 1;
   // A slot formatted in advance, or a reserved record, holds no name: no
   // file, and no damage either.
   if (entry.longName.length == 0 && entry.shortName.length == 0) {
@@ -172,24 +157,10 @@ DecodeResult RecordDecoder::DecodeFoundRecord(uint64_t sector, NtfsEntry& entry,
                                               ResultNode& node,
                                               std::span<std::byte> record,
                                               uint64_t* fileNameModified) {
-  errors_.Clear();
-  // The sequence pre-check and the fix-ups reject the same torn records;
-  // the scan's acceptance serves here too.
-  const Decoded<FileRecordHeader> header =
-      AcceptRecord(record, geometry_, RecordCheck::kScan);
-  if (!header) return header.result();
-  // As in the quick pass: an extension record is part of another file.
-  if ((header->baseRecordReference & kRecordNumberMask) != 0) {
-    return DecodeResult::NotThisStructure("base record reference");
-  }
-  node.isDirectory = header->isDirectory() ? 1 : 0;
-  if (header->isDirectory()) entry.extents.isFolderRecord = 1;
-  entry.recordNumber = header->recordNumber;
-
   bool reachedData = false;
-  const DecodeResult walked = WalkBaseRecord(
-      record, *header, sector, &entry, &node, entry.extents, &reachedData);
-  if (!walked) return walked;
+  const Decoded<FileRecordHeader> header =
+      DecodeBaseRecord(sector, entry, node, record, &reachedData);
+  if (!header) return header.result();
   if (!reachedData && (!IsValidEntryName(View(entry.longName)) ||
                        !IsValidEntryName(View(entry.shortName)))) {
     return DecodeResult::Corrupt("file name");
@@ -219,7 +190,7 @@ DecodeResult RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
   }
   size_t position = header->firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return kStopped;
+    if (stopRequested_()) return kDecodeStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type) return DecodeResult::Corrupt("attribute type");
     if (EndsAttributes(*type)) break;
@@ -237,12 +208,9 @@ DecodeResult RecordDecoder::DecodeCandidateRecord(NtfsEntry& entry,
   return DecodeResult::Parsed();
 }
 
-DecodeResult RecordDecoder::DecodeSystemRecord(uint64_t sector,
+DecodeResult RecordDecoder::DecodeSystemRecord(std::span<std::byte> record,
+                                               uint64_t sector,
                                                ExtentList& list) {
-  if (!source_.ReadSectors(sector, buffer_)) return kUnreadable;
-  // The walk below may read further records into buffer_; it works on a
-  // copy of this one.
-  std::vector<std::byte> record = buffer_;
   const Decoded<FileRecordHeader> header =
       AcceptRecord(record, geometry_, RecordCheck::kSystemFile);
   if (!header) return header.result();
@@ -261,7 +229,7 @@ DecodeResult RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
   }
   size_t position = header.firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return kStopped;
+    if (stopRequested_()) return kDecodeStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type) return DecodeResult::Corrupt("attribute type");
     if (EndsAttributes(*type)) return DecodeResult::Parsed();
@@ -272,8 +240,10 @@ DecodeResult RecordDecoder::WalkBaseRecord(std::span<const std::byte> record,
     }
     switch (*type) {
       case kAttributeList:
+        // Without a resolver only the record's own attributes count.
+        if (lists_ == nullptr) break;
         if (const DecodeResult read =
-                ReadAttributeList(record, list, position, entry, node);
+                lists_->Resolve(*this, record, position, list, entry, node);
             !read) {
           return read;
         }
@@ -424,7 +394,7 @@ DecodeResult RecordDecoder::DecodeDataAttributes(
     std::span<const std::byte> record, size_t position, NtfsEntry* entry,
     ExtentList& list, uint64_t sector) {
   while (true) {
-    if (stopRequested_()) return kStopped;
+    if (stopRequested_()) return kDecodeStopped;
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);
     if (!type) return DecodeResult::Corrupt("attribute type");
     if (EndsAttributes(*type)) return DecodeResult::Parsed();
@@ -443,132 +413,13 @@ DecodeResult RecordDecoder::DecodeDataAttributes(
   }
 }
 
-DecodeResult RecordDecoder::ReadListContents(std::span<const std::byte> record,
-                                             size_t position,
-                                             std::vector<std::byte>& contents) {
-  const Decoded<AttributeHeader> header = ReadAttributeHeader(record, position);
-  if (!header) return header.result();
-  if (!header->nonResident) {
-    const std::optional<std::span<const std::byte>> value =
-        LeReader(record).Slice(position + header->valueOffset,
-                               header->valueLength);
-    if (!value) return DecodeResult::Corrupt("attribute list length");
-    contents.assign(value->begin(), value->end());
-    return DecodeResult::Parsed();
-  }
-  if (header->realSize > kLargestAttributeList) {
-    return DecodeResult::Corrupt("attribute list length");
-  }
-  const std::optional<std::span<const std::byte>> runs =
-      RunsOf(record, position, *header);
-  if (!runs) return DecodeResult::Corrupt("runs offset");
-  std::vector<Extent> listRuns;
-  bool representable = true;
-  // An attribute list is never sparse: a hole in it is damage.
-  const DecodeResult decoded = DecodeRuns(
-      *runs, header->firstVcn, header->lastVcn, geometry_,
-      [&](uint64_t start, uint64_t count) {
-        representable = representable && start != kSparseStartCluster &&
-                        ScaleRun(start, count);
-        listRuns.push_back(Extent{start, count});
-      });
-  if (!decoded) return decoded;
-  if (!representable) return DecodeResult::Corrupt("attribute list runs");
-  // The list is read as one piece: its entries may cross cluster
-  // boundaries.
-  contents.assign(header->realSize, std::byte{0});
-  const uint64_t clusterBytes = geometry_.clusterBytes();
-  uint64_t filled = 0;
-  for (const Extent& run : listRuns) {
-    for (uint64_t cluster = 0;
-         cluster < run.clusterCount && filled < contents.size(); ++cluster) {
-      if (stopRequested_()) return kStopped;
-      const uint64_t piece =
-          std::min<uint64_t>(clusterBytes, contents.size() - filled);
-      std::vector<std::byte> clusterBuffer(clusterBytes);
-      if (!source_.ReadSectors(
-              (run.startCluster + cluster) * geometry_.sectorsPerCluster,
-              clusterBuffer)) {
-        return kUnreadable;
-      }
-      std::copy_n(clusterBuffer.begin(), piece, contents.begin() + filled);
-      filled += piece;
-    }
-  }
-  if (filled != contents.size()) {
-    return DecodeResult::Corrupt("attribute list length");
-  }
-  return DecodeResult::Parsed();
-}
-
-DecodeResult RecordDecoder::ReadAttributeList(std::span<const std::byte> record,
-                                              ExtentList& list, size_t position,
-                                              NtfsEntry* entry,
-                                              const ResultNode* node) {
-  errors_.Clear();
-  std::vector<std::byte> contents;
-  if (const DecodeResult read = ReadListContents(record, position, contents);
-      !read) {
-    return read;
-  }
-
-  const bool isFolder = node != nullptr && node->isDirectory;
-  std::optional<bool> lastOutcome;
-  // A record holding several pieces of the data is listed once per piece;
-  // reading it again would repeat its extents.
-  std::vector<uint64_t> recordsReadForData;
-  for (const AttributeListEntry& item : ParseAttributeList(contents)) {
-    if (stopRequested_()) return kStopped;
-    // Named $DATA entries are alternate streams, not the file's data.
-    if (item.type == kData && !isFolder && item.nameLength == 0) {
-      if (std::find(recordsReadForData.begin(), recordsReadForData.end(),
-                    item.recordNumber) != recordsReadForData.end()) {
-        continue;
-      }
-      recordsReadForData.push_back(item.recordNumber);
-      const std::optional<uint64_t> sector =
-          mft_.RecordToSector(item.recordNumber);
-      if (!sector) return DecodeResult::Corrupt("attribute list reference");
-      const DecodeResult read = ReadExtensionData(list, *sector, entry);
-      if (!read) return read;
-      lastOutcome = true;
-    } else if (item.type == kFileName && entry != nullptr) {
-      const std::optional<uint64_t> sector =
-          mft_.RecordToSector(item.recordNumber);
-      if (!sector) return DecodeResult::Corrupt("attribute list reference");
-      // A name the extension record cannot give leaves the base record's
-      // own $FILE_NAME to be taken by the walk.
-      const bool taken = ReadExtensionFileName(*entry, *sector).parsed();
-      entry->hasFileName = taken ? 1 : 0;
-      lastOutcome = taken;
-    }
-  }
-  if (lastOutcome) list.isFolderRecord = *lastOutcome ? 1 : 0;
-  return DecodeResult::Parsed();
-}
-
-Decoded<FileRecordHeader> RecordDecoder::ReadExtensionRecord(uint64_t sector) {
-  if (!source_.ReadSectors(sector, buffer_)) return kUnreadable;
-  return AcceptRecord(buffer_, geometry_, RecordCheck::kExtension);
-}
-
-DecodeResult RecordDecoder::ReadExtensionData(ExtentList& list, uint64_t sector,
-                                              NtfsEntry* entry) {
-  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
-  if (!header) return header.result();
-  return DecodeDataAttributes(buffer_, header->firstAttributeOffset, entry,
-                              list, sector);
-}
-
-DecodeResult RecordDecoder::ReadExtensionFileName(NtfsEntry& entry,
-                                                  uint64_t sector) {
-  const Decoded<FileRecordHeader> header = ReadExtensionRecord(sector);
-  if (!header) return header.result();
-  const std::span<const std::byte> record = buffer_;
-  size_t position = header->firstAttributeOffset;
+DecodeResult RecordDecoder::DecodeExtensionFileName(
+    std::span<const std::byte> record, const FileRecordHeader& header,
+    NtfsEntry& entry) {
+  size_t position = header.firstAttributeOffset;
   while (true) {
-    if (stopRequested_()) return kStopped;
-    if (position >= header->bytesInUse) {
+    if (stopRequested_()) return kDecodeStopped;
+    if (position >= header.bytesInUse) {
       return DecodeResult::Corrupt("bytes in use");
     }
     const std::optional<uint32_t> type = AttributeTypeAt(record, position);

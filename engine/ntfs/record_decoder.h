@@ -1,12 +1,13 @@
-// Turns NTFS file records into entry records: names from $FILE_NAME, data
-// extents from $DATA, and both from further records through an
-// $ATTRIBUTE_LIST.
+// Turns the bytes of one NTFS file record into an entry record: names from
+// $FILE_NAME, times from $STANDARD_INFORMATION, data extents from $DATA.
 //
-// The decoder does no I/O of its own: the records and clusters a record
-// points to (extension records, a non-resident attribute list, a system
-// file's record) are read through the record source it is given. A decoder
-// belongs to one scan worker and takes names and extents from the arena it
-// is given. Not safe for concurrent use.
+// The decoder does no I/O: it reads only the bytes it is handed. A record
+// whose attributes continue in other records (an $ATTRIBUTE_LIST) is
+// followed by the AttributeListResolver the decoder is given, which reads
+// those records and hands their attributes back to this decoder; without
+// one, the list is passed over and only the record's own attributes count.
+// A decoder belongs to one scan worker and takes names and extents from the
+// arena it is given. Not safe for concurrent use.
 #ifndef UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
 #define UNDELEX_ENGINE_NTFS_RECORD_DECODER_H_
 
@@ -21,11 +22,18 @@
 #include "engine/error_record.h"
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/file_record.h"
-#include "engine/ntfs/mft_map.h"
-#include "engine/ntfs/record_source.h"
 #include "interfaces/records.h"
 
 namespace undel::ntfs {
+
+class AttributeListResolver;
+
+// A decode that a stop request ended says nothing of the bytes; nor does a
+// record or cluster that could not be read (the volume reader counts those).
+inline constexpr DecodeResult kDecodeStopped =
+    DecodeResult::NotThisStructure("stopped");
+inline constexpr DecodeResult kDecodeUnreadable =
+    DecodeResult::NotThisStructure("unreadable");
 
 class RecordDecoder {
  public:
@@ -41,10 +49,10 @@ class RecordDecoder {
   // not this structure: they say nothing of damage.
   //
   // `stopRequested` is polled at every step of every loop; a stop fails the
-  // decode under way.
-  RecordDecoder(const NtfsGeometry& geometry, RecordSource& source,
-                ErrorRecord& errors, const MftMap& mft, Arena& arena,
-                std::function<bool()> stopRequested);
+  // decode under way. `lists`, when given, follows attribute lists.
+  RecordDecoder(const NtfsGeometry& geometry, ErrorRecord& errors, Arena& arena,
+                std::function<bool()> stopRequested,
+                AttributeListResolver* lists = nullptr);
 
   // The quick scan's decoder: accepts the record (with the sequence
   // pre-check), sets the node's deleted and folder flags, and walks the
@@ -77,11 +85,16 @@ class RecordDecoder {
   // volume's are decoded in this volume's clusters. 1 (the default) leaves
   // them as they are.
   void SetClusterScale(uint32_t scale) { clusterScale_ = scale; }
+  // Multiplies a run's clusters by the cluster scale (a hole's length
+  // only); false when that cannot be represented.
+  bool ScaleRun(uint64_t& start, uint64_t& count) const;
+  bool StopRequested() const { return stopRequested_(); }
 
-  // Reads the record at `sector` (a system file such as $MFT or $Bitmap)
-  // through the record source, accepts it and collects its unnamed data's
-  // extents into `list`.
-  DecodeResult DecodeSystemRecord(uint64_t sector, ExtentList& list);
+  // The record of a system file such as $MFT or $Bitmap, read from
+  // `sector`: accepts it and collects its unnamed data's extents into
+  // `list`. `record` is worked on in place.
+  DecodeResult DecodeSystemRecord(std::span<std::byte> record, uint64_t sector,
+                                  ExtentList& list);
 
   // The walk over the attributes of an accepted base record, dispatching
   // $ATTRIBUTE_LIST, $FILE_NAME (with an entry) and $DATA.
@@ -92,23 +105,31 @@ class RecordDecoder {
                               NtfsEntry* entry, const ResultNode* node,
                               ExtentList& list, bool* reachedData = nullptr);
 
+  // The $FILE_NAME at `position` into the entry: its 64 bytes of times and
+  // sizes (sizes already known stay when the attribute's are 0) and its
+  // name, long or short by its name space.
   DecodeResult TakeFileName(std::span<const std::byte> record, size_t position,
                             NtfsEntry& entry);
+  // Every unnamed $DATA from `position` to the end marker into `list` (and
+  // its sizes into the entry, when given); in a base record or in an
+  // extension record an attribute list names.
   DecodeResult DecodeDataAttributes(std::span<const std::byte> record,
                                     size_t position, NtfsEntry* entry,
                                     ExtentList& list, uint64_t sector);
-  DecodeResult ReadAttributeList(std::span<const std::byte> record,
-                                 ExtentList& list, size_t position,
-                                 NtfsEntry* entry, const ResultNode* node);
-  DecodeResult ReadExtensionData(ExtentList& list, uint64_t sector,
-                                 NtfsEntry* entry);
-  DecodeResult ReadExtensionFileName(NtfsEntry& entry, uint64_t sector);
+  // The names of an accepted extension record: every resident $FILE_NAME
+  // in it.
+  DecodeResult DecodeExtensionFileName(std::span<const std::byte> record,
+                                       const FileRecordHeader& header,
+                                       NtfsEntry& entry);
 
  private:
-  // Reads one record at `sector` into `buffer_` and accepts it as a record
-  // reached through an attribute list.
-  // A record that cannot be read is refused as not a record.
-  Decoded<FileRecordHeader> ReadExtensionRecord(uint64_t sector);
+  // What DecodeFileRecord and DecodeFoundRecord share: the acceptance, an
+  // extension record refused, the folder flag and record number, and the
+  // walk. `reachedData` as for WalkBaseRecord.
+  Decoded<FileRecordHeader> DecodeBaseRecord(uint64_t sector, NtfsEntry& entry,
+                                             ResultNode& node,
+                                             std::span<std::byte> record,
+                                             bool* reachedData);
   // Replaces the entry's four times with those of the record's
   // $STANDARD_INFORMATION.
   void TakeStandardTimes(std::span<const std::byte> record,
@@ -117,21 +138,12 @@ class RecordDecoder {
   DecodeResult TakeDataAttribute(std::span<const std::byte> record,
                                  size_t position, NtfsEntry* entry,
                                  ExtentList& list, uint64_t sector);
-  // Multiplies a run's clusters by clusterScale_ (a hole's length only);
-  // false when that cannot be represented.
-  bool ScaleRun(uint64_t& start, uint64_t& count) const;
-  // The bytes of a non-resident attribute list, read from its clusters.
-  DecodeResult ReadListContents(std::span<const std::byte> record,
-                                size_t position,
-                                std::vector<std::byte>& contents);
 
   const NtfsGeometry& geometry_;
-  RecordSource& source_;
   ErrorRecord& errors_;
-  const MftMap& mft_;
   Arena& arena_;
   std::function<bool()> stopRequested_;
-  std::vector<std::byte> buffer_;  // one record read from disk
+  AttributeListResolver* lists_;
   uint32_t clusterScale_ = 1;
 };
 

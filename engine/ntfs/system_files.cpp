@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace undel::ntfs {
 namespace {
@@ -32,11 +33,23 @@ std::optional<uint64_t> MftRecordCount(uint64_t clusters,
   return records;
 }
 
-bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                    uint64_t sourceBytes, MftMap& mft) {
+DecodeResult ReadSystemRecord(RecordDecoder& decoder, RecordSource& source,
+                              const NtfsGeometry& geometry, uint64_t sector,
+                              ExtentList& list) {
+  std::vector<std::byte> record(geometry.recordBytes());
+  if (!source.ReadSectors(sector, record)) return kDecodeUnreadable;
+  return decoder.DecodeSystemRecord(record, sector, list);
+}
+
+bool LoadMftExtents(RecordDecoder& decoder, RecordSource& source,
+                    const NtfsGeometry& geometry, uint64_t sourceBytes,
+                    MftMap& mft) {
   ExtentList& list = mft.extents();
   list.isFolderRecord = 0;
-  if (!decoder.DecodeSystemRecord(*mft.RecordToSector(0), list)) return false;
+  if (!ReadSystemRecord(decoder, source, geometry, *mft.RecordToSector(0),
+                        list)) {
+    return false;
+  }
   // Records lie in clusters: an $MFT whose data is resident or has holes is
   // damaged.
   for (const ExtentItem* item = list.firstExtent; item != nullptr;
@@ -51,12 +64,14 @@ bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
   return true;
 }
 
-bool FindVolumeBitmap(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                      const MftMap& mft, uint64_t volumeBytes,
-                      ExtentList& extents) {
+bool FindVolumeBitmap(RecordDecoder& decoder, RecordSource& source,
+                      const NtfsGeometry& geometry, const MftMap& mft,
+                      uint64_t volumeBytes, ExtentList& extents) {
   const std::optional<uint64_t> sector = mft.RecordToSector(kBitmapFileRecord);
   if (!sector) return false;
-  if (!decoder.DecodeSystemRecord(*sector, extents)) return false;
+  if (!ReadSystemRecord(decoder, source, geometry, *sector, extents)) {
+    return false;
+  }
 
   const uint64_t clusterBytes = geometry.clusterBytes();
   const uint64_t neededBytes = geometry.volumeClusters() / 8 + 1;

@@ -11,6 +11,7 @@
 #include "engine/ntfs/boot_sector.h"
 #include "engine/ntfs/mft_map.h"
 #include "engine/ntfs/record_decoder.h"
+#include "engine/ntfs/record_source.h"
 #include "interfaces/records.h"
 
 namespace undel::ntfs {
@@ -24,21 +25,29 @@ std::optional<uint64_t> MftRecordCount(uint64_t clusters,
                                        const NtfsGeometry& geometry,
                                        uint64_t sourceBytes);
 
-// Reads record 0 through `decoder` and fills `mft` with the $MFT's extents
-// and record count (MftRecordCount, with the source's size `sourceBytes`).
+// Reads the record of a system file at `sector` from `source` and decodes
+// it with `decoder` (RecordDecoder::DecodeSystemRecord): its unnamed data's
+// extents go into `list`. "unreadable" when the record cannot be read.
+DecodeResult ReadSystemRecord(RecordDecoder& decoder, RecordSource& source,
+                              const NtfsGeometry& geometry, uint64_t sector,
+                              ExtentList& list);
+
+// Reads record 0 from `source` and fills `mft` with the $MFT's extents and
+// record count (MftRecordCount, with the source's size `sourceBytes`).
 // False when the record cannot be read or accepted, or its data is not a
 // whole number of records inside the volume.
-bool LoadMftExtents(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                    uint64_t sourceBytes, MftMap& mft);
+bool LoadMftExtents(RecordDecoder& decoder, RecordSource& source,
+                    const NtfsGeometry& geometry, uint64_t sourceBytes,
+                    MftMap& mft);
 
-// Reads record 6 through `decoder` into `extents` and checks that the
+// Reads record 6 from `source` into `extents` and checks that the
 // bitmap's size fits the volume: no larger than one bit per cluster needs
 // (with some slack for rounding), nor than the volume that holds it
 // (`volumeBytes`, 0 when unknown). False when the record cannot be read or
 // the size does not fit.
-bool FindVolumeBitmap(RecordDecoder& decoder, const NtfsGeometry& geometry,
-                      const MftMap& mft, uint64_t volumeBytes,
-                      ExtentList& extents);
+bool FindVolumeBitmap(RecordDecoder& decoder, RecordSource& source,
+                      const NtfsGeometry& geometry, const MftMap& mft,
+                      uint64_t volumeBytes, ExtentList& extents);
 
 }  // namespace undel::ntfs
 

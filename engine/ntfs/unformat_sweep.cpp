@@ -1,7 +1,5 @@
-// The Unformatting Scan's first pass: every cluster of the volume is read,
-// whatever the bitmap says; every file record found becomes a node, and an
-// older $MFT (a record named $MFT followed by the other system files) is
-// chosen for the rebuild.
+#include "engine/ntfs/unformat_sweep.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,7 +8,6 @@
 #include "engine/bytes.h"
 #include "engine/ntfs/attribute.h"
 #include "engine/ntfs/file_record.h"
-#include "engine/ntfs/ntfs_scanner.h"
 #include "engine/ntfs/system_files.h"
 #include "engine/tree.h"
 
@@ -68,36 +65,28 @@ uint64_t ModifiedTimeOf(const NtfsEntry& entry) {
 
 }  // namespace
 
-void NtfsScanner::ResetUnformatState() {
-  foundMftCopy_ = false;
-  mftCandidate_ = {};
-  locationTable_ = {};
-  rebuildClusterScale_ = 1;
-}
-
-bool NtfsScanner::UnformatSweep() {
-  foundMftCopy_ = false;
-  const uint64_t volumeClusters = geometry_.volumeClusters();
-  SetProgressRange(0, volumeClusters);
-  RecordDecoder decoder = MakeDecoder(results().arena());
-  std::vector<std::byte> chunk = MakeChunkBuffer();
+bool UnformatSweep::Run() {
+  findings_.foundMftCopy = false;
+  const uint64_t volumeClusters = context_.geometry.volumeClusters();
+  context_.reporter.StartProgress(volumeClusters);
+  RecordDecoder decoder = context_.MakeDecoder(context_.results.arena());
+  std::vector<std::byte> chunk = blocks_.MakeChunkBuffer();
   // Every cluster counts as free: the single run is the whole volume.
   const bool completed =
       volumeClusters == 0 ||
-      ScanClusterRun(0, volumeClusters, chunk,
-                     [&](uint64_t sector, std::span<std::byte> block) {
-                       DecodeSweptRecord(decoder, block, sector);
-                     });
+      blocks_.ScanClusterRun(0, volumeClusters, chunk,
+                             [&](uint64_t sector, std::span<std::byte> block) {
+                               DecodeSweptRecord(decoder, block, sector);
+                             });
   BuildLocationTable();
-  SetProgressPosition(volumeClusters);
-  if (foundMftCopy_) AdoptMftCandidate();
+  context_.reporter.SetProgressPosition(volumeClusters);
   return completed;
 }
 
-void NtfsScanner::DecodeSweptRecord(RecordDecoder& decoder,
-                                    std::span<std::byte> record,
-                                    uint64_t sector) {
-  NtfsEntry entry = ScratchEntry();
+void UnformatSweep::DecodeSweptRecord(RecordDecoder& decoder,
+                                      std::span<std::byte> record,
+                                      uint64_t sector) {
+  NtfsEntry entry = FoundBlocks::ScratchEntry();
   ResultNode scratch{};
   uint64_t fileNameModified = 0;
   if (!decoder.DecodeFoundRecord(sector, entry, scratch, record,
@@ -110,41 +99,44 @@ void NtfsScanner::DecodeSweptRecord(RecordDecoder& decoder,
     // Among several older $MFTs the one made first (by its $FILE_NAME
     // time, which a format sets) is kept. The comparison uses that time,
     // kept aside in the entry's times slot of the candidate.
-    MftCandidate candidate{entry, clusterScale};
+    UnformatFindings::MftCandidate candidate{entry, clusterScale};
     std::memcpy(candidate.entry.fileNameInfo + kFileNameModifiedOffset,
                 &fileNameModified, sizeof(fileNameModified));
-    if (!foundMftCopy_ ||
-        ModifiedTimeOf(mftCandidate_.entry) > ModifiedTimeOf(candidate.entry)) {
-      mftCandidate_ = candidate;
+    if (!findings_.foundMftCopy ||
+        ModifiedTimeOf(findings_.mftCandidate.entry) >
+            ModifiedTimeOf(candidate.entry)) {
+      findings_.mftCandidate = candidate;
     }
-    foundMftCopy_ = true;
+    findings_.foundMftCopy = true;
     return;
   }
-  if (!GradeFoundRecord(entry, scratch.isDirectory)) return;
-  ResultNode* node = KeepFoundNode(entry, scratch.isDirectory);
+  if (!blocks_.GradeFoundRecord(entry, scratch.isDirectory)) return;
+  ResultNode* node = blocks_.KeepFoundNode(entry, scratch.isDirectory);
   static_cast<NtfsEntry*>(node->entry)->recordPosition = sector;
-  CountFoundNode(*node);
+  blocks_.CountFoundNode(*node);
 }
 
-bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
-                                 std::span<const std::byte> record,
-                                 uint64_t sector, NtfsEntry& entry,
-                                 uint32_t& clusterScale) {
-  const uint64_t sectorsPerRecord = geometry_.sectorsPerRecord;
+bool UnformatSweep::IsMftCandidate(RecordDecoder& decoder,
+                                   std::span<const std::byte> record,
+                                   uint64_t sector, NtfsEntry& entry,
+                                   uint32_t& clusterScale) {
+  const NtfsGeometry& geometry = context_.geometry;
+  const uint64_t sectorsPerRecord = geometry.sectorsPerRecord;
   // The live $MFT is no older one.
-  if (sector == geometry_.mftCluster * geometry_.sectorsPerCluster)
-    return false;
+  if (sector == geometry.mftCluster * geometry.sectorsPerCluster) return false;
   if (!EqualsLowerCase(View(entry.longName), kSystemFileNames[0])) return false;
   // The records that follow must lie inside the volume before they are read.
   const uint64_t spanSectors = (kCandidateFollowers + 1) * sectorsPerRecord;
-  if (sector >= geometry_.totalSectors ||
-      geometry_.totalSectors - sector < spanSectors) {
+  if (sector >= geometry.totalSectors ||
+      geometry.totalSectors - sector < spanSectors) {
     return false;
   }
-  const uint32_t recordBytes = geometry_.recordBytes();
+  const uint32_t recordBytes = geometry.recordBytes();
   std::vector<std::byte> followers(kCandidateFollowers * recordBytes);
-  if (!volume().ReadSectors(sector + sectorsPerRecord, followers)) return false;
-  NtfsEntry names = ScratchEntry();
+  if (!context_.volume.ReadSectors(sector + sectorsPerRecord, followers)) {
+    return false;
+  }
+  NtfsEntry names = FoundBlocks::ScratchEntry();
   for (uint64_t i = 1; i <= kCandidateFollowers; ++i) {
     if (!decoder.DecodeCandidateRecord(
             names,
@@ -160,7 +152,7 @@ bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
   // The older file system may have had other clusters. Its runs can be
   // read on this volume only when they are whole numbers of this volume's
   // clusters; a record that does not tell is taken at this volume's size.
-  const uint64_t clusterBytes = geometry_.clusterBytes();
+  const uint64_t clusterBytes = geometry.clusterBytes();
   const uint64_t ownClusterBytes =
       DataClusterBytes(record).value_or(clusterBytes);
   if (ownClusterBytes < clusterBytes || ownClusterBytes % clusterBytes != 0 ||
@@ -170,7 +162,7 @@ bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
   clusterScale = static_cast<uint32_t>(ownClusterBytes / clusterBytes);
 
   // Every extent must lie inside the volume.
-  const uint64_t volumeClusters = geometry_.volumeClusters();
+  const uint64_t volumeClusters = geometry.volumeClusters();
   uint64_t totalClusters = 0;
   for (const ExtentItem* item = entry.extents.firstExtent; item != nullptr;
        item = item->next) {
@@ -188,47 +180,52 @@ bool NtfsScanner::IsMftCandidate(RecordDecoder& decoder,
   // The rebuild sizes its tables by this count: extents that each lie in
   // the volume may still add up to more records than it holds.
   const std::optional<uint64_t> records =
-      MftRecordCount(totalClusters, geometry_, volume().SizeInBytes());
+      MftRecordCount(totalClusters, geometry, context_.volume.SizeInBytes());
   if (!records || *records == 0) return false;
   entry.extents.mftRecordSpan = *records;
   return true;
 }
 
-void NtfsScanner::BuildLocationTable() {
-  locationTable_.clear();
-  for (ResultNode* node = results().First(); node != nullptr;
+void UnformatSweep::BuildLocationTable() {
+  using LocationEntry = UnformatFindings::LocationEntry;
+  std::vector<LocationEntry>& locations = findings_.locations;
+  locations.clear();
+  for (ResultNode* node = context_.results.First(); node != nullptr;
        node = node->nextCreated) {
     if (!node->isListed) continue;
-    locationTable_.push_back(LocationEntry{
+    locations.push_back(LocationEntry{
         static_cast<const NtfsEntry*>(node->entry)->recordPosition, node,
         true});
   }
-  std::sort(locationTable_.begin(), locationTable_.end(),
+  std::sort(locations.begin(), locations.end(),
             [](const LocationEntry& a, const LocationEntry& b) {
               return a.location < b.location;
             });
 }
 
-void NtfsScanner::AdoptMftCandidate() {
-  const uint32_t scale = mftCandidate_.clusterScale;
+void AdoptChosenMft(UnformatFindings& findings, MftMap& mft,
+                    NtfsGeometry& geometry) {
+  if (!findings.foundMftCopy) return;
+  const UnformatFindings::MftCandidate& candidate = findings.mftCandidate;
+  const uint32_t scale = candidate.clusterScale;
   std::vector<Extent> extents;
-  for (const ExtentItem* item = mftCandidate_.entry.extents.firstExtent;
+  for (const ExtentItem* item = candidate.entry.extents.firstExtent;
        item != nullptr; item = item->next) {
     const Extent extent = *item->extent;
     extents.push_back(
         Extent{extent.startCluster * scale, extent.clusterCount * scale});
   }
-  mft_.Clear();
-  ExtentList& list = mft_.extents();
+  mft.Clear();
+  ExtentList& list = mft.extents();
   for (const Extent& extent : extents) {
-    Extent* copy = AppendExtent(mft_.arena(), list);
+    Extent* copy = AppendExtent(mft.arena(), list);
     *copy = extent;
     list.totalClusters += extent.clusterCount;
   }
-  list.mftRecordSpan = mftCandidate_.entry.extents.mftRecordSpan;
-  mft_.SetRecordCount(list.mftRecordSpan);
-  if (!extents.empty()) geometry_.mftCluster = extents.front().startCluster;
-  rebuildClusterScale_ = scale;
+  list.mftRecordSpan = candidate.entry.extents.mftRecordSpan;
+  mft.SetRecordCount(list.mftRecordSpan);
+  if (!extents.empty()) geometry.mftCluster = extents.front().startCluster;
+  findings.rebuildClusterScale = scale;
 }
 
 }  // namespace undel::ntfs

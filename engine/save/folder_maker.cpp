@@ -4,23 +4,26 @@
 
 namespace undel {
 
-int FolderMaker::Make(const OutputFolder& folder) {
+FolderMaker::Outcome FolderMaker::Make(const OutputFolder& folder) {
   const std::string path = folder.Path();
   struct stat status {};
   if (!lastPath_.empty() && path == lastPath_ &&
       ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
       status.st_dev == device_ && status.st_ino == inode_) {
-    return 0;
+    return {};
   }
   lastPath_.clear();
-  if (const int error = CreateFolderPath(folder); error != 0) return error;
+  bool made = false;
+  if (const int error = CreateFolderPath(folder, &made); error != 0) {
+    return {.error = error};
+  }
   // Checked level by level just now: what the path leads to is remembered.
   if (::stat(path.c_str(), &status) == 0) {
     lastPath_ = path;
     device_ = status.st_dev;
     inode_ = status.st_ino;
   }
-  return 0;
+  return {.made = made};
 }
 
 }  // namespace undel

@@ -18,9 +18,16 @@ namespace undel {
 
 class FolderMaker {
  public:
+  // What Make did: 0 or the errno of the failure, and whether the folder
+  // was missing and has been made (a folder that existed already is not).
+  struct Outcome {
+    int error = 0;
+    bool made = false;
+  };
+
   // CreateFolderPath(folder), unless `folder` is the last one made and its
-  // path still leads to that folder. 0, or the errno of the failure.
-  int Make(const OutputFolder& folder);
+  // path still leads to that folder.
+  Outcome Make(const OutputFolder& folder);
 
  private:
   std::string lastPath_;  // empty: none made yet

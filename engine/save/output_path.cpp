@@ -116,19 +116,21 @@ OutputFolder ListRowFolder(const OutputFolder& target,
   return folder;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int CreateFolderPath(const OutputFolder& folder) {
+int CreateFolderPath(const OutputFolder& folder, bool* made) {
+  if (made != nullptr) *made = false;
   if (folder.target.empty()) return ENOENT;
+  // A level made means every level below it was missing as well.
+  bool madeLevel = false;
   // The target's own levels: an existing level (or one the user may not
   // create but that exists) is passed over.
   for (size_t end = 1; end <= folder.target.size(); ++end) {
     if (end != folder.target.size() && folder.target[end] != '/') continue;
     const std::string level = folder.target.substr(0, end);
-    if (::mkdir(level.c_str(), 0755) != 0 && errno == ENOENT) return ENOENT;
+    if (::mkdir(level.c_str(), 0755) == 0) {
+      madeLevel = true;
+    } else if (errno == ENOENT) {
+      return ENOENT;
+    }
   }
   struct stat status {};
   if (::stat(folder.target.c_str(), &status) != 0) return errno;
@@ -138,11 +140,15 @@ int CreateFolderPath(const OutputFolder& folder) {
   for (const std::string& part : folder.parts) {
     if (path.back() != '/') path += '/';
     path += part;
-    if (::mkdir(path.c_str(), 0755) == 0) continue;
+    if (::mkdir(path.c_str(), 0755) == 0) {
+      madeLevel = true;
+      continue;
+    }
     if (errno != EEXIST) return errno;
     if (::lstat(path.c_str(), &status) != 0) return errno;
     if (!S_ISDIR(status.st_mode)) return ENOTDIR;
   }
+  if (made != nullptr) *made = madeLevel;
   return 0;
 }
 

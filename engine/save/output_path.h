@@ -72,11 +72,10 @@ OutputFolder ListRowFolder(const OutputFolder& target,
 // be a real folder (a symlink planted there is refused, so that no write is
 // redirected out of the target). Returns 0, or the errno of the failure:
 // a level above that is missing or cannot be made, or ENOTDIR for a level
-// below the target that is not a folder.
-int CreateFolderPath(const OutputFolder& folder);
-
-// Whether `path` names an existing folder (symlinks followed).
-bool IsFolder(const std::string& path);
+// below the target that is not a folder. `made`, when given, tells on
+// success whether some level was missing and made: then the folder itself
+// was missing too, and has been made.
+int CreateFolderPath(const OutputFolder& folder, bool* made = nullptr);
 
 }  // namespace undel
 

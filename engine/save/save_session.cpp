@@ -97,7 +97,7 @@ bool SaveSession::EnterFolder(const ResultNode& node,
   ownLevel = true;
   scanner_.CountFolderCreated();
   scanner_.SetSaveRange(100, 100);
-  if (const int error = folders_.Make(contents); error != 0) {
+  if (const int error = folders_.Make(contents).error; error != 0) {
     errors_.RecordSystemError(error);
     return false;
   }
@@ -170,15 +170,17 @@ bool SaveSession::SaveBranch(const ResultNode& node,
   return true;
 }
 
-bool SaveSession::SaveFileTo(const OutputFolder& folder,
-                             const ResultNode& file) {
+bool SaveSession::SaveFileTo(const OutputFolder& folder, const ResultNode& file,
+                             bool countMadeFolder) {
   const std::u16string_view shownName = SavedNameOf(file, entryKind_);
   const std::string name = SafeName(shownName);
   if (name.empty()) return NoteFailed(file);
-  if (const int error = folders_.Make(folder); error != 0) {
-    errors_.RecordSystemError(error);
+  const FolderMaker::Outcome made = folders_.Make(folder);
+  if (made.error != 0) {
+    errors_.RecordSystemError(made.error);
     return NoteFailed(file);
   }
+  if (countMadeFolder && made.made) scanner_.CountFolderCreated();
   const std::string folderPath = folder.Path();
   const std::string outputName =
       ChooseOutputName(folderPath, name, autoRename_);
@@ -272,8 +274,7 @@ bool SaveSession::SaveListed(const ListSaveRequest& request) {
         request.list, row, request.pathColumn, kListPathBytes);
     if (!path) continue;
     const OutputFolder folder = ListRowFolder(target, *path, rootName);
-    if (!IsFolder(folder.Path())) scanner_.CountFolderCreated();
-    SaveFileTo(folder, *node);
+    SaveFileTo(folder, *node, /*countMadeFolder=*/true);
   }
   return true;
 }

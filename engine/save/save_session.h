@@ -66,7 +66,11 @@ class SaveSession {
   // item stays saved. A folder's times are set once everything inside it
   // is written, since each write into it changes them.
   void RestoreTimes(const ResultNode& node, const std::string& path);
-  bool SaveFileTo(const OutputFolder& folder, const ResultNode& file);
+  // Writes `file` into `folder`, making the folder first when it is
+  // missing; `countMadeFolder` counts a folder made so as created (the tree
+  // save counts each level it enters instead).
+  bool SaveFileTo(const OutputFolder& folder, const ResultNode& file,
+                  bool countMadeFolder = false);
   // Notes `file` as failed with the error record's text; false.
   bool NoteFailed(const ResultNode& file);
   // A folder that cannot be made takes its files with it: each that the
