@@ -15,7 +15,7 @@ class JsonLinesOutput : public ScanOutput {
   // {"type":"item","path":…,"name":…,"folder":…,"directory":…,"deleted":…,
   //  "size":…,"created":…,"modified":…,"quality":…,"state":…,
   //  "freeClusters":…,"totalClusters":…,"firstCluster":…}
-  void Item(const WalkedItem& item, const ItemFacts& facts) override;
+  void Item(const WalkedItem& item, const display::ItemFacts& facts) override;
   // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|"exFAT"|null,
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,

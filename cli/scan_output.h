@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/engine_scan.h"
-#include "display/item_format.h"
 #include "cli/result_walk.h"
 #include "cli/scan_kinds.h"
+#include "display/item_format.h"
 
 namespace undel::cli {
 
@@ -41,7 +41,8 @@ std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage);
 class ScanOutput {
  public:
   virtual ~ScanOutput() = default;
-  virtual void Item(const WalkedItem& item, const ItemFacts& facts) = 0;
+  virtual void Item(const WalkedItem& item,
+                    const display::ItemFacts& facts) = 0;
   virtual void Summary(const ScanSummary& summary) = 0;
 };
 

@@ -15,7 +15,7 @@ namespace undel::cli {
 class TextListOutput : public ScanOutput {
  public:
   explicit TextListOutput(std::FILE* out) : out_(out), items_(out) {}
-  void Item(const WalkedItem& item, const ItemFacts& facts) override;
+  void Item(const WalkedItem& item, const display::ItemFacts& facts) override;
   // The counts line, for a scan that succeeded (a failure is reported on
   // standard error by the caller), and a line with the count of sectors
   // that could not be read when there are any.

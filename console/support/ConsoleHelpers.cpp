@@ -8,22 +8,20 @@
 #include <QWidget>
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
+#include "console/support/TextTable.h"
 #include "display/format_size.h"
 #include "display/item_format.h"
-#include "console/support/TextTable.h"
+#include "engine/fat/dos_date_time.h"
+#include "engine/file_time.h"
 #include "interfaces/aidmate.h"
 
 namespace {
 
 // What a time that cannot be shown is written as, like an invalid FAT date.
 const QString kNoTime = QStringLiteral("1601-01-01 00:00:00");
-
-// FILETIME counts 100 ns units from 1601-01-01; the Unix clock starts
-// 11644473600 seconds later.
-constexpr uint64_t kFileTimeUnitsPerSecond = 10'000'000;
-constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
 QString DateTimeText(long long year, int month, int day, int hour, int minute,
                      int second) {
@@ -58,7 +56,7 @@ QString FormatSize(uint64_t bytes, bool kilobyteMinimum) {
   // user's locale unless a test fixed another default.
   constexpr char kGroupMark = '\x1F';
   const QLocale locale;
-  const QString written = QString::fromStdString(undel::cli::FormatSize(
+  const QString written = QString::fromStdString(undel::display::FormatSize(
       bytes, kilobyteMinimum, std::string_view(&kGroupMark, 1)));
   const QString group = locale.groupSeparator();
   const QString decimal = locale.decimalPoint();
@@ -101,7 +99,7 @@ QString FormatDosDateTime(uint16_t date, uint16_t time) {
 }
 
 int quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
-  return undel::cli::Quality(isDirectory, freeClusters, totalClusters);
+  return undel::display::Quality(isDirectory, freeClusters, totalClusters);
 }
 
 int IconIndex(bool isDirectory, bool isDeleted) {

@@ -8,18 +8,13 @@
 
 #include "engine/fat/directory_entry.h"
 #include "engine/fat/dos_date_time.h"
+#include "interfaces/entry_fields.h"
 
 namespace undel::fat {
 namespace {
 
 // Offsets in a placeholder's directory entry.
-constexpr size_t kNameOffset = 0x00;
-constexpr size_t kNameLength = 11;
-constexpr size_t kAttributesOffset = 0x0B;
-constexpr size_t kCreateTimeOffset = 0x0E;
-constexpr size_t kCreateDateOffset = 0x10;
-constexpr size_t kWriteTimeOffset = 0x16;
-constexpr size_t kWriteDateOffset = 0x18;
+namespace at = ::undel::dir_entry;
 
 constexpr std::u16string_view kPlaceholderPrefix = u"Dir";
 
@@ -311,12 +306,12 @@ ResultNode* DeepScan::MakePlaceholderFolder(uint32_t cluster) {
   fatEntry->shortName = results_.NewText(u"");
   uint8_t* dirEntry = fatEntry->dirEntry;
   std::fill_n(dirEntry, kDirEntrySize, uint8_t{0});
-  std::fill_n(dirEntry + kNameOffset, kNameLength, uint8_t{' '});
-  dirEntry[kAttributesOffset] = kAttrFolder;
-  PutU16(dirEntry, kCreateTimeOffset, placeholderTime_);
-  PutU16(dirEntry, kCreateDateOffset, placeholderDate_);
-  PutU16(dirEntry, kWriteTimeOffset, placeholderTime_);
-  PutU16(dirEntry, kWriteDateOffset, placeholderDate_);
+  std::fill_n(dirEntry + at::kNameOffset, at::kNameLength, uint8_t{' '});
+  dirEntry[at::kAttributesOffset] = kAttrFolder;
+  PutU16(dirEntry, at::kCreateTimeOffset, placeholderTime_);
+  PutU16(dirEntry, at::kCreateDateOffset, placeholderDate_);
+  PutU16(dirEntry, at::kWriteTimeOffset, placeholderTime_);
+  PutU16(dirEntry, at::kWriteDateOffset, placeholderDate_);
   SetFirstCluster(std::as_writable_bytes(std::span(fatEntry->dirEntry))
                       .first<kDirEntrySize>(),
                   cluster);

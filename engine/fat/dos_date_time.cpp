@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/file_time.h"
+
 namespace undel::fat {
 namespace {
 
 bool IsLeapYear(unsigned year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (negative before it).
+int64_t DaysFromUnixEpoch(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra =
+      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
 }  // namespace
@@ -34,6 +49,31 @@ bool IsValidFatTime(uint16_t time) {
   const unsigned minutes = (time >> 5) & 0x3F;
   const unsigned hours = time >> 11;
   return hours <= 23 && minutes <= 59 && twoSeconds <= 30;
+}
+
+std::optional<FatDateTimeFields> DecodeFatDateTime(uint16_t date,
+                                                   uint16_t time) {
+  if (!IsValidFatDate(date) || !IsValidFatTime(time)) return std::nullopt;
+  const unsigned dateBits = date;
+  const unsigned timeBits = time;
+  return FatDateTimeFields{.year = 1980 + (dateBits >> 9),
+                           .month = (dateBits >> 5) & 0x0F,
+                           .day = dateBits & 0x1F,
+                           .hours = timeBits >> 11,
+                           .minutes = (timeBits >> 5) & 0x3F,
+                           .seconds = 2 * (timeBits & 0x1F)};
+}
+
+uint64_t FileTimeOfFatDateTime(uint16_t date, uint16_t time) {
+  const std::optional<FatDateTimeFields> fields = DecodeFatDateTime(date, time);
+  if (!fields) return 0;
+  const int64_t days =
+      DaysFromUnixEpoch(fields->year, fields->month, fields->day) -
+      DaysFromUnixEpoch(1601, 1, 1);
+  const int64_t totalSeconds =
+      ((days * 24 + fields->hours) * 60 + fields->minutes) * 60 +
+      fields->seconds;
+  return static_cast<uint64_t>(totalSeconds) * kFileTimeTicksPerSecond;
 }
 
 uint16_t FatDateOf(const std::tm& local) {
