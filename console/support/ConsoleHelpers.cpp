@@ -78,24 +78,23 @@ QString FormatFileTime(uint64_t fileTime) {
   // Zero is how NTFS and the engine say "no time"; it is shown like an
   // invalid FAT date rather than shifted by the zone into the year 1600.
   if (fileTime == 0) return kNoTime;
-  const auto unixSeconds =
-      static_cast<int64_t>(fileTime / kFileTimeUnitsPerSecond) -
-      kSecondsFrom1601To1970;
-  const auto seconds = static_cast<time_t>(unixSeconds);
-  std::tm local{};
+  // The zone is read anew each time, so that a change of TZ shows at once.
   tzset();
-  if (localtime_r(&seconds, &local) == nullptr) return kNoTime;
-  return DateTimeText(static_cast<long long>(local.tm_year) + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min, local.tm_sec);
+  const std::optional<std::tm> local = undel::LocalTimeOfFileTime(fileTime);
+  if (!local) return kNoTime;
+  return DateTimeText(static_cast<long long>(local->tm_year) + 1900,
+                      local->tm_mon + 1, local->tm_mday, local->tm_hour,
+                      local->tm_min, local->tm_sec);
 }
 
 QString FormatDosDateTime(uint16_t date, uint16_t time) {
-  if (!undel::cli::IsValidDosDate(date) || !undel::cli::IsValidDosTime(time)) {
-    return kNoTime;
-  }
-  return DateTimeText(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
-                      time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  const std::optional<undel::fat::FatDateTimeFields> fields =
+      undel::fat::DecodeFatDateTime(date, time);
+  if (!fields) return kNoTime;
+  return DateTimeText(
+      fields->year, static_cast<int>(fields->month),
+      static_cast<int>(fields->day), static_cast<int>(fields->hours),
+      static_cast<int>(fields->minutes), static_cast<int>(fields->seconds));
 }
 
 int quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
