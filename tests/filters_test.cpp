@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "engine/fat/dos_date_time.h"
 #include "tests/byte_builder.h"
+#include "tests/scoped_time_zone.h"
 
 namespace undel {
 namespace {
@@ -21,35 +19,6 @@ namespace {
 using testing::PutU16;
 using testing::PutU32;
 using testing::PutU64;
-
-// Runs the tests in UTC, so that NTFS times compare with the limits as they
-// are; restores the previous zone afterwards.
-class FilterSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
-  }
-  void TearDown() override {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
-  static ResultNode FileNode(void* entry) {
-    ResultNode node{};
-    node.isListed = 1;
-    node.entry = entry;
-    return node;
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 constexpr uint64_t kCreated = 132676570400000000;   // 2021-06-08 20:17:20
 constexpr uint64_t kModified = 132677000000000000;  // 2021-06-09 08:13:20
@@ -83,6 +52,29 @@ FatEntry FatFile(uint32_t size) {
   return entry;
 }
 
+// Runs the tests in UTC, so that NTFS times compare with the limits as they
+// are. Both files are 5000 bytes, created at kCreated and modified at
+// kModified.
+class FilterSettingsTest : public ::testing::Test {
+ protected:
+  // Whether both files pass `settings` as `passes` says.
+  void ExpectBothKinds(const FilterSettings& settings, bool passes,
+                       const char* label) {
+    ResultNode ntfsNode{};
+    ntfsNode.isListed = 1;
+    ntfsNode.entry = &ntfs_;
+    ResultNode fatNode = ntfsNode;
+    fatNode.entry = &fat_;
+    EXPECT_EQ(settings.Passes(&ntfsNode, kNtfsEntryKind), passes) << label;
+    EXPECT_EQ(settings.Passes(&fatNode, kFatEntryKind), passes) << label;
+  }
+
+ private:
+  testing::ScopedTimeZone utc_{"UTC0"};
+  NtfsEntry ntfs_ = NtfsFile(5000);
+  FatEntry fat_ = FatFile(5000);
+};
+
 TEST_F(FilterSettingsTest, SizeLimitsReadTheRealSizeOfEachKind) {
   // The minimum is exclusive (0 hides the empty files), the maximum
   // inclusive.
@@ -99,16 +91,11 @@ TEST_F(FilterSettingsTest, SizeLimitsReadTheRealSizeOfEachKind) {
       {"at the maximum", kOpenSizeLimit, 5000, true},
       {"above the maximum", kOpenSizeLimit, 4999, false},
   };
-  NtfsEntry ntfs = NtfsFile(5000);
-  FatEntry fat = FatFile(5000);
-  const ResultNode ntfsNode = FileNode(&ntfs);
-  const ResultNode fatNode = FileNode(&fat);
   for (const Case& c : cases) {
     FilterSettings settings;
     ASSERT_TRUE(settings.SetMinSize(c.minSize));
     ASSERT_TRUE(settings.SetMaxSize(c.maxSize));
-    EXPECT_EQ(settings.Passes(&ntfsNode, kNtfsEntryKind), c.passes) << c.label;
-    EXPECT_EQ(settings.Passes(&fatNode, kFatEntryKind), c.passes) << c.label;
+    ExpectBothKinds(settings, c.passes, c.label);
   }
 }
 
@@ -137,18 +124,13 @@ TEST_F(FilterSettingsTest, DateWindowsReadCreationAndModificationTimes) {
       {"modified window around the creation time only", kOpen, kOpen, kCreated,
        kCreated, false},
   };
-  NtfsEntry ntfs = NtfsFile(1);
-  FatEntry fat = FatFile(1);
-  const ResultNode ntfsNode = FileNode(&ntfs);
-  const ResultNode fatNode = FileNode(&fat);
   for (const Case& c : cases) {
     FilterSettings settings;
     settings.SetCreatedFrom(c.createdFrom);
     settings.SetCreatedTo(c.createdTo);
     settings.SetModifiedFrom(c.modifiedFrom);
     settings.SetModifiedTo(c.modifiedTo);
-    EXPECT_EQ(settings.Passes(&ntfsNode, kNtfsEntryKind), c.passes) << c.label;
-    EXPECT_EQ(settings.Passes(&fatNode, kFatEntryKind), c.passes) << c.label;
+    ExpectBothKinds(settings, c.passes, c.label);
   }
 }
 
