@@ -1,7 +1,8 @@
 // Which result nodes a listing shows: the one rule behind the console's
 // folder tree and folder list ("Only display deleted files" ticked or not)
-// and the command line's `scan` and `recover` listings (without or with
-// --all), so that both list the same items.
+// and the command line's `scan` listing and `mount` tree (without or with
+// --all), so that both list the same items. The two clients mean the same
+// rule: nothing here differs between them.
 //
 // What the rule leaves to others: the scanner decides what is listed at all
 // (isListed: system files, records it refused), the engine's filters decide

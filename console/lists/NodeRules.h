@@ -1,6 +1,7 @@
 // Which result nodes the result page lets the user tick, and how ticks are
 // drawn. Which nodes it shows is display/shown_nodes.h, shared with the
 // command line.
+//
 // The nodes are the engine's byte-packed records: every field is read by
 // value, never through a reference.
 #ifndef UNDELEX_CONSOLE_LISTS_NODERULES_H_
