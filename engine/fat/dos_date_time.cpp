@@ -64,16 +64,34 @@ std::optional<FatDateTimeFields> DecodeFatDateTime(uint16_t date,
                            .seconds = 2 * (timeBits & 0x1F)};
 }
 
+int64_t UnixSecondsAsUtc(const FatDateTimeFields& fields) {
+  const int64_t days = DaysFromUnixEpoch(fields.year, fields.month, fields.day);
+  return ((days * 24 + fields.hours) * 60 + fields.minutes) * 60 +
+         fields.seconds;
+}
+
+std::optional<int64_t> UnixSecondsAsLocal(const FatDateTimeFields& fields) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(fields.year) - 1900;
+  local.tm_mon = static_cast<int>(fields.month) - 1;
+  local.tm_mday = static_cast<int>(fields.day);
+  local.tm_hour = static_cast<int>(fields.hours);
+  local.tm_min = static_cast<int>(fields.minutes);
+  local.tm_sec = static_cast<int>(fields.seconds);
+  local.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&local);
+  // The fields lie in 1980..2107: -1 is never a real answer.
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return seconds;
+}
+
 uint64_t FileTimeOfFatDateTime(uint16_t date, uint16_t time) {
   const std::optional<FatDateTimeFields> fields = DecodeFatDateTime(date, time);
   if (!fields) return 0;
-  const int64_t days =
-      DaysFromUnixEpoch(fields->year, fields->month, fields->day) -
-      DaysFromUnixEpoch(1601, 1, 1);
-  const int64_t totalSeconds =
-      ((days * 24 + fields->hours) * 60 + fields->minutes) * 60 +
-      fields->seconds;
-  return static_cast<uint64_t>(totalSeconds) * kFileTimeTicksPerSecond;
+  // From 1980 on: after 1601 whatever the fields.
+  return static_cast<uint64_t>(UnixSecondsAsUtc(*fields) +
+                               kSecondsFrom1601To1970) *
+         kFileTimeTicksPerSecond;
 }
 
 uint16_t FatDateOf(const std::tm& local) {

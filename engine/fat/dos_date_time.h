@@ -1,6 +1,7 @@
 // FAT date and time words (local time): their strict validity check, their
-// fields, their count as a FILETIME, and their encoding. The engine, the
-// command line and the console read every FAT date through here.
+// fields, their count in seconds or as a FILETIME, and their encoding. The
+// engine (exFAT timestamps pack the same words), the command line and the
+// console read every FAT date through here.
 //
 // Time: bits 0-4 seconds / 2, bits 5-10 minutes, bits 11-15 hours.
 // Date: bits 0-4 day, bits 5-8 month, bits 9-15 years since 1980.
@@ -36,6 +37,15 @@ struct FatDateTimeFields {
 // The fields of `date` and `time`; absent when either is not valid.
 std::optional<FatDateTimeFields> DecodeFatDateTime(uint16_t date,
                                                    uint16_t time);
+
+// The fields read as a time of UTC (or of no zone at all), in seconds since
+// 1970-01-01.
+int64_t UnixSecondsAsUtc(const FatDateTimeFields& fields);
+
+// The fields read as a wall time of the process's zone (TZ; the zone's rules
+// decide whether daylight saving applied that day), in seconds since
+// 1970-01-01; absent when the C library cannot say.
+std::optional<int64_t> UnixSecondsAsLocal(const FatDateTimeFields& fields);
 
 // A FAT date and time word as 100 ns units since 1601-01-01 of local time,
 // without zone conversion; 0 (1601-01-01 00:00:00) when the date or time is

@@ -28,20 +28,10 @@ std::optional<timespec> FromFatLocalTime(uint16_t date, uint16_t timeOfDay) {
   const std::optional<fat::FatDateTimeFields> fields =
       fat::DecodeFatDateTime(date, timeOfDay);
   if (!fields) return std::nullopt;
-  std::tm local{};
-  local.tm_year = static_cast<int>(fields->year) - 1900;
-  local.tm_mon = static_cast<int>(fields->month) - 1;
-  local.tm_mday = static_cast<int>(fields->day);
-  local.tm_hour = static_cast<int>(fields->hours);
-  local.tm_min = static_cast<int>(fields->minutes);
-  local.tm_sec = static_cast<int>(fields->seconds);
-  // The zone's rules decide whether daylight saving applied that day.
-  local.tm_isdst = -1;
-  const time_t seconds = std::mktime(&local);
-  // FAT dates begin in 1980: -1 is never a real answer.
-  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+  const std::optional<int64_t> seconds = fat::UnixSecondsAsLocal(*fields);
+  if (!seconds) return std::nullopt;
   timespec time{};
-  time.tv_sec = seconds;
+  time.tv_sec = static_cast<time_t>(*seconds);
   return time;
 }
 
