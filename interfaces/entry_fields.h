@@ -8,16 +8,18 @@
 // An exFAT entry needs nothing of this: the engine decodes its entry set into
 // the ExfatEntry fields.
 //
-// C++ only (records.h beside it is the C header). Fields are read byte by
-// byte as little-endian; every offset is checked against the block's fixed
-// size when the code is compiled, and no buffer is cast to a struct.
+// C++ only (records.h beside it is the C header). Fields are read as
+// little-endian; every offset is checked against the block's fixed size when
+// the code is compiled, and no buffer is cast to a struct.
 #ifndef UNDELEX_INTERFACES_ENTRY_FIELDS_H_
 #define UNDELEX_INTERFACES_ENTRY_FIELDS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include "interfaces/records.h"
 
@@ -61,17 +63,23 @@ inline constexpr size_t kSizeOffset = 0x1C;
 // (uint8_t or std::byte). An offset that does not leave room for the value
 // inside the block does not compile.
 template <typename Value, size_t kOffset, typename Byte, size_t kBlockSize>
-constexpr Value LoadLe(std::span<const Byte, kBlockSize> block) {
+inline Value LoadLe(std::span<const Byte, kBlockSize> block) {
+  static_assert(std::is_unsigned_v<Value> && sizeof(Value) <= 8);
+  static_assert(sizeof(Byte) == 1);
   static_assert(kOffset <= kBlockSize && sizeof(Value) <= kBlockSize - kOffset,
                 "field outside its block");
-  Value value = 0;
-  for (size_t i = 0; i < sizeof(Value); ++i) {
-    value = static_cast<Value>(
-        value | static_cast<Value>(
-                    static_cast<Value>(static_cast<uint8_t>(block[kOffset + i]))
-                    << (8 * i)));
+  if constexpr (std::endian::native == std::endian::little) {
+    // One load, as engine/bytes.h reads: the FAT walk decodes every
+    // directory entry of a volume through here.
+    Value loaded;
+    std::memcpy(&loaded, block.data() + kOffset, sizeof loaded);
+    return loaded;
   }
-  return value;
+  uint64_t value = 0;
+  for (size_t i = 0; i < sizeof(Value); ++i) {
+    value |= uint64_t{static_cast<uint8_t>(block[kOffset + i])} << (8 * i);
+  }
+  return static_cast<Value>(value);
 }
 
 // The fields of NtfsEntry::fileNameInfo.
