@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "interfaces/entry_fields.h"
 #include "interfaces/undelcore.h"
 
 namespace {
@@ -83,8 +84,8 @@ void Walk(ResultNode* node, const std::string& parentPath, bool list,
       uint64_t freeClusters = 0, totalClusters = 0, firstCluster = 0;
       GetpFileAttr(node->entry, &raw, &extents, &freeClusters, &totalClusters,
                    &firstCluster);
-      uint32_t size = 0;
-      std::memcpy(&size, static_cast<const uint8_t*>(raw) + 0x1C, sizeof size);
+      const uint32_t size =
+          raw != nullptr ? undel::ReadDirEntryAt(raw).size : 0;
       std::printf("%s\t%s\t%u\t%llu/%llu\t%llu\t%s\n",
                   isDeleted ? "deleted" : "live", isDirectory ? "dir" : "file",
                   size, static_cast<unsigned long long>(freeClusters),

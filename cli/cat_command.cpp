@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "display/format_size.h"
 #include "cli/read_error.h"
 #include "cli/rescue_map_option.h"
 #include "cli/scanned_source.h"
 #include "cli/stop_signal.h"
+#include "display/format_size.h"
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {
@@ -82,7 +82,7 @@ int RunCatCommand(const CatOptions& options) {
   if (unreadableBytes != 0) {
     PrintError(options.path,
                fmt::format("{} could not be read and were written as zeros",
-                           FormatSize(unreadableBytes, false)));
+                           display::FormatSize(unreadableBytes, false)));
   }
   return kExitDone;
 }

@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_status.h"
-#include "display/format_size.h"
 #include "cli/partitions.h"
 #include "cli/text.h"
+#include "display/format_size.h"
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {
@@ -115,10 +115,11 @@ std::string FormatDriveTable(const std::vector<DriveRow>& drives,
   for (const DriveRow& drive : drives) {
     // A mount point can hold any byte but NUL, line breaks included:
     // nothing from the system reaches the terminal raw.
-    lines.push_back({WithoutControlCharacters(drive.disk),
-                     FormatSize(drive.totalBytes, true, thousandsSeparator),
-                     FormatSize(drive.freeToCaller, true, thousandsSeparator),
-                     WithoutControlCharacters(drive.fileSystem)});
+    lines.push_back(
+        {WithoutControlCharacters(drive.disk),
+         display::FormatSize(drive.totalBytes, true, thousandsSeparator),
+         display::FormatSize(drive.freeToCaller, true, thousandsSeparator),
+         WithoutControlCharacters(drive.fileSystem)});
   }
   size_t diskWidth = 0, capacityWidth = 0, freeWidth = 0, formatWidth = 0;
   for (const Line& line : lines) {
@@ -178,7 +179,7 @@ int RunDrivesCommand(bool json, const std::vector<std::string>& images) {
     }
   } else {
     fmt::print(stdout, "{}",
-               FormatDriveTable(*drives, UserThousandsSeparator()));
+               FormatDriveTable(*drives, display::UserThousandsSeparator()));
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     PrintError(fmt::format("cannot write the list: {}", std::strerror(errno)));

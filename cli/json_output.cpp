@@ -22,7 +22,8 @@ void WriteLine(std::FILE* out, const Json& object) {
 
 }  // namespace
 
-void JsonLinesOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
+void JsonLinesOutput::Item(const WalkedItem& item,
+                           const display::ItemFacts& facts) {
   // The keys and their order as a dump of an ordered_json object gives them.
   fmt::memory_buffer& line = items_.bytes();
   // The name and the folder are parts of the path: when the path needs no
@@ -48,7 +49,7 @@ void JsonLinesOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   items_.Append(R"(,"quality":)");
   AppendJsonNumber(int64_t{facts.quality}, line);
   items_.Append(R"(,"state":)");
-  AppendPlainJsonString(StateWord(facts.quality), line);
+  AppendPlainJsonString(display::StateWord(facts.quality), line);
   items_.Append(R"(,"freeClusters":)");
   AppendJsonNumber(facts.freeClusters, line);
   items_.Append(R"(,"totalClusters":)");

@@ -17,7 +17,7 @@ class JsonLinesOutput : public ScanOutput {
   // {"type":"item","path":…,"name":…,"folder":…,"directory":…,"deleted":…,
   //  "size":…,"created":…,"modified":…,"quality":…,"state":…,
   //  "freeClusters":…,"totalClusters":…,"firstCluster":…}
-  void Item(const WalkedItem& item, const ItemFacts& facts) override;
+  void Item(const WalkedItem& item, const display::ItemFacts& facts) override;
   // {"type":"summary","source":…,"fileSystem":"NTFS"|"FAT"|"exFAT"|null,
   //  "scan":"quick"|"full"|"unformat","succeeded":…,"stopped":…,
   //  "errorCode":…,"errorText":…,"files":…,"folders":…,"deletedFiles":…,
@@ -26,7 +26,7 @@ class JsonLinesOutput : public ScanOutput {
   //  "recordsRead":…,"unreadableRecords":…,"corruptRecords":…,
   //  "brokenChains":…,"loopsCut":…} (GetScanDamage's counts)
   void Summary(const ScanSummary& summary) override;
-  std::unique_ptr<ScanOutput> NewPart(bool, const ItemFacts&) const override {
+  std::unique_ptr<ScanOutput> NewPart(bool, const display::ItemFacts&) const override {
     return std::make_unique<JsonLinesOutput>(nullptr);
   }
   OutputBuffer& lines() override { return items_; }

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "display/item_format.h"
 #include "cli/text.h"
+#include "display/item_format.h"
 #include "engine/save/auto_rename.h"
 #include "engine/save/item_times.h"
 #include "engine/save/output_path.h"
@@ -48,7 +48,8 @@ MountTree MountTree::Build(const ResultNode* root, Selection selection,
     MountEntry entry;
     entry.node = &node;
     entry.isDirectory = isDirectory;
-    if (!isDirectory) entry.size = ReadItemFacts(node, fileSystem).size;
+    if (!isDirectory)
+      entry.size = display::ReadItemFacts(node, fileSystem).size;
     const ItemTimes times = RecordedTimesOf(node, entryKind);
     entry.modified = times.modified;
     entry.accessed = times.accessed;

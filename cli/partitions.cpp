@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "display/format_size.h"
 #include "cli/text.h"
+#include "display/format_size.h"
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {
@@ -68,7 +68,7 @@ std::string DescribePartitions(const DiskPartitions& disk) {
         "{} ({}{})",
         row.fileSystem.empty() ? "unknown"
                                : WithoutControlCharacters(row.fileSystem),
-        FormatSize(row.lengthBytes, true, ""),
+        display::FormatSize(row.lengthBytes, true, ""),
         row.state == kUndelPartitionTruncated ? ", cut short by the disk's end"
                                               : "");
   }

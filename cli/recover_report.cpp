@@ -51,11 +51,11 @@ std::string SavedPathOf(ResultNode* file) {
 void PrintWrittenFile(const FileReport& file) {
   if (file.writtenPath == file.listedPath) {
     fmt::print("{}  {}\n", WithoutControlCharacters(file.listedPath),
-               FormatSize(file.size, false));
+               display::FormatSize(file.size, false));
   } else {
     fmt::print("{}  {}  written as {}\n",
                WithoutControlCharacters(file.listedPath),
-               FormatSize(file.size, false),
+               display::FormatSize(file.size, false),
                WithoutControlCharacters(file.writtenPath));
   }
 }
@@ -73,7 +73,7 @@ void PrintIncompleteTable(const std::vector<FileReport>& reports) {
     std::string detail;
     if (file->outcome == kSaveUnreadable) {
       detail = fmt::format("  ({} unreadable)",
-                           FormatSize(file->unreadableBytes, false));
+                           display::FormatSize(file->unreadableBytes, false));
     } else if (file->outcome == kSaveReused) {
       detail = "  (some clusters now belong to other files)";
     } else if (file->outcome == kSaveFailed) {

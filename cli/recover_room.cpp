@@ -28,7 +28,7 @@ bool TargetHasRoom(const std::string& target, const std::u16string& folder,
     PrintError(target,
                fmt::format("the target's volume has no room for the {} to "
                            "recover (or cannot hold a file that large)",
-                           FormatSize(estimate, false)));
+                           display::FormatSize(estimate, false)));
   }
   return fits;
 }

@@ -66,7 +66,7 @@ WalkCounts ListPart(const ResultNode* root, Selection selection,
           if (run != UINT64_MAX) handRun();
           run = itemRun;
         }
-        part.Item(item, ReadItemFacts(*item.node, fileSystem));
+        part.Item(item, display::ReadItemFacts(*item.node, fileSystem));
       });
   if (run != UINT64_MAX) handRun();
   return counts;
@@ -85,11 +85,11 @@ WalkCounts ListResults(const ResultNode* root, Selection selection,
   const ResultNode* first = FirstItem(root, selection);
   if (parts == 1 || first == nullptr) {
     return WalkResults(root, selection, [&](const WalkedItem& item) {
-      output.Item(item, ReadItemFacts(*item.node, fileSystem));
+      output.Item(item, display::ReadItemFacts(*item.node, fileSystem));
     });
   }
 
-  const ItemFacts firstFacts = ReadItemFacts(*first, fileSystem);
+  const display::ItemFacts firstFacts = display::ReadItemFacts(*first, fileSystem);
   RunQueue queue(output.lines());
   std::vector<WalkCounts> counts(parts);
   std::vector<std::exception_ptr> failures(parts);

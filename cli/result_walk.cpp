@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "cli/text.h"
+#include "display/shown_nodes.h"
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {
 namespace {
 
-// Whether the console would show `node` with the given selection.
+// Whether `node` is shown with the given selection: the console's rule.
 bool IsSelected(const ResultNode& node, Selection selection) {
-  if (node.isListed == 0) return false;
-  if (selection == Selection::kEverything) return true;
-  if (node.isDirectory != 0) {
-    return node.holdsDeleted != 0 && node.hasChildren != 0;
-  }
-  return node.isDeleted != 0;
+  return display::IsShownNode(node, selection == Selection::kDeletedOnly);
 }
 
 class Walker {

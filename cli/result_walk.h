@@ -58,8 +58,9 @@ struct WalkShare {
 // items at the top, as the console shows them under its root. Nodes the
 // scanner did not list are skipped with everything below them; a folder
 // that is not selected hides its contents. Names come from GetDictionaryName
-// of the active scanner. The walk keeps its own stack, so a deep tree cannot
-// overflow the call stack.
+// of the active scanner. Which nodes are selected is display/shown_nodes.h,
+// the rule the console shows its lists by. The walk keeps its own stack, so a
+// deep tree cannot overflow the call stack.
 WalkCounts WalkResults(const ResultNode* root, Selection selection,
                        const ItemVisitor& visit);
 // The first item WalkResults would visit, or null.

@@ -10,7 +10,6 @@
 
 #include "cli/engine_scan.h"
 #include "cli/exit_status.h"
-#include "display/item_format.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/rescue_map_option.h"
@@ -19,6 +18,7 @@
 #include "cli/stop_signal.h"
 #include "cli/text.h"
 #include "cli/text_output.h"
+#include "display/item_format.h"
 #include "interfaces/undelcore.h"
 
 namespace undel::cli {

@@ -43,7 +43,8 @@ std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage);
 class ScanOutput {
  public:
   virtual ~ScanOutput() = default;
-  virtual void Item(const WalkedItem& item, const ItemFacts& facts) = 0;
+  virtual void Item(const WalkedItem& item,
+                    const display::ItemFacts& facts) = 0;
   virtual void Summary(const ScanSummary& summary) = 0;
 
   // An output of the same form that holds its item lines in memory, for one
@@ -51,7 +52,7 @@ class ScanOutput {
   // first item, whichever part lists it; `holdsFirstItem` for the part that
   // does (and so writes what comes before it).
   virtual std::unique_ptr<ScanOutput> NewPart(
-      bool holdsFirstItem, const ItemFacts& firstItem) const = 0;
+      bool holdsFirstItem, const display::ItemFacts& firstItem) const = 0;
   // The lines a part holds.
   virtual OutputBuffer& lines() = 0;
 };

@@ -31,13 +31,14 @@ void AppendRightAligned(std::string_view text, size_t width,
 
 }  // namespace
 
-void TextListOutput::TakeTimeWidth(const ItemFacts& firstItem) {
+void TextListOutput::TakeTimeWidth(const display::ItemFacts& firstItem) {
   // exFAT times carry their zone's offset and are wider than the others.
   timeWidth_ = std::max(timeWidth_, firstItem.modified.view().size());
   widthTaken_ = true;
 }
 
-void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
+void TextListOutput::Item(const WalkedItem& item,
+                          const display::ItemFacts& facts) {
   fmt::memory_buffer& line = items_.bytes();
   if (!widthTaken_) TakeTimeWidth(facts);
   if (!headerWritten_) {
@@ -53,7 +54,7 @@ void TextListOutput::Item(const WalkedItem& item, const ItemFacts& facts) {
   const fmt::format_int firstCluster(facts.firstCluster);
   AppendLeftAligned(facts.isDeleted ? "deleted" : "live", 7, line);
   line.push_back(' ');
-  AppendLeftAligned(StateWord(facts.quality), 9, line);
+  AppendLeftAligned(display::StateWord(facts.quality), 9, line);
   line.push_back(' ');
   // Folders show no size.
   AppendRightAligned(facts.isDirectory

@@ -15,13 +15,13 @@ namespace undel::cli {
 class TextListOutput : public ScanOutput {
  public:
   explicit TextListOutput(std::FILE* out) : out_(out), items_(out) {}
-  void Item(const WalkedItem& item, const ItemFacts& facts) override;
+  void Item(const WalkedItem& item, const display::ItemFacts& facts) override;
   // The counts line, for a scan that succeeded (a failure is reported on
   // standard error by the caller), and a line with the count of sectors
   // that could not be read when there are any.
   void Summary(const ScanSummary& summary) override;
   std::unique_ptr<ScanOutput> NewPart(
-      bool holdsFirstItem, const ItemFacts& firstItem) const override {
+      bool holdsFirstItem, const display::ItemFacts& firstItem) const override {
     auto part = std::make_unique<TextListOutput>(nullptr);
     // Every part's columns are as wide as the first item makes them; the
     // header comes before the first item only.
@@ -35,7 +35,7 @@ class TextListOutput : public ScanOutput {
   std::FILE* out_;
   OutputBuffer items_;  // the header and the item lines, written in blocks
   // Sets the time columns' width from the first item listed.
-  void TakeTimeWidth(const ItemFacts& firstItem);
+  void TakeTimeWidth(const display::ItemFacts& firstItem);
 
   bool headerWritten_ = false;
   bool widthTaken_ = false;

@@ -7,7 +7,7 @@
 #include <array>
 #include <climits>
 
-namespace undel::cli {
+namespace undel::display {
 namespace {
 
 constexpr std::array<std::string_view, 4> kUnits = {" KB", " MB", " GB", " TB"};
@@ -62,4 +62,4 @@ std::string UserThousandsSeparator() {
   return result;
 }
 
-}  // namespace undel::cli
+}  // namespace undel::display

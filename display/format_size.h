@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace undel::cli {
+namespace undel::display {
 
 // Without `kilobyteMinimum`, a count below 1024 is written as the number
 // followed by " bytes". Otherwise the count is divided by 1024 (as a
@@ -21,6 +21,6 @@ std::string FormatSize(uint64_t bytes, bool kilobyteMinimum,
 // the environment); "" when that locale groups no digits or is unknown.
 std::string UserThousandsSeparator();
 
-}  // namespace undel::cli
+}  // namespace undel::display
 
 #endif  // UNDELEX_DISPLAY_FORMAT_SIZE_H_

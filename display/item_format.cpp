@@ -6,26 +6,18 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <ostream>
 
+#include "engine/fat/dos_date_time.h"
+#include "engine/file_time.h"
+#include "interfaces/entry_fields.h"
 #include "interfaces/undelcore.h"
 
-namespace undel::cli {
+namespace undel::display {
 namespace {
 
 constexpr std::string_view kInvalidDosTime = "1601-01-01T00:00:00";
-
-// Little-endian value of `bytes` at `offset`; the callers' offsets are
-// constants well inside their fixed-size records.
-template <typename Value, size_t kSize>
-Value LoadLe(std::span<const uint8_t, kSize> bytes, size_t offset) {
-  static_assert(kSize >= sizeof(Value));
-  Value value = 0;
-  for (size_t i = 0; i < sizeof(Value); ++i) {
-    value |= static_cast<Value>(bytes[offset + i]) << (8 * i);
-  }
-  return value;
-}
 
 struct CivilDate {
   int64_t year;
@@ -50,10 +42,6 @@ CivilDate CivilFromDays(int64_t days) {
       shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
   const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   return CivilDate{year, month, day};
-}
-
-bool IsLeapYear(unsigned year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 }  // namespace
@@ -125,20 +113,14 @@ std::string FormatFileTime(uint64_t fileTime) {
 }
 
 std::string FormatLocalFileTime(uint64_t fileTime) {
-  constexpr uint64_t kTicksPerSecond = 10'000'000;
-  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
   if (fileTime == 0) return FormatFileTime(0);
-  const auto seconds = static_cast<std::time_t>(
-      static_cast<int64_t>(fileTime / kTicksPerSecond) -
-      kSecondsFrom1601To1970);
-  std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr)
-    return FormatFileTime(fileTime);
-  const long offset = local.tm_gmtoff;
+  const std::optional<std::tm> local = LocalTimeOfFileTime(fileTime);
+  if (!local) return FormatFileTime(fileTime);
+  const long offset = local->tm_gmtoff;
   const long offsetMinutes = (offset < 0 ? -offset : offset) / 60;
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}",
-                     local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                     local.tm_hour, local.tm_min, local.tm_sec,
+                     local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+                     local->tm_hour, local->tm_min, local->tm_sec,
                      offset < 0 ? '-' : '+', offsetMinutes / 60,
                      offsetMinutes % 60);
 }
@@ -149,32 +131,15 @@ MetadataFacts DecodeExfatEntry(const ExfatEntry& entry) {
                        entry.dataLength};
 }
 
-bool IsValidDosDate(uint16_t date) {
-  const unsigned day = date & 0x1F;
-  const unsigned month = (date >> 5) & 0x0F;
-  const unsigned year = 1980 + (date >> 9);
-  if (month < 1 || month > 12 || day < 1) return false;
-  if (month == 2) return day <= (IsLeapYear(year) ? 29u : 28u);
-  if (month == 4 || month == 6 || month == 9 || month == 11) return day <= 30;
-  return true;  // a 5-bit day is at most 31
-}
-
-bool IsValidDosTime(uint16_t time) {
-  const unsigned halfSeconds = time & 0x1F;
-  const unsigned minutes = (time >> 5) & 0x3F;
-  const unsigned hours = time >> 11;
-  return hours <= 23 && minutes <= 59 && halfSeconds <= 30;
-}
-
 TimeText DosDateTimeText(uint16_t date, uint16_t time) {
   // An impossible time would make an ISO 8601 text that no reader accepts
   // ("T31:63:62"), so it counts as invalid like an impossible date.
-  if (!IsValidDosDate(date) || !IsValidDosTime(time)) {
-    return TimeText(kInvalidDosTime);
-  }
-  return TimeTextWriter().Write(1980 + (date >> 9), (date >> 5) & 0x0F,
-                                date & 0x1F, time >> 11, (time >> 5) & 0x3F,
-                                (time & 0x1F) * 2, /*utc=*/false);
+  const std::optional<fat::FatDateTimeFields> fields =
+      fat::DecodeFatDateTime(date, time);
+  if (!fields) return TimeText(kInvalidDosTime);
+  return TimeTextWriter().Write(fields->year, fields->month, fields->day,
+                                fields->hours, fields->minutes, fields->seconds,
+                                /*utc=*/false);
 }
 
 std::string FormatDosDateTime(uint16_t date, uint16_t time) {
@@ -201,31 +166,32 @@ std::string_view StateWord(int quality) {
   return kWords[static_cast<size_t>(quality)];
 }
 
+namespace {
+
+// NTFS times are UTC and shown so; FAT words are local wall time, shown as
+// written.
+MetadataFacts FactsOfFileName(const FileNameInfoFields& fields) {
+  return MetadataFacts{FileTimeText(fields.created),
+                       FileTimeText(fields.modified), fields.realSize};
+}
+
+MetadataFacts FactsOfDirEntry(const DirEntryFields& fields) {
+  return MetadataFacts{DosDateTimeText(fields.createDate, fields.createTime),
+                       DosDateTimeText(fields.writeDate, fields.writeTime),
+                       fields.size};
+}
+
+}  // namespace
+
 MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo) {
-  constexpr size_t kCreationTime = 8;
-  constexpr size_t kModificationTime = 16;
-  constexpr size_t kRealSize = 48;
-  return MetadataFacts{
-      FileTimeText(LoadLe<uint64_t>(fileNameInfo, kCreationTime)),
-      FileTimeText(LoadLe<uint64_t>(fileNameInfo, kModificationTime)),
-      LoadLe<uint64_t>(fileNameInfo, kRealSize)};
+  return FactsOfFileName(ReadFileNameInfo(fileNameInfo));
 }
 
 MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry) {
-  constexpr size_t kCreationTime = 14;
-  constexpr size_t kCreationDate = 16;
-  constexpr size_t kWriteTime = 22;
-  constexpr size_t kWriteDate = 24;
-  constexpr size_t kSize = 28;
-  return MetadataFacts{
-      DosDateTimeText(LoadLe<uint16_t>(dirEntry, kCreationDate),
-                      LoadLe<uint16_t>(dirEntry, kCreationTime)),
-      DosDateTimeText(LoadLe<uint16_t>(dirEntry, kWriteDate),
-                      LoadLe<uint16_t>(dirEntry, kWriteTime)),
-      LoadLe<uint32_t>(dirEntry, kSize)};
+  return FactsOfDirEntry(ReadDirEntry(dirEntry));
 }
 
-ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
+ItemFacts ReadItemFacts(const ResultNode& node, cli::FileSystem fileSystem) {
   ItemFacts facts;
   facts.isDirectory = node.isDirectory != 0;
   facts.isDeleted = node.isDeleted != 0;
@@ -233,23 +199,19 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
   ExtentList* extents = nullptr;
   GetpFileAttr(node.entry, &metadata, &extents, &facts.freeClusters,
                &facts.totalClusters, &facts.firstCluster);
-  // The metadata lies inside a byte-packed record: copy it out instead of
-  // reading it in place.
+  // The metadata lies inside a byte-packed record: it is copied out, not
+  // read in place.
   MetadataFacts fromMetadata;
   bool brokenSet = false;
-  if (metadata != nullptr && fileSystem == FileSystem::kExfat) {
+  if (metadata != nullptr && fileSystem == cli::FileSystem::kExfat) {
     ExfatEntry entry;
     std::memcpy(&entry, metadata, sizeof entry);
     fromMetadata = DecodeExfatEntry(entry);
     brokenSet = entry.isGenuine != 0 && entry.setChecksumMatches == 0;
-  } else if (metadata != nullptr && fileSystem == FileSystem::kNtfs) {
-    std::array<uint8_t, sizeof(NtfsEntry::fileNameInfo)> bytes;
-    std::memcpy(bytes.data(), metadata, bytes.size());
-    fromMetadata = DecodeNtfsFileName(bytes);
+  } else if (metadata != nullptr && fileSystem == cli::FileSystem::kNtfs) {
+    fromMetadata = FactsOfFileName(ReadFileNameInfoAt(metadata));
   } else if (metadata != nullptr) {
-    std::array<uint8_t, sizeof(FatEntry::dirEntry)> bytes;
-    std::memcpy(bytes.data(), metadata, bytes.size());
-    fromMetadata = DecodeFatDirEntry(bytes);
+    fromMetadata = FactsOfDirEntry(ReadDirEntryAt(metadata));
   }
   facts.created = fromMetadata.created;
   facts.modified = fromMetadata.modified;
@@ -262,4 +224,4 @@ ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
   return facts;
 }
 
-}  // namespace undel::cli
+}  // namespace undel::display

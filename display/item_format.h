@@ -1,5 +1,7 @@
-// What the command line shows of one found item: size, times, quality and
-// state word, read from the entry's raw metadata through GetpFileAttr.
+// What both clients show of one found item: size, times, quality and state
+// word, read from the entry's raw metadata through GetpFileAttr (fields
+// read by interfaces/entry_fields.h, FAT words decoded by
+// engine/fat/dos_date_time.h).
 #ifndef UNDELEX_DISPLAY_ITEM_FORMAT_H_
 #define UNDELEX_DISPLAY_ITEM_FORMAT_H_
 
@@ -13,7 +15,7 @@
 #include "cli/scan_kinds.h"
 #include "interfaces/records.h"
 
-namespace undel::cli {
+namespace undel::display {
 
 // A time as text, held in place: listings format two per item, and a
 // std::string of this length would be a heap allocation each.
@@ -52,13 +54,6 @@ std::string FormatLocalFileTime(uint64_t fileTime);
 TimeText DosDateTimeText(uint16_t date, uint16_t time);
 std::string FormatDosDateTime(uint16_t date, uint16_t time);
 
-// Month 1..12 and a day that exists in that month (29 February only in leap
-// years).
-bool IsValidDosDate(uint16_t date);
-// Hours up to 23, minutes up to 59, seconds up to 60 (the two-second field
-// may read 30).
-bool IsValidDosTime(uint16_t time);
-
 // How recoverable a file is, 0..4, from the clusters of its data that the
 // volume still marks free: 4 when all are (or it has none), 3 from 90 %,
 // 2 from 50 %, 1 below. Folders get 0.
@@ -79,11 +74,9 @@ struct MetadataFacts {
   uint64_t size = 0;
 };
 
-// The first 64 bytes of an NTFS $FILE_NAME value: creation time at 8,
-// modification time at 16, real size at 48.
+// The first 64 bytes of an NTFS $FILE_NAME value (NtfsEntry::fileNameInfo).
 MetadataFacts DecodeNtfsFileName(std::span<const uint8_t, 64> fileNameInfo);
-// A 32-byte FAT directory entry: creation time and date at 14 and 16, write
-// time and date at 22 and 24, size at 28.
+// A 32-byte FAT directory entry (FatEntry::dirEntry).
 MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry);
 
 // An exFAT entry (the engine decoded its fields): times in local time with
@@ -106,8 +99,8 @@ struct ItemFacts {
 // Reads the facts of `node` through GetpFileAttr. `fileSystem` is the file
 // system of the scan that made the node; the engine's active scanner must be
 // that scan's.
-ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem);
+ItemFacts ReadItemFacts(const ResultNode& node, cli::FileSystem fileSystem);
 
-}  // namespace undel::cli
+}  // namespace undel::display
 
 #endif  // UNDELEX_DISPLAY_ITEM_FORMAT_H_

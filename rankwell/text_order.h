@@ -9,13 +9,8 @@
 
 namespace rankwell {
 
-// The upper-case form of one UTF-16 unit by the C.UTF-8 locale's character
-// classes (a locale object of the library's own: the process's global locale
-// is left alone). Surrogates stay as they are; where the system lacks
-// C.UTF-8, only ASCII letters are folded.
-char16_t UpperUnit(char16_t unit);
-
-// `text` with every unit replaced by UpperUnit.
+// `text` with every unit replaced by its upper-case form (undel::FoldCase:
+// the engine's name masks fold the same way).
 std::u16string UpperText(std::u16string_view text);
 
 // Negative, 0 or positive as `a` sorts before, with or after `b`, given

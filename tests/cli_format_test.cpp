@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "display/item_format.h"
 #include "cli/progress.h"
 #include "cli/text.h"
+#include "display/item_format.h"
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"
 
 namespace {
 
-using undel::cli::FormatDosDateTime;
-using undel::cli::FormatFileTime;
-using undel::cli::Quality;
-using undel::cli::StateWord;
+using undel::display::FormatDosDateTime;
+using undel::display::FormatFileTime;
+using undel::display::Quality;
+using undel::display::StateWord;
 using undel::testing::PutU16;
 using undel::testing::PutU32;
 using undel::testing::PutU64;
@@ -158,8 +158,8 @@ std::vector<uint8_t> FatDirEntry(uint16_t createDate, uint16_t createTime,
 TEST(CliMetadata, ReadsNtfsFileNameTimesAndRealSize) {
   const std::vector<uint8_t> bytes = NtfsFileName(
       116444736000000000ull, 132918276840000000ull, 0x123456789Aull);
-  const undel::cli::MetadataFacts facts =
-      undel::cli::DecodeNtfsFileName(std::span<const uint8_t, 64>(bytes));
+  const undel::display::MetadataFacts facts =
+      undel::display::DecodeNtfsFileName(std::span<const uint8_t, 64>(bytes));
   EXPECT_EQ(facts.created, "1970-01-01T00:00:00Z");
   EXPECT_EQ(facts.modified, "2022-03-15T14:21:24Z");
   EXPECT_EQ(facts.size, 0x123456789Aull);
@@ -169,8 +169,8 @@ TEST(CliMetadata, ReadsFatDirectoryEntryTimesAndSize) {
   const std::vector<uint8_t> bytes =
       FatDirEntry(DosDate(2021, 6, 7), DosTime(15, 22, 24), DosDate(2021, 6, 8),
                   DosTime(20, 17, 10), 0xFFFFFFFFu);
-  const undel::cli::MetadataFacts facts =
-      undel::cli::DecodeFatDirEntry(std::span<const uint8_t, 32>(bytes));
+  const undel::display::MetadataFacts facts =
+      undel::display::DecodeFatDirEntry(std::span<const uint8_t, 32>(bytes));
   EXPECT_EQ(facts.created, "2021-06-07T15:22:48");
   EXPECT_EQ(facts.modified, "2021-06-08T20:17:20");
   EXPECT_EQ(facts.size, 0xFFFFFFFFu);
@@ -209,8 +209,8 @@ TEST(CliItemFacts, ReadsAnNtfsEntryThroughTheExports) {
   node.entry = &entry;
   SetNtfs(1);
 
-  const undel::cli::ItemFacts file =
-      undel::cli::ReadItemFacts(node, undel::cli::FileSystem::kNtfs);
+  const undel::display::ItemFacts file =
+      undel::display::ReadItemFacts(node, undel::cli::FileSystem::kNtfs);
   EXPECT_FALSE(file.isDirectory);
   EXPECT_TRUE(file.isDeleted);
   EXPECT_EQ(file.size, 40000u);
@@ -222,8 +222,8 @@ TEST(CliItemFacts, ReadsAnNtfsEntryThroughTheExports) {
   EXPECT_EQ(file.firstCluster, 1234u);
 
   node.isDirectory = 1;
-  const undel::cli::ItemFacts folder =
-      undel::cli::ReadItemFacts(node, undel::cli::FileSystem::kNtfs);
+  const undel::display::ItemFacts folder =
+      undel::display::ReadItemFacts(node, undel::cli::FileSystem::kNtfs);
   EXPECT_EQ(folder.size, 0u) << "folders show no size";
   EXPECT_EQ(folder.quality, 0);
   EXPECT_EQ(folder.modified, "2022-03-15T14:21:24Z");
@@ -242,8 +242,8 @@ TEST(CliItemFacts, ReadsAFatEntryThroughTheExports) {
   node.entry = &entry;
   SetNtfs(0);
 
-  const undel::cli::ItemFacts facts =
-      undel::cli::ReadItemFacts(node, undel::cli::FileSystem::kFat);
+  const undel::display::ItemFacts facts =
+      undel::display::ReadItemFacts(node, undel::cli::FileSystem::kFat);
   EXPECT_EQ(facts.size, 2000u);
   EXPECT_EQ(facts.created, "2021-06-07T15:22:48");
   EXPECT_EQ(facts.modified, "1601-01-01T00:00:00") << "write date 0";

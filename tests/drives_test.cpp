@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cli/drives_command.h"
-#include "display/format_size.h"
 #include "cli/target_check.h"
 #include "cli/text.h"
+#include "display/format_size.h"
 #include "interfaces/undelcore.h"
 #include "tests/command_run.h"
 #include "tests/drive_queries.h"
@@ -262,8 +262,9 @@ TEST(FormatSize, WritesSizesAsTheDriveAndFileListsShowThem) {
       {UINT64_MAX, true, " ", "16 777 216.00 TB"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(undel::cli::FormatSize(c.bytes, c.kilobyteMinimum, c.separator),
-              c.text)
+    EXPECT_EQ(
+        undel::display::FormatSize(c.bytes, c.kilobyteMinimum, c.separator),
+        c.text)
         << c.bytes;
   }
 }

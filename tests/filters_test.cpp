@@ -1,272 +1,136 @@
-// The pieces of the result filters: mask compiling and matching, case
-// folding, name splitting and the time conversions. The filter exports and
-// the node test are exercised through the shared library in
-// filter_api_test.cpp.
+// The node test of the filter settings on hand-built entries: the size and
+// the times it reads out of each kind of entry, against the limits. The
+// filter exports are exercised through the shared library in
+// filter_api_test.cpp; the masks in name_mask_test.cpp and wildcard_test.cpp.
 #include "engine/filters.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
+#include <cstring>
 #include <vector>
+
+#include "engine/fat/dos_date_time.h"
+#include "tests/byte_builder.h"
+#include "tests/scoped_time_zone.h"
 
 namespace undel {
 namespace {
 
-constexpr uint64_t kHour = 36'000'000'000;  // in 100 ns units
+using testing::PutU16;
+using testing::PutU32;
+using testing::PutU64;
 
-// Sets the time zone for the life of the object and restores the previous
-// one afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
+constexpr uint64_t kCreated = 132676570400000000;   // 2021-06-08 20:17:20
+constexpr uint64_t kModified = 132677000000000000;  // 2021-06-09 08:13:20
+
+NtfsEntry NtfsFile(uint64_t realSize) {
+  std::vector<uint8_t> info(64, 0);
+  PutU64(info, 8, kCreated);    // creation time
+  PutU64(info, 16, kModified);  // modification time
+  PutU64(info, 40, 8192);       // allocated size: not what is compared
+  PutU64(info, 48, realSize);   // real size
+  NtfsEntry entry{};
+  std::memcpy(entry.fileNameInfo, info.data(), info.size());
+  return entry;
+}
+
+constexpr uint16_t kFatCreateDate = (2021 - 1980) << 9 | 6 << 5 | 8;
+constexpr uint16_t kFatCreateTime = 20 << 11 | 17 << 5 | 20 / 2;
+constexpr uint16_t kFatWriteDate = (2021 - 1980) << 9 | 6 << 5 | 9;
+constexpr uint16_t kFatWriteTime = 8 << 11 | 13 << 5 | 20 / 2;
+
+FatEntry FatFile(uint32_t size) {
+  std::vector<uint8_t> raw(32, 0);
+  PutU16(raw, 0x0E, kFatCreateTime);
+  PutU16(raw, 0x10, kFatCreateDate);
+  PutU16(raw, 0x16, kFatWriteTime);
+  PutU16(raw, 0x18, kFatWriteDate);
+  PutU32(raw, 0x1C, size);
+  FatEntry entry{};
+  entry.isGenuine = 1;
+  std::memcpy(entry.dirEntry, raw.data(), raw.size());
+  return entry;
+}
+
+// Runs the tests in UTC, so that NTFS times compare with the limits as they
+// are. Both files are 5000 bytes, created at kCreated and modified at
+// kModified.
+class FilterSettingsTest : public ::testing::Test {
+ protected:
+  // Whether both files pass `settings` as `passes` says.
+  void ExpectBothKinds(const FilterSettings& settings, bool passes,
+                       const char* label) {
+    ResultNode ntfsNode{};
+    ntfsNode.isListed = 1;
+    ntfsNode.entry = &ntfs_;
+    ResultNode fatNode = ntfsNode;
+    fatNode.entry = &fat_;
+    EXPECT_EQ(settings.Passes(&ntfsNode, kNtfsEntryKind), passes) << label;
+    EXPECT_EQ(settings.Passes(&fatNode, kFatEntryKind), passes) << label;
   }
 
  private:
-  std::optional<std::string> previous_;
+  testing::ScopedTimeZone utc_{"UTC0"};
+  NtfsEntry ntfs_ = NtfsFile(5000);
+  FatEntry fat_ = FatFile(5000);
 };
 
-// ---- Compiling --------------------------------------------------------------
-
-struct TokenCase {
-  std::u16string literal;
-  uint8_t before;
-  uint8_t after;
-  bool isLast;
-};
-
-struct CompileCase {
-  std::u16string part;
-  std::vector<TokenCase> tokens;
-};
-
-TEST(WildPattern, CompilesLiteralsBetweenWildcards) {
-  const std::vector<CompileCase> cases = {
-      {u"*", {{u"", kNoWildcard, kAnyRun, true}}},
-      {u"doc", {{u"doc", kNoWildcard, kNoWildcard, true}}},
-      {u"*doc*",
-       {{u"", kNoWildcard, kAnyRun, false}, {u"doc", kAnyRun, kAnyRun, true}}},
-      {u"a?c",
-       {{u"a", kNoWildcard, kOneUnit, false},
-        {u"c", kOneUnit, kNoWildcard, true}}},
-      {u"*?",
-       {{u"", kNoWildcard, kAnyRun, false}, {u"", kAnyRun, kOneUnit, true}}},
-      {u"IMG_*.?",
-       {{u"IMG_", kNoWildcard, kAnyRun, false},
-        {u".", kAnyRun, kOneUnit, true}}},
-  };
-  for (const CompileCase& c : cases) {
-    SCOPED_TRACE(std::string(c.part.begin(), c.part.end()));
-    const WildPattern pattern = CompileWildPattern(c.part);
-    ASSERT_EQ(pattern.tokens.size(), c.tokens.size());
-    for (size_t i = 0; i < c.tokens.size(); ++i) {
-      const WildToken& token = pattern.tokens[i];
-      EXPECT_EQ(token.literal, c.tokens[i].literal) << i;
-      EXPECT_EQ(token.literalLength, int32_t(c.tokens[i].literal.size())) << i;
-      EXPECT_EQ(token.before, c.tokens[i].before) << i;
-      EXPECT_EQ(token.after, c.tokens[i].after) << i;
-      EXPECT_EQ(token.isLast != 0, c.tokens[i].isLast) << i;
-    }
-  }
-}
-
-TEST(WildPattern, OverLongPartHasNoTokensAndMatchesEverything) {
-  const std::u16string longest(kLongestMaskPart, u'x');
-  EXPECT_EQ(CompileWildPattern(longest).tokens.size(), 1u);
-  EXPECT_FALSE(MatchWildPattern(CompileWildPattern(longest), u"y"));
-  const WildPattern tooLong = CompileWildPattern(longest + u"x");
-  EXPECT_TRUE(tooLong.tokens.empty());
-  EXPECT_TRUE(MatchWildPattern(tooLong, u"anything"));
-  EXPECT_TRUE(MatchWildPattern(tooLong, u""));
-}
-
-// ---- Matching ---------------------------------------------------------------
-
-struct MatchCase {
-  std::u16string pattern;
-  std::u16string text;
-  bool matches;
-};
-
-TEST(WildPattern, MatchesWholeTextWithStarsAndQuestionMarks) {
-  const std::vector<MatchCase> cases = {
-      {u"a?c", u"abc", true},
-      {u"a?c", u"abcd", false},
-      {u"a?c", u"ac", false},
-      {u"doc", u"doc", true},
-      {u"doc", u"docx", false},
-      {u"*doc*", u"mydoc", true},
-      {u"*doc*", u"notes", false},
-      {u"*", u"", true},
-      {u"?", u"", false},
-      {u"**", u"", true},
-      {u"a*b", u"ab", true},
-      {u"a*b", u"abc", false},
-      // A star followed by a wildcard or a literal tries every place, not
-      // only the leftmost.
-      {u"*_old", u"a_old_b_old", true},
-      {u"*_old", u"a_old_b", false},
-      {u"*?", u"ab", true},
-      {u"*aab", u"aaab", true},
-      {u"a*b*c", u"aXbYbZc", true},
-      {u"a*b*c", u"aXbYbZ", false},
-      {u"*.*.?", u"x.y.z", true},
-      // Compared without regard to case.
-      {u"DSC_????", u"dsc_0001", true},
-      {u"ÉTÉ", u"été", true},
-      {u"ОТЧЁТ*", u"отчёт 2023", true},
-      {u"ΣΟΦΙΑ", u"σοφια", true},
-      {u"文件", u"文件", true},
-      {u"文件", u"文伴", false},
-  };
-  for (const MatchCase& c : cases) {
-    EXPECT_EQ(MatchWildPattern(CompileWildPattern(c.pattern), c.text),
-              c.matches)
-        << std::string(c.pattern.begin(), c.pattern.end()) << " against "
-        << std::string(c.text.begin(), c.text.end());
-  }
-}
-
-TEST(WildPattern, ManyStarsOnALongTextDecideCorrectly) {
-  // Many stars and a text that almost matches: a naive search tries every
-  // way to place them; this one moves only the last star.
-  const std::u16string text(255, u'a');
-  std::u16string pattern;
-  for (int i = 0; i < 40; ++i) pattern += u"*a";
-  EXPECT_FALSE(MatchWildPattern(CompileWildPattern(pattern + u"*b"), text));
-  EXPECT_TRUE(MatchWildPattern(CompileWildPattern(pattern + u"*"), text));
-}
-
-// ---- Case folding -----------------------------------------------------------
-
-TEST(FoldCase, FoldsLettersOfTheCommonScriptsAndKeepsTheRest) {
+TEST_F(FilterSettingsTest, SizeLimitsReadTheRealSizeOfEachKind) {
+  // The minimum is exclusive (0 hides the empty files), the maximum
+  // inclusive.
   struct Case {
-    char16_t lower;
-    char16_t upper;
-  };
-  const std::vector<Case> pairs = {
-      {u'a', u'A'}, {u'z', u'Z'}, {u'é', u'É'}, {u'ÿ', u'Ÿ'},
-      {u'ł', u'Ł'}, {u'č', u'Č'}, {u'α', u'Α'}, {u'ς', u'Σ'},
-      {u'σ', u'Σ'}, {u'ж', u'Ж'}, {u'ё', u'Ё'}, {u'ґ', u'Ґ'},
-  };
-  for (const Case& pair : pairs) {
-    EXPECT_EQ(FoldCase(pair.lower), FoldCase(pair.upper)) << int(pair.lower);
-    EXPECT_EQ(FoldCase(pair.lower), pair.upper) << int(pair.lower);
-  }
-  for (char16_t unchanged : {u'1', u'_', u'.', u'文', u'ß', char16_t(0xD83D),
-                             char16_t(0xDE00), char16_t(0)}) {
-    EXPECT_EQ(FoldCase(unchanged), unchanged) << int(unchanged);
-  }
-}
-
-// ---- Names
-// --------------------------------------------------------------------
-
-TEST(NameParts, SplitAtLastDotUnlessItEndsTheText) {
-  struct Case {
-    std::u16string text, name, extension;
+    const char* label;
+    int64_t minSize;
+    int64_t maxSize;
+    bool passes;
   };
   const std::vector<Case> cases = {
-      {u"report.doc", u"report", u"doc"},
-      {u"archive.tar.gz", u"archive.tar", u"gz"},
-      {u"readme", u"readme", u""},
-      {u"abc.", u"abc.", u""},
-      {u".profile", u"", u"profile"},
-      {u"", u"", u""},
+      {"open", kOpenSizeLimit, kOpenSizeLimit, true},
+      {"below the minimum", 5000, kOpenSizeLimit, false},
+      {"just above the minimum", 4999, kOpenSizeLimit, true},
+      {"at the maximum", kOpenSizeLimit, 5000, true},
+      {"above the maximum", kOpenSizeLimit, 4999, false},
   };
   for (const Case& c : cases) {
-    const NameParts parts = SplitAtLastDot(c.text);
-    EXPECT_EQ(parts.name, c.name);
-    EXPECT_EQ(parts.extension, c.extension);
+    FilterSettings settings;
+    ASSERT_TRUE(settings.SetMinSize(c.minSize));
+    ASSERT_TRUE(settings.SetMaxSize(c.maxSize));
+    ExpectBothKinds(settings, c.passes, c.label);
   }
 }
 
-TEST(NameParts, TrimRemovesWhiteSpaceAtBothEndsOnly) {
-  EXPECT_EQ(TrimWhiteSpace(u" \t*.doc \r\n"), u"*.doc");
-  EXPECT_EQ(TrimWhiteSpace(u"a b"), u"a b");
-  EXPECT_EQ(TrimWhiteSpace(u"   "), u"");
-  // Only ASCII white space: a no-break space is part of a name.
-  EXPECT_EQ(TrimWhiteSpace(u"\u00A0x"), u"\u00A0x");
-}
-
-TEST(NameFilter, MaskEndingInDotKeepsItInTheNamePart) {
-  const NameFilter filter = CompileNameFilter(u"abc.");
-  ASSERT_EQ(filter.namePattern.tokens.size(), 2u);
-  EXPECT_EQ(filter.namePattern.tokens[1].literal, u"abc.");
-  ASSERT_EQ(filter.extPattern.tokens.size(), 1u);
-  EXPECT_EQ(filter.extPattern.tokens[0].literal, u"");
-  EXPECT_EQ(filter.extPattern.tokens[0].after, kAnyRun);
-}
-
-// ---- Times
-// --------------------------------------------------------------------
-
-TEST(LocalFileTime, AddsTheZoneOffsetOfThatMoment) {
-  constexpr uint64_t kWinterNoonUtc = 132867216000000000;  // 2022-01-15 12:00
-  constexpr uint64_t kSummerNoonUtc = 133023600000000000;  // 2022-07-15 12:00
-  {
-    ScopedTimeZone zone("UTC0");
-    EXPECT_EQ(LocalFileTimeOf(kWinterNoonUtc), kWinterNoonUtc);
-  }
-  {
-    ScopedTimeZone zone("EST5");
-    EXPECT_EQ(LocalFileTimeOf(kWinterNoonUtc), kWinterNoonUtc - 5 * kHour);
-    // The fraction of a second is kept.
-    EXPECT_EQ(LocalFileTimeOf(kWinterNoonUtc + 1234567),
-              kWinterNoonUtc - 5 * kHour + 1234567);
-    EXPECT_EQ(LocalFileTimeOf(kHour), 0u);  // before 1601 stays at 1601
-  }
-  {
-    // Central Europe: one hour ahead in winter, two in summer.
-    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    EXPECT_EQ(LocalFileTimeOf(kWinterNoonUtc), kWinterNoonUtc + kHour);
-    EXPECT_EQ(LocalFileTimeOf(kSummerNoonUtc), kSummerNoonUtc + 2 * kHour);
-  }
-  {
-    ScopedTimeZone zone("JST-9");
-    EXPECT_EQ(LocalFileTimeOf(~uint64_t{0}), ~uint64_t{0});
-  }
-}
-
-constexpr uint16_t FatDate(unsigned year, unsigned month, unsigned day) {
-  return uint16_t((year - 1980) << 9 | month << 5 | day);
-}
-constexpr uint16_t FatTime(unsigned hours, unsigned minutes, unsigned seconds) {
-  return uint16_t(hours << 11 | minutes << 5 | seconds / 2);
-}
-
-TEST(FatFileTime, CountsLocalTimeFrom1601AndGivesZeroWhenInvalid) {
+TEST_F(FilterSettingsTest, DateWindowsReadCreationAndModificationTimes) {
+  const uint64_t fatCreated =
+      fat::FileTimeOfFatDateTime(kFatCreateDate, kFatCreateTime);
+  const uint64_t fatModified =
+      fat::FileTimeOfFatDateTime(kFatWriteDate, kFatWriteTime);
+  ASSERT_EQ(fatCreated, kCreated);
+  ASSERT_EQ(fatModified, kModified);
   struct Case {
-    uint16_t date, time;
-    uint64_t fileTime;
+    const char* label;
+    uint64_t createdFrom, createdTo, modifiedFrom, modifiedTo;
+    bool passes;
   };
+  constexpr uint64_t kOpen = kOpenTimeLimit;
   const std::vector<Case> cases = {
-      {FatDate(1980, 1, 1), FatTime(0, 0, 0), 119600064000000000},
-      {FatDate(2021, 6, 8), FatTime(20, 17, 20), 132676570400000000},
-      {FatDate(2020, 2, 29), FatTime(23, 59, 58), 132274943980000000},
-      {FatDate(2107, 12, 31), FatTime(23, 58, 58), 159992927380000000},
-      {0, 0, 0},                                     // never set
-      {FatDate(2021, 2, 29), FatTime(12, 0, 0), 0},  // no such day
-      {FatDate(2021, 13, 1), FatTime(12, 0, 0), 0},
-      {FatDate(2021, 6, 8), FatTime(24, 0, 0), 0},
+      {"open", kOpen, kOpen, kOpen, kOpen, true},
+      {"created at the window's ends", kCreated, kCreated, kOpen, kOpen, true},
+      {"created after the window", kOpen, kCreated - 1, kOpen, kOpen, false},
+      {"created before the window", kCreated + 1, kOpen, kOpen, kOpen, false},
+      {"modified at the window's ends", kOpen, kOpen, kModified, kModified,
+       true},
+      {"modified after the window", kOpen, kOpen, kOpen, kModified - 1, false},
+      // The creation time must not pass for the modification time.
+      {"modified window around the creation time only", kOpen, kOpen, kCreated,
+       kCreated, false},
   };
-  ScopedTimeZone zone("EST5");  // FAT times are local already
   for (const Case& c : cases) {
-    EXPECT_EQ(FileTimeOfFatDateTime(c.date, c.time), c.fileTime)
-        << c.date << " " << c.time;
+    FilterSettings settings;
+    settings.SetCreatedFrom(c.createdFrom);
+    settings.SetCreatedTo(c.createdTo);
+    settings.SetModifiedFrom(c.modifiedFrom);
+    settings.SetModifiedTo(c.modifiedTo);
+    ExpectBothKinds(settings, c.passes, c.label);
   }
 }
 

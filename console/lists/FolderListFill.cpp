@@ -8,6 +8,7 @@
 #include "console/lists/NodeRules.h"
 #include "console/support/ConsoleHelpers.h"
 #include "console/support/TextTable.h"
+#include "display/shown_nodes.h"
 #include "interfaces/rankwell.h"
 
 namespace {
@@ -72,13 +73,15 @@ int FillFolderList(uint32_t list, ResultNode* folder, bool onlyDeleted,
     RowWriter writer(list, scanNtfs);
     for (ResultNode* child = folder->firstChild; child != nullptr;
          child = child->nextSibling) {
-      if (child->isDirectory != 0 && IsShownFolder(*child, onlyDeleted)) {
+      if (child->isDirectory != 0 &&
+          undel::display::IsShownNode(*child, onlyDeleted)) {
         writer.Write(child);
       }
     }
     for (ResultNode* child = folder->firstChild; child != nullptr;
          child = child->nextSibling) {
-      if (child->isDirectory == 0 && IsShownFile(*child, onlyDeleted)) {
+      if (child->isDirectory == 0 &&
+          undel::display::IsShownNode(*child, onlyDeleted)) {
         writer.Write(child);
       }
     }

@@ -35,9 +35,9 @@ inline constexpr int64_t kRowDeleted = 2;
 
 // Empties `list`, defines its twelve fields anew and adds one row per shown
 // child of `folder`: first the folders, then the files, each in child order
-// (NodeRules.h says which are shown). `scanNtfs` says how the entries'
-// metadata reads. Returns the number of rows. A null `folder` leaves the
-// list empty.
+// (display/shown_nodes.h says which are shown). `scanNtfs` says how the
+// entries' metadata reads. Returns the number of rows. A null `folder` leaves
+// the list empty.
 int FillFolderList(uint32_t list, ResultNode* folder, bool onlyDeleted,
                    bool scanNtfs);
 

@@ -9,6 +9,7 @@
 #include "console/lists/NodeRules.h"
 #include "console/skin/Pictures.h"
 #include "console/support/ConsoleHelpers.h"
+#include "display/shown_nodes.h"
 #include "interfaces/undelcore.h"
 
 namespace {
@@ -94,7 +95,9 @@ void BuildFolderTree(QTreeWidget* tree, ResultNode* first,
       continue;
     }
     chains.back().next = node->nextSibling;
-    if (node->isDirectory == 0 || !IsShownFolder(*node, onlyDeleted)) continue;
+    if (node->isDirectory == 0 ||
+        !undel::display::IsShownNode(*node, onlyDeleted))
+      continue;
     QTreeWidgetItem* below = chains.back().parent;
     QTreeWidgetItem* item = MakeItem(node, icons, name);
     if (below != nullptr) {

@@ -1,4 +1,7 @@
-// Which result nodes the result page shows and which it lets the user tick.
+// Which result nodes the result page lets the user tick, and how ticks are
+// drawn. Which nodes it shows is display/shown_nodes.h, shared with the
+// command line.
+//
 // The nodes are the engine's byte-packed records: every field is read by
 // value, never through a reference.
 #ifndef UNDELEX_CONSOLE_LISTS_NODERULES_H_
@@ -15,22 +18,6 @@ inline constexpr int kNotTickableIcon = 4;
 inline constexpr int kHeaderTicked = 1;
 inline constexpr int kHeaderPartlyTicked = 2;
 inline constexpr int kHeaderUnticked = 3;
-
-// A folder is shown in the tree and in the folder list when it is listed
-// and, while only deleted files are shown, when something deleted lies
-// below it.
-inline bool IsShownFolder(const ResultNode& node, bool onlyDeleted) {
-  if (node.isListed == 0) return false;
-  if (!onlyDeleted) return true;
-  return node.holdsDeleted != 0 && node.hasChildren != 0;
-}
-
-// A file is listed when the scanner kept it and, while only deleted files
-// are shown, when it is deleted.
-inline bool IsShownFile(const ResultNode& node, bool onlyDeleted) {
-  if (node.isListed == 0) return false;
-  return !onlyDeleted || node.isDeleted != 0;
-}
 
 // Folders that hold deleted files and deleted files carry a tick the user
 // can change.

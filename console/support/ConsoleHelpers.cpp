@@ -8,22 +8,20 @@
 #include <QWidget>
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
+#include "console/support/TextTable.h"
 #include "display/format_size.h"
 #include "display/item_format.h"
-#include "console/support/TextTable.h"
+#include "engine/fat/dos_date_time.h"
+#include "engine/file_time.h"
 #include "interfaces/aidmate.h"
 
 namespace {
 
 // What a time that cannot be shown is written as, like an invalid FAT date.
 const QString kNoTime = QStringLiteral("1601-01-01 00:00:00");
-
-// FILETIME counts 100 ns units from 1601-01-01; the Unix clock starts
-// 11644473600 seconds later.
-constexpr uint64_t kFileTimeUnitsPerSecond = 10'000'000;
-constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
 
 QString DateTimeText(long long year, int month, int day, int hour, int minute,
                      int second) {
@@ -58,7 +56,7 @@ QString FormatSize(uint64_t bytes, bool kilobyteMinimum) {
   // user's locale unless a test fixed another default.
   constexpr char kGroupMark = '\x1F';
   const QLocale locale;
-  const QString written = QString::fromStdString(undel::cli::FormatSize(
+  const QString written = QString::fromStdString(undel::display::FormatSize(
       bytes, kilobyteMinimum, std::string_view(&kGroupMark, 1)));
   const QString group = locale.groupSeparator();
   const QString decimal = locale.decimalPoint();
@@ -80,28 +78,27 @@ QString FormatFileTime(uint64_t fileTime) {
   // Zero is how NTFS and the engine say "no time"; it is shown like an
   // invalid FAT date rather than shifted by the zone into the year 1600.
   if (fileTime == 0) return kNoTime;
-  const auto unixSeconds =
-      static_cast<int64_t>(fileTime / kFileTimeUnitsPerSecond) -
-      kSecondsFrom1601To1970;
-  const auto seconds = static_cast<time_t>(unixSeconds);
-  std::tm local{};
+  // The zone is read anew each time, so that a change of TZ shows at once.
   tzset();
-  if (localtime_r(&seconds, &local) == nullptr) return kNoTime;
-  return DateTimeText(static_cast<long long>(local.tm_year) + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min, local.tm_sec);
+  const std::optional<std::tm> local = undel::LocalTimeOfFileTime(fileTime);
+  if (!local) return kNoTime;
+  return DateTimeText(static_cast<long long>(local->tm_year) + 1900,
+                      local->tm_mon + 1, local->tm_mday, local->tm_hour,
+                      local->tm_min, local->tm_sec);
 }
 
 QString FormatDosDateTime(uint16_t date, uint16_t time) {
-  if (!undel::cli::IsValidDosDate(date) || !undel::cli::IsValidDosTime(time)) {
-    return kNoTime;
-  }
-  return DateTimeText(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
-                      time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  const std::optional<undel::fat::FatDateTimeFields> fields =
+      undel::fat::DecodeFatDateTime(date, time);
+  if (!fields) return kNoTime;
+  return DateTimeText(
+      fields->year, static_cast<int>(fields->month),
+      static_cast<int>(fields->day), static_cast<int>(fields->hours),
+      static_cast<int>(fields->minutes), static_cast<int>(fields->seconds));
 }
 
 int quality(bool isDirectory, uint64_t freeClusters, uint64_t totalClusters) {
-  return undel::cli::Quality(isDirectory, freeClusters, totalClusters);
+  return undel::display::Quality(isDirectory, freeClusters, totalClusters);
 }
 
 int IconIndex(bool isDirectory, bool isDeleted) {

@@ -199,7 +199,7 @@ QString TFrmInfo::GetGoodStr(int quality) const {
 
 int TFrmInfo::GetnGood(bool isDirectory, uint64_t freeClusters,
                        uint64_t totalClusters) {
-  return undel::cli::Quality(isDirectory, freeClusters, totalClusters);
+  return undel::display::Quality(isDirectory, freeClusters, totalClusters);
 }
 
 TFrmInfo* FrmInfo() { return TheTable(); }

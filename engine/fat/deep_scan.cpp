@@ -6,14 +6,13 @@
 
 #include "engine/fat/directory_entry.h"
 #include "engine/fat/dos_date_time.h"
+#include "interfaces/entry_fields.h"
 
 namespace undel::fat {
 namespace {
 
 // Offsets in a placeholder's directory entry.
-constexpr size_t kNameOffset = 0x00;
-constexpr size_t kNameLength = 11;
-constexpr size_t kAttributesOffset = 0x0B;
+namespace at = ::undel::dir_entry;
 
 constexpr std::u16string_view kPlaceholderPrefix = u"Dir";
 
@@ -293,8 +292,8 @@ ResultNode* DeepScan::MakePlaceholderFolder(uint32_t cluster) {
   fatEntry->shortName = results_.NewText(u"");
   uint8_t* dirEntry = fatEntry->dirEntry;
   std::fill_n(dirEntry, kDirEntrySize, uint8_t{0});
-  std::fill_n(dirEntry + kNameOffset, kNameLength, uint8_t{' '});
-  dirEntry[kAttributesOffset] = kAttrFolder;
+  std::fill_n(dirEntry + at::kNameOffset, at::kNameLength, uint8_t{' '});
+  dirEntry[at::kAttributesOffset] = kAttrFolder;
   const auto raw = std::as_writable_bytes(std::span(fatEntry->dirEntry))
                        .first<kDirEntrySize>();
   SetCreateAndWriteTimes(raw, placeholderDate_, placeholderTime_);

@@ -5,25 +5,15 @@
 
 #include "engine/bytes.h"
 #include "engine/fat/dos_date_time.h"
+#include "interfaces/entry_fields.h"
 
 namespace undel::fat {
 namespace {
 
-// On-disk offsets of the entry's fields.
-constexpr size_t kNameOffset = 0x00;
-constexpr size_t kNameLength = 11;  // 8 base name + 3 extension
+// The entry's field offsets are those of interfaces/entry_fields.h; the
+// base name is the first 8 of its 11 name bytes.
+namespace at = ::undel::dir_entry;
 constexpr size_t kBaseLength = 8;
-constexpr size_t kAttributesOffset = 0x0B;
-constexpr size_t kCaseFlagsOffset = 0x0C;
-constexpr size_t kCreateTenMsOffset = 0x0D;
-constexpr size_t kCreateTimeOffset = 0x0E;
-constexpr size_t kCreateDateOffset = 0x10;
-constexpr size_t kAccessDateOffset = 0x12;
-constexpr size_t kClusterHighOffset = 0x14;
-constexpr size_t kWriteTimeOffset = 0x16;
-constexpr size_t kWriteDateOffset = 0x18;
-constexpr size_t kClusterLowOffset = 0x1A;
-constexpr size_t kSizeOffset = 0x1C;
 
 // The creation time's 10 ms units: 0 to 199 (up to 1.99 s past the even
 // second the time field holds), and Windows and Linux write the whole range.
@@ -42,7 +32,8 @@ void PutU16(std::span<std::byte, kDirEntrySize> bytes, size_t offset,
 // The 11 name bytes with blanks trimmed at both ends.
 std::string_view TrimmedName(std::span<const std::byte> entry) {
   std::string_view name(
-      reinterpret_cast<const char*>(entry.data()) + kNameOffset, kNameLength);
+      reinterpret_cast<const char*>(entry.data()) + at::kNameOffset,
+      at::kNameLength);
   const size_t first = name.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   name.remove_prefix(first);
@@ -55,10 +46,10 @@ DecodeResult CheckDotEntry(std::span<const std::byte> entry,
                            std::string_view dots) {
   const LeReader reader(entry);
   if (TrimmedName(entry) != dots) return DecodeResult::NotThisStructure("name");
-  if ((*reader.U8(kAttributesOffset) & kAttrFolder) == 0) {
+  if ((*reader.U8(at::kAttributesOffset) & kAttrFolder) == 0) {
     return DecodeResult::NotThisStructure("attributes");
   }
-  if (*reader.U32(kSizeOffset) != 0) {
+  if (*reader.U32(at::kSizeOffset) != 0) {
     return DecodeResult::NotThisStructure("size");
   }
   return DecodeResult::Parsed();
@@ -68,21 +59,20 @@ DecodeResult CheckDotEntry(std::span<const std::byte> entry,
 
 DirectoryEntry DecodeDirectoryEntry(
     std::span<const std::byte, kDirEntrySize> bytes) {
-  const LeReader reader(bytes);
+  const DirEntryFields fields = ReadDirEntry(bytes);
   DirectoryEntry e;
   std::copy(bytes.begin(), bytes.end(), e.raw.begin());
-  e.firstByte = *reader.U8(kNameOffset);
-  e.attributes = *reader.U8(kAttributesOffset);
-  e.caseFlags = *reader.U8(kCaseFlagsOffset);
-  e.createTenMs = *reader.U8(kCreateTenMsOffset);
-  e.createTime = *reader.U16(kCreateTimeOffset);
-  e.createDate = *reader.U16(kCreateDateOffset);
-  e.accessDate = *reader.U16(kAccessDateOffset);
-  e.writeTime = *reader.U16(kWriteTimeOffset);
-  e.writeDate = *reader.U16(kWriteDateOffset);
-  e.firstCluster = (uint32_t{*reader.U16(kClusterHighOffset)} << 16) |
-                   *reader.U16(kClusterLowOffset);
-  e.size = *reader.U32(kSizeOffset);
+  e.firstByte = std::to_integer<uint8_t>(bytes[at::kNameOffset]);
+  e.attributes = fields.attributes;
+  e.caseFlags = fields.caseFlags;
+  e.createTenMs = fields.createTenMs;
+  e.createTime = fields.createTime;
+  e.createDate = fields.createDate;
+  e.accessDate = fields.accessDate;
+  e.writeTime = fields.writeTime;
+  e.writeDate = fields.writeDate;
+  e.firstCluster = fields.firstCluster();
+  e.size = fields.size;
   return e;
 }
 
@@ -93,16 +83,16 @@ bool IsEndMarker(std::span<const std::byte, kDirEntrySize> bytes) {
 
 void SetFirstCluster(std::span<std::byte, kDirEntrySize> bytes,
                      uint32_t cluster) {
-  PutU16(bytes, kClusterHighOffset, static_cast<uint16_t>(cluster >> 16));
-  PutU16(bytes, kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
+  PutU16(bytes, at::kClusterHighOffset, static_cast<uint16_t>(cluster >> 16));
+  PutU16(bytes, at::kClusterLowOffset, static_cast<uint16_t>(cluster & 0xFFFF));
 }
 
 void SetCreateAndWriteTimes(std::span<std::byte, kDirEntrySize> bytes,
                             uint16_t date, uint16_t time) {
-  PutU16(bytes, kCreateTimeOffset, time);
-  PutU16(bytes, kCreateDateOffset, date);
-  PutU16(bytes, kWriteTimeOffset, time);
-  PutU16(bytes, kWriteDateOffset, date);
+  PutU16(bytes, at::kCreateTimeOffset, time);
+  PutU16(bytes, at::kCreateDateOffset, date);
+  PutU16(bytes, at::kWriteTimeOffset, time);
+  PutU16(bytes, at::kWriteDateOffset, date);
 }
 
 DecodeResult HasDotEntries(std::span<const std::byte> cluster) {
@@ -123,8 +113,8 @@ DecodeResult IsPlausibleLeftover(const DirectoryEntry& entry,
     return DecodeResult::NotThisStructure(field);
   };
   if (entry.firstByte == ' ') return notAnEntry("name");
-  for (size_t i = 0; i < kNameLength; ++i) {
-    switch (std::to_integer<uint8_t>(entry.raw[kNameOffset + i])) {
+  for (size_t i = 0; i < at::kNameLength; ++i) {
+    switch (std::to_integer<uint8_t>(entry.raw[at::kNameOffset + i])) {
       case 0x00:
       case 0x08:
       case 0x09:

@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/file_time.h"
+
 namespace undel::fat {
 namespace {
 
 bool IsLeapYear(unsigned year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (negative before it).
+int64_t DaysFromUnixEpoch(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra =
+      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
 }  // namespace
@@ -34,6 +49,49 @@ bool IsValidFatTime(uint16_t time) {
   const unsigned minutes = (time >> 5) & 0x3F;
   const unsigned hours = time >> 11;
   return hours <= 23 && minutes <= 59 && twoSeconds <= 30;
+}
+
+std::optional<FatDateTimeFields> DecodeFatDateTime(uint16_t date,
+                                                   uint16_t time) {
+  if (!IsValidFatDate(date) || !IsValidFatTime(time)) return std::nullopt;
+  const unsigned dateBits = date;
+  const unsigned timeBits = time;
+  return FatDateTimeFields{.year = 1980 + (dateBits >> 9),
+                           .month = (dateBits >> 5) & 0x0F,
+                           .day = dateBits & 0x1F,
+                           .hours = timeBits >> 11,
+                           .minutes = (timeBits >> 5) & 0x3F,
+                           .seconds = 2 * (timeBits & 0x1F)};
+}
+
+int64_t UnixSecondsAsUtc(const FatDateTimeFields& fields) {
+  const int64_t days = DaysFromUnixEpoch(fields.year, fields.month, fields.day);
+  return ((days * 24 + fields.hours) * 60 + fields.minutes) * 60 +
+         fields.seconds;
+}
+
+std::optional<int64_t> UnixSecondsAsLocal(const FatDateTimeFields& fields) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(fields.year) - 1900;
+  local.tm_mon = static_cast<int>(fields.month) - 1;
+  local.tm_mday = static_cast<int>(fields.day);
+  local.tm_hour = static_cast<int>(fields.hours);
+  local.tm_min = static_cast<int>(fields.minutes);
+  local.tm_sec = static_cast<int>(fields.seconds);
+  local.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&local);
+  // The fields lie in 1980..2107: -1 is never a real answer.
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return seconds;
+}
+
+uint64_t FileTimeOfFatDateTime(uint16_t date, uint16_t time) {
+  const std::optional<FatDateTimeFields> fields = DecodeFatDateTime(date, time);
+  if (!fields) return 0;
+  // From 1980 on: after 1601 whatever the fields.
+  return static_cast<uint64_t>(UnixSecondsAsUtc(*fields) +
+                               kSecondsFrom1601To1970) *
+         kFileTimeTicksPerSecond;
 }
 
 uint16_t FatDateOf(const std::tm& local) {

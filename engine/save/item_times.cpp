@@ -3,77 +3,55 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
-#include <span>
 
-#include "engine/bytes.h"
 #include "engine/fat/directory_entry.h"
 #include "engine/fat/dos_date_time.h"
-#include "engine/ntfs/attribute.h"
+#include "engine/file_time.h"
+#include "interfaces/entry_fields.h"
 
 namespace undel {
 namespace {
 
 // An NTFS time: 100-ns ticks since 1601-01-01 UTC; 0 means none.
 std::optional<timespec> FromFileTime(uint64_t ticks) {
-  constexpr uint64_t kTicksPerSecond = 10'000'000;
-  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
   if (ticks == 0) return std::nullopt;
-  // At most 2^64 / 10^7 seconds: far inside a 64-bit time_t.
-  const auto seconds = static_cast<int64_t>(ticks / kTicksPerSecond);
   timespec time{};
-  time.tv_sec = static_cast<time_t>(seconds - kSecondsFrom1601To1970);
-  time.tv_nsec = static_cast<long>(ticks % kTicksPerSecond * 100);
+  time.tv_sec = static_cast<time_t>(UnixSecondsOfFileTime(ticks));
+  time.tv_nsec = static_cast<long>(ticks % kFileTimeTicksPerSecond * 100);
   return time;
 }
 
 // A FAT date and time of day in the local time zone; absent when the date
 // is 0 (never set) or either word is impossible.
 std::optional<timespec> FromFatLocalTime(uint16_t date, uint16_t timeOfDay) {
-  if (!fat::IsValidFatDate(date) || !fat::IsValidFatTime(timeOfDay)) {
-    return std::nullopt;
-  }
-  std::tm local{};
-  local.tm_year = 80 + (date >> 9);
-  local.tm_mon = ((date >> 5) & 0x0F) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = timeOfDay >> 11;
-  local.tm_min = (timeOfDay >> 5) & 0x3F;
-  local.tm_sec = (timeOfDay & 0x1F) * 2;
-  // The zone's rules decide whether daylight saving applied that day.
-  local.tm_isdst = -1;
-  const time_t seconds = std::mktime(&local);
-  // FAT dates begin in 1980: -1 is never a real answer.
-  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+  const std::optional<fat::FatDateTimeFields> fields =
+      fat::DecodeFatDateTime(date, timeOfDay);
+  if (!fields) return std::nullopt;
+  const std::optional<int64_t> seconds = fat::UnixSecondsAsLocal(*fields);
+  if (!seconds) return std::nullopt;
   timespec time{};
-  time.tv_sec = seconds;
+  time.tv_sec = static_cast<time_t>(*seconds);
   return time;
 }
 
 ItemTimes NtfsTimes(const NtfsEntry& entry) {
   if (entry.isGenuine == 0) return {};
-  uint8_t info[sizeof(entry.fileNameInfo)];
-  std::memcpy(info, entry.fileNameInfo, sizeof(info));
-  const LeReader reader(std::as_bytes(std::span(info)));
-  return ItemTimes{
-      FromFileTime(reader.U64(ntfs::kFileNameModifiedOffset).value_or(0)),
-      FromFileTime(reader.U64(ntfs::kFileNameAccessedOffset).value_or(0))};
+  const FileNameInfoFields fields = ReadFileNameInfo(entry);
+  return ItemTimes{FromFileTime(fields.modified),
+                   FromFileTime(fields.accessed)};
 }
 
 ItemTimes FatTimes(const FatEntry& entry, bool isDirectory) {
   if (entry.isGenuine == 0) return {};
-  std::array<std::byte, fat::kDirEntrySize> raw{};
-  std::memcpy(raw.data(), entry.dirEntry, raw.size());
-  const fat::DirectoryEntry decoded = fat::DecodeDirectoryEntry(raw);
+  const DirEntryFields fields = ReadDirEntry(entry);
   // The walk's "$Unknow Folder" is a made-up folder whose entry carries the
   // time of the scan and no folder attribute; a folder read from a volume
   // always has that attribute.
-  if (isDirectory && !decoded.isFolder()) return {};
+  if (isDirectory && (fields.attributes & fat::kAttrFolder) == 0) return {};
   constexpr uint16_t kMidnight = 0;
-  return ItemTimes{FromFatLocalTime(decoded.writeDate, decoded.writeTime),
-                   FromFatLocalTime(decoded.accessDate, kMidnight)};
+  return ItemTimes{FromFatLocalTime(fields.writeDate, fields.writeTime),
+                   FromFatLocalTime(fields.accessDate, kMidnight)};
 }
 
 // exFAT times are kept as FILETIME units already, in UTC.
