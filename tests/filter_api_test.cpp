@@ -18,40 +18,20 @@
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"
 #include "tests/fixtures.h"
+#include "tests/scoped_time_zone.h"
 
 namespace {
 
 using undel::testing::FixtureImage;
 using undel::testing::LoadManifest;
 using undel::testing::ManifestItem;
+using undel::testing::ScopedTimeZone;
 
 constexpr uint64_t kHour = 36'000'000'000;  // in 100 ns units
 constexpr uint64_t kAllBits = ~uint64_t{0};
 
 uint32_t Low(uint64_t value) { return uint32_t(value); }
 uint32_t High(uint64_t value) { return uint32_t(value >> 32); }
-
-// Sets the time zone for the life of the object and restores the previous
-// one afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 // YYYY-MM-DDTHH:MM:SS, read as it stands (no zone), as 100 ns units since
 // 1601-01-01.

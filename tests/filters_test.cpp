@@ -12,32 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/scoped_time_zone.h"
+
 namespace undel {
 namespace {
 
+using testing::ScopedTimeZone;
+
 constexpr uint64_t kHour = 36'000'000'000;  // in 100 ns units
-
-// Sets the time zone for the life of the object and restores the previous
-// one afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 // ---- Compiling --------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <zstd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,11 +109,31 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
   return items;
 }
 
+bool ListedAsInManifest(const ManifestItem& item) {
+  if (item.isDirectory) return false;
+  for (const char* note :
+       {"overwritten", "record-reused", "reused-fragments", "lost", "orphan",
+        "first-char-lost", "unicode", "reformatted"}) {
+    if (item.HasNote(note)) return false;
+  }
+  if (item.notes.find("shown=") != std::string::npos) return false;
+  if (item.notes.find("orphan-of") != std::string::npos) return false;
+  for (const char c : item.path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace undel::testing

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_run.h"
+#include "tests/cli_run.h"
 #include "tests/fixtures.h"
+#include "tests/output_files.h"
 #include "tests/sha256.h"
 
 namespace undel::testing {
@@ -25,23 +26,10 @@ namespace fs = std::filesystem;
 
 using CliRun = CapturedRun;
 
-// Runs `undelex-cli recover` with `arguments`; `environment` ("NAME=value ")
-// goes before the command.
+// Runs `undelex-cli recover` with `arguments`.
 CliRun Recover(const std::string& arguments,
                const std::string& environment = "") {
-  return RunCaptured(environment + ShellQuote(UNDEL_CLI_PATH) + " recover " +
-                     arguments);
-}
-
-std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    files[fs::relative(item.path(), folder).string()] = Sha256Hex(bytes);
-  }
-  return files;
+  return Cli("recover " + arguments, environment);
 }
 
 std::string ShaOf(std::string_view fixture, std::string_view path) {
@@ -333,11 +321,14 @@ TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
                                ShellQuote(out.path().string()));
     const auto files = OutputFiles(out.path());
     const bool everyFile = std::string(scan).find("--all") != std::string::npos;
+    size_t compared = 0;
     for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
       if (item.isDirectory || (!everyFile && !item.deleted)) continue;
       ASSERT_TRUE(files.contains(item.path)) << item.path << run.err;
       EXPECT_EQ(files.at(item.path), item.sha256) << item.path;
+      ++compared;
     }
+    EXPECT_GT(compared, 0u) << run.err;
   }
 }
 

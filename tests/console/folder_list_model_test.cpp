@@ -24,7 +24,7 @@
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"
 #include "tests/console/console_harness.h"
-#include "tests/console/hand_tree.h"
+#include "tests/hand_tree.h"
 
 using undel::testing::PutU16;
 using undel::testing::PutU32;

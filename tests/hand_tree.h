@@ -1,11 +1,11 @@
-// Result trees made by hand for the console tests: NTFS records linked the
-// way the engine links them, children in attach order, holdsDeleted raised
+// Result trees made by hand for the console and command-line tests: NTFS
+// records linked the way the engine links them, children in attach order, holdsDeleted raised
 // on every folder above a listed deleted file. For shapes the fixture
 // images do not have (further top-level nodes, empty deleted files, deep
 // chains). The engine reads them as NTFS entries once SetNtfs(1) chose
 // that scanner.
-#ifndef UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
-#define UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
+#ifndef UNDELEX_TESTS_HAND_TREE_H_
+#define UNDELEX_TESTS_HAND_TREE_H_
 
 #include <cstdint>
 #include <cstring>
@@ -44,9 +44,10 @@ class HandTree {
   static constexpr size_t kRealSizeOffset = 48;
 
   // A node named `name` below `parent` (none: a top-level node); a file
-  // says `size` bytes.
+  // says `size` bytes. An unlisted node stands for what the scan keeps but
+  // does not show (system files).
   ResultNode* Node(std::u16string name, bool isDirectory, bool deleted,
-                   ResultNode* parent, uint64_t size = 0) {
+                   ResultNode* parent, uint64_t size = 0, bool listed = true) {
     names_.push_back(std::move(name));
     NtfsEntry& entry = entries_.emplace_back();
     entry.hasFileName = 1;
@@ -61,7 +62,7 @@ class HandTree {
     node.tick = kUnticked;
     node.isDirectory = isDirectory ? 1 : 0;
     node.isDeleted = deleted ? 1 : 0;
-    node.isListed = 1;
+    node.isListed = listed ? 1 : 0;
     node.entry = &entry;
     if (parent != nullptr) AttachHandNode(parent, &node);
     return &node;
@@ -80,4 +81,4 @@ class HandTree {
 
 }  // namespace undel::testing
 
-#endif  // UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
+#endif  // UNDELEX_TESTS_HAND_TREE_H_

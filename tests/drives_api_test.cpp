@@ -1,24 +1,17 @@
 // The drive and volume exports as their callers use them, without root:
 // disk image files, the cursor, failures, the scanned-volume check on a
-// scanned image; and the command line's drive list, size texts and target
-// check.
+// scanned image.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/drives_command.h"
-#include "display/format_size.h"
-#include "cli/target_check.h"
-#include "cli/text.h"
 #include "interfaces/undelcore.h"
 #include "tests/command_run.h"
 #include "tests/drive_queries.h"
@@ -28,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using undel::cli::EngineText;
 using undel::testing::DriverInfo;
 using undel::testing::FixtureImage;
 using undel::testing::Info;
@@ -147,17 +139,20 @@ TEST(DriverList, WalksToTheEndAndRefusesAForeignCursor) {
   void* cursor = reinterpret_cast<void*>(0x1);
   ASSERT_EQ(GetDriverList(&cursor), 1);
   size_t count = 0;
-  EngineText name;
-  while (GetDriverName(&cursor, name.slot()) != 0) {
+  char16_t name[kUndelTextBuffer] = {};
+  char16_t* slot = name;
+  for (;;) {
+    name[0] = u'\0';
+    if (GetDriverName(&cursor, &slot) == 0) break;
     ++count;
     ASSERT_LT(count, 10000u);
-    EXPECT_FALSE(name.view().empty());
+    EXPECT_NE(name[0], u'\0');
   }
   EXPECT_EQ(cursor, nullptr);
   // A cursor that points at no item of the list is refused, not followed.
   int unrelated = 0;
   void* foreign = &unrelated;
-  EXPECT_EQ(GetDriverName(&foreign, name.slot()), 0);
+  EXPECT_EQ(GetDriverName(&foreign, &slot), 0);
 }
 
 TEST(Volume, WritesTheMountPointAboveAPath) {
@@ -220,95 +215,6 @@ TEST_F(ScannedImageTest, TheImageItselfIsOnTheScannedVolume) {
   SetNtfs(1);
   ClearRecovery();
   EXPECT_EQ(Check(image_), 0);
-}
-
-TEST_F(ScannedImageTest, TheCommandLineRefusesATargetOnTheScannedVolume) {
-  EXPECT_TRUE(undel::cli::CheckTarget(image_.string()).usable);
-  ASSERT_TRUE(undel::testing::ScanNtfs(image_).ended);
-  const undel::cli::CheckedTarget refused =
-      undel::cli::CheckTarget(image_.string());
-  EXPECT_FALSE(refused.usable);
-  EXPECT_NE(refused.problem.find("lies on the scanned volume"),
-            std::string::npos);
-  const undel::cli::CheckedTarget usable =
-      undel::cli::CheckTarget((folder_.path() / "out").string());
-  EXPECT_TRUE(usable.usable) << usable.problem;
-  EXPECT_EQ(usable.folder, Wide((folder_.path() / "out").string()));
-  EXPECT_FALSE(undel::cli::CheckTarget("bad\xff").usable);
-}
-
-TEST(FormatSize, WritesSizesAsTheDriveAndFileListsShowThem) {
-  struct Case {
-    uint64_t bytes;
-    bool kilobyteMinimum;
-    const char* separator;
-    const char* text;
-  } const cases[] = {
-      {1000, true, "", "0.98 KB"},
-      {uint64_t{1} << 40, true, "", "1.00 TB"},
-      {0, true, "", "0.00 KB"},
-      {0, false, "", "0 bytes"},
-      {1, false, "", "1 byte"},
-      {2, false, "", "2 bytes"},
-      {1023, false, ",", "1023 bytes"},
-      {1024, false, "", "1.00 KB"},
-      {1536, true, "", "1.50 KB"},
-      {uint64_t{5} << 30, true, "", "5.00 GB"},
-      // Just below a unit the quotient stays in the smaller one.
-      {(uint64_t{1} << 20) - 1, true, ",", "1,024.00 KB"},
-      // Terabytes are the largest unit.
-      {uint64_t{3} << 50, true, ",", "3,072.00 TB"},
-      {uint64_t{3} << 50, true, "", "3072.00 TB"},
-      {UINT64_MAX, true, " ", "16 777 216.00 TB"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(undel::cli::FormatSize(c.bytes, c.kilobyteMinimum, c.separator),
-              c.text)
-        << c.bytes;
-  }
-}
-
-TEST(DrivesCommand, PrintsATableWithRightAlignedColumns) {
-  const std::vector<undel::cli::DriveRow> drives = {
-      {"/media/usb stick/", "/dev/sdb1", "FAT32", uint64_t{16} << 30,
-       uint64_t{3} << 30, uint64_t{3} << 30},
-      {"/dev/loop0", "/dev/loop0", "NTFS", 1000, 0, 0},
-      {"/dev/bad\nname", "/dev/x", "FAT", 2048, 1024, 1024},
-  };
-  EXPECT_EQ(undel::cli::FormatDriveTable(drives, ","),
-            "Disk               Capacity  Free Space  Format\n"
-            "/media/usb stick/  16.00 GB     3.00 GB   FAT32\n"
-            "/dev/loop0          0.98 KB     0.00 KB    NTFS\n"
-            "/dev/bad\xEF\xBF\xBDname       2.00 KB     1.00 KB     FAT\n");
-  EXPECT_EQ(undel::cli::FormatDriveTable({}, ","),
-            "Disk  Capacity  Free Space  Format\n");
-}
-
-TEST(DrivesCommand, WritesOneJsonObjectPerDrive) {
-  const undel::cli::DriveRow drive{
-      "/mnt/a \"b\"/", "/dev/sdc1", "NTFS", 10, 5, 6};
-  EXPECT_EQ(undel::cli::FormatDriveJson(drive),
-            "{\"type\":\"drive\",\"disk\":\"/mnt/a \\\"b\\\"/\","
-            "\"volume\":\"/dev/sdc1\",\"fileSystem\":\"NTFS\","
-            "\"totalBytes\":10,\"freeToCaller\":5,\"freeBytes\":6}");
-}
-
-TEST(DrivesCommand, RunsAsAProgram) {
-  const std::optional<std::string> table =
-      RunCommand(std::string(UNDEL_CLI_PATH) + " drives 2>/dev/null");
-  ASSERT_TRUE(table);
-  EXPECT_TRUE(table->starts_with("Disk")) << *table;
-  const std::optional<std::string> lines =
-      RunCommand(std::string(UNDEL_CLI_PATH) + " drives --json");
-  ASSERT_TRUE(lines);
-  std::istringstream in(*lines);
-  std::string line;
-  while (std::getline(in, line)) {
-    const nlohmann::json drive = nlohmann::json::parse(line);
-    EXPECT_EQ(drive["type"], "drive");
-    EXPECT_GE(drive["totalBytes"].get<uint64_t>(),
-              drive["freeBytes"].get<uint64_t>());
-  }
 }
 
 }  // namespace
