@@ -50,7 +50,8 @@ inline ClusterLayout ReadClusterLayout(const std::filesystem::path& image,
 // Where FAT cluster `cluster` starts in the image.
 inline uint64_t FatClusterPosition(const ClusterLayout& layout,
                                    uint64_t cluster, uint64_t volumeStart = 0) {
-  return volumeStart + layout.fatDataStart + (cluster - 2) * layout.clusterBytes;
+  return volumeStart + layout.fatDataStart +
+         (cluster - 2) * layout.clusterBytes;
 }
 
 }  // namespace undel::testing

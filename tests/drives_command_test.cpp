@@ -1,13 +1,14 @@
 // The command line's drive pieces, linked directly: the size texts, the
 // drive table and its JSON lines, and the target check against a volume
 // the engine has scanned.
+#include "cli/drives_command.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cli/drives_command.h"
 #include "cli/target_check.h"
 #include "display/format_size.h"
 #include "interfaces/undelcore.h"

@@ -188,7 +188,8 @@ TEST(ExfatApi, FullScanAfterReformatFindsTheOldFiles) {
   ASSERT_TRUE(WaitForSave().finished);
   std::set<std::string> written;
   for (const auto& file : fs::recursive_directory_iterator(out.path())) {
-    if (file.is_regular_file()) written.insert(Sha256Hex(ReadFile(file.path())));
+    if (file.is_regular_file())
+      written.insert(Sha256Hex(ReadFile(file.path())));
   }
   size_t expected = 0;
   std::string projectsCluster;

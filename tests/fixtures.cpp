@@ -16,7 +16,8 @@ namespace undel::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "undelex-test-XXXXXX").string();
+  std::string pattern =
+      (fs::temp_directory_path() / "undelex-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder");
   }
@@ -43,7 +44,8 @@ void Decompress(const fs::path& from, const fs::path& to) {
     ZSTD_inBuffer input{inBuffer.data(), static_cast<size_t>(in.gcount()), 0};
     while (input.pos < input.size) {
       ZSTD_outBuffer output{outBuffer.data(), outBuffer.size(), 0};
-      const size_t result = ZSTD_decompressStream(stream.get(), &output, &input);
+      const size_t result =
+          ZSTD_decompressStream(stream.get(), &output, &input);
       if (ZSTD_isError(result)) {
         throw std::runtime_error("corrupt fixture " + from.string());
       }
@@ -93,7 +95,8 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
     std::stringstream fields(line);
     std::string field;
     while (std::getline(fields, field, '\t')) columns.push_back(field);
-    if (columns.size() < 8) throw std::runtime_error("bad manifest line: " + line);
+    if (columns.size() < 8)
+      throw std::runtime_error("bad manifest line: " + line);
     ManifestItem item;
     item.deleted = columns[0] == "deleted";
     item.isDirectory = columns[1] == "dir";
@@ -107,6 +110,13 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
     items.push_back(std::move(item));
   }
   return items;
+}
+
+ManifestItem ManifestItemAt(std::string_view name, std::string_view path) {
+  for (ManifestItem& item : LoadManifest(name)) {
+    if (item.path == path) return std::move(item);
+  }
+  return {};
 }
 
 bool ListedAsInManifest(const ManifestItem& item) {

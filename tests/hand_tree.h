@@ -1,8 +1,8 @@
 // Result trees made by hand for the console and command-line tests: NTFS
-// records linked the way the engine links them, children in attach order, holdsDeleted raised
-// on every folder above a listed deleted file. For shapes the fixture
-// images do not have (further top-level nodes, empty deleted files, deep
-// chains). The engine reads them as NTFS entries once SetNtfs(1) chose
+// records linked the way the engine links them, children in attach order,
+// holdsDeleted raised on every folder above a listed deleted file. For shapes
+// the fixture images do not have (further top-level nodes, empty deleted files,
+// deep chains). The engine reads them as NTFS entries once SetNtfs(1) chose
 // that scanner.
 #ifndef UNDELEX_TESTS_HAND_TREE_H_
 #define UNDELEX_TESTS_HAND_TREE_H_

@@ -337,18 +337,15 @@ TEST(MountTest, MountPointOnTheScannedVolumeIsRefused) {
 TEST(MountTest, UnreadableBytesReadAsZerosAndAreCounted) {
   if (!CanMount()) GTEST_SKIP() << "mounting needs root and FUSE";
   const fs::path image = FixtureImage("fat16");
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Deleted photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Deleted photo.jpg");
   ASSERT_GT(photo.size, 0u);
   const ClusterLayout layout = ReadClusterLayout(image);
   const uint64_t bad = FatClusterPosition(layout, std::stoull(photo.record));
   const uint64_t imageBytes = fs::file_size(image);
   TempDir work;
   const fs::path map = work.path() / "fat16.map";
-  std::ofstream(map) << "# Mapfile\n0 + 1\n"
-                     << OneBadBlockRows(bad, layout.clusterBytes, imageBytes);
+  std::ofstream(map) << OneBadBlockMap(bad, layout.clusterBytes, imageBytes);
   const fs::path mountPoint = work.path() / "mnt";
   MountRun mount(mountPoint, {image.string(), "--all", "--map", map.string()});
   ASSERT_TRUE(mount.WaitUntilMounted()) << mount.Log();
@@ -379,10 +376,8 @@ TEST(MountTest, AFileItsRecoveryFailsReadsAsAnIoError) {
   TempDir work;
   const fs::path image = work.path() / "damaged.img";
   fs::copy_file(FixtureImage("ntfs-sparse-compressed"), image);
-  ManifestItem small;
-  for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
-    if (item.path == "Compressed/deleted small.txt") small = item;
-  }
+  const ManifestItem small =
+      ManifestItemAt("ntfs-sparse-compressed", "Compressed/deleted small.txt");
   ASSERT_GT(small.size, 0u);
   // The first cluster of the file's data, as `scan --json` gives it.
   const CapturedRun scan =

@@ -38,9 +38,9 @@ using undel::testing::FixtureImage;
 using undel::testing::Info;
 using undel::testing::LoadManifest;
 using undel::testing::ManifestItem;
+using undel::testing::OutputFiles;
 using undel::testing::PartitionEntries;
 using undel::testing::PartitionEntry;
-using undel::testing::OutputFiles;
 using undel::testing::RunCommand;
 using undel::testing::ShellQuote;
 using undel::testing::TempDir;
@@ -195,7 +195,8 @@ TEST(PartitionTable, AgreesWithTheSleuthKit) {
 
 TEST(PartitionTable, AVolumeImageHasNone) {
   for (const char* volume : {"sample", "fat12", "fat16"}) {
-    EXPECT_TRUE(PartitionEntries(FixtureImage(volume).string()).empty()) << volume;
+    EXPECT_TRUE(PartitionEntries(FixtureImage(volume).string()).empty())
+        << volume;
   }
   EXPECT_TRUE(PartitionEntries("/nonexistent/disk.img").empty());
   EXPECT_EQ(GetPartitionInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr,

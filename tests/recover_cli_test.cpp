@@ -32,13 +32,6 @@ CliRun Recover(const std::string& arguments,
   return Cli("recover " + arguments, environment);
 }
 
-std::string ShaOf(std::string_view fixture, std::string_view path) {
-  for (const ManifestItem& item : LoadManifest(fixture)) {
-    if (item.path == path) return item.sha256;
-  }
-  return "";
-}
-
 TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
   TempDir out;
   const CliRun run =
@@ -48,7 +41,7 @@ TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
   const auto files = OutputFiles(out.path());
   ASSERT_TRUE(files.contains("Pictures/Deleted photo.jpg"));
   EXPECT_EQ(files.at("Pictures/Deleted photo.jpg"),
-            ShaOf("fat16", "Pictures/Deleted photo.jpg"));
+            ManifestItemAt("fat16", "Pictures/Deleted photo.jpg").sha256);
   EXPECT_NE(run.out.find("\"path\":\"Pictures/Deleted photo.jpg\""),
             std::string::npos);
   EXPECT_NE(run.out.find("\"filesSaved\":" + std::to_string(files.size())),
@@ -260,10 +253,8 @@ TEST(RecoverCliTest, EachFileReportsItsOutcome) {
   const uint64_t dataStart =
       (u16(0x0E) + uint8_t(bytes[0x10]) * u16(0x16)) * bytesPerSector +
       u16(0x11) * 32;
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint64_t cut =
       dataStart + (std::stoull(photo.record) - 2) * clusterBytes + 4000;

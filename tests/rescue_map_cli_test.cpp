@@ -41,17 +41,14 @@ std::map<std::string, nlohmann::json> FileObjects(const std::string& out) {
 TEST(RescueMapCliTest, RecoverReportsTheFileUnderABadBlock) {
   const fs::path image = FixtureImage("fat16");
   const uint64_t imageBytes = fs::file_size(image);
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Deleted photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Deleted photo.jpg");
   ASSERT_GT(photo.size, 0u);
   const ClusterLayout layout = ReadClusterLayout(image);
   const uint64_t bad = FatClusterPosition(layout, std::stoull(photo.record));
   TempDir work;
   const fs::path map = work.path() / "fat16.map";
-  std::ofstream(map) << "# Mapfile\n0 + 1\n"
-                     << OneBadBlockRows(bad, layout.clusterBytes, imageBytes);
+  std::ofstream(map) << OneBadBlockMap(bad, layout.clusterBytes, imageBytes);
 
   const CapturedRun plain =
       Cli("recover " + ShellQuote(image.string()) + " --to " +

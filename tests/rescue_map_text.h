@@ -26,6 +26,13 @@ inline std::string OneBadBlockRows(uint64_t bad, uint64_t length,
          " +\n";
 }
 
+// A whole map, its rescue finished, of an image of `imageBytes` bytes read
+// whole but for the `length` bytes at `bad`.
+inline std::string OneBadBlockMap(uint64_t bad, uint64_t length,
+                                  uint64_t imageBytes) {
+  return "# Mapfile\n0 + 1\n" + OneBadBlockRows(bad, length, imageBytes);
+}
+
 }  // namespace undel::testing
 
 #endif  // UNDELEX_TESTS_RESCUE_MAP_TEXT_H_

@@ -421,10 +421,8 @@ TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
   const uint32_t bytesPerSector = u16(kBytesPerSectorOffset);
   const uint32_t fatStart = u16(kReservedSectorsOffset) * bytesPerSector;
   const uint32_t fatBytes = u16(kSectorsPerFatOffset) * bytesPerSector;
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint32_t firstCluster = std::stoul(photo.record);
   for (uint32_t copy = 0; copy < bytes[kFatCountOffset]; ++copy) {
@@ -569,8 +567,9 @@ std::vector<ListedNode> ListedNodes(ResultNode* root) {
     for (ResultNode* child = at.node->firstChild; child != nullptr;
          child = child->nextSibling) {
       if (!child->isListed) continue;
-      const std::string path =
-          at.path.empty() ? NodeNameUtf8(child) : at.path + "/" + NodeNameUtf8(child);
+      const std::string path = at.path.empty()
+                                   ? NodeNameUtf8(child)
+                                   : at.path + "/" + NodeNameUtf8(child);
       nodes.push_back({child, path});
       pending.push_back({child, path});
     }
@@ -786,15 +785,7 @@ TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
   }
   size_t reused = 0;
   size_t complete = 0;
-  std::vector<ResultNode*> pending{root};
-  while (!pending.empty()) {
-    ResultNode* node = pending.back();
-    pending.pop_back();
-    for (ResultNode* child = node->firstChild; child != nullptr;
-         child = child->nextSibling) {
-      pending.push_back(child);
-    }
-    if (node->isDirectory) continue;
+  for (ResultNode* node : FileNodes(root)) {
     const Outcome got = OutcomeOf(node);
     if (!node->isDeleted) {
       EXPECT_EQ(got.outcome, kSaveNotTried) << NodeName(node);
@@ -824,10 +815,8 @@ TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
   const fs::path whole = FixtureImage("fat16");
   std::vector<uint8_t> bytes = ReadFile(whole);
   const ClusterLayout layout = ReadClusterLayout(whole);
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint64_t fileStart =
       FatClusterPosition(layout, std::stoull(photo.record));
