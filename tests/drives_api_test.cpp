@@ -18,16 +18,10 @@
 #include "tests/fixtures.h"
 #include "tests/scan_results.h"
 
+namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using undel::testing::DriverInfo;
-using undel::testing::FixtureImage;
-using undel::testing::Info;
-using undel::testing::RunCommand;
-using undel::testing::ShellQuote;
-using undel::testing::TempDir;
-using undel::testing::Wide;
 
 // The free bytes that the file systems' own tools report: mtools' mdir for
 // FAT ("16 316 416 bytes free"), ntfs-3g's ntfsinfo for NTFS.
@@ -77,8 +71,7 @@ TEST_P(ImageInfoTest, AnswersForAnImageFile) {
   EXPECT_EQ(info.fileSystem, GetParam().fileSystem);
   EXPECT_EQ(info.totalBytes, fs::file_size(image));
   EXPECT_EQ(info.freeToCaller, info.freeBytes);
-  if (!undel::testing::HasTool("mdir") ||
-      !undel::testing::HasTool("ntfsinfo")) {
+  if (!HasTool("mdir") || !HasTool("ntfsinfo")) {
     GTEST_SKIP() << "mtools or ntfs-3g missing: free bytes not compared";
   }
   EXPECT_EQ(std::optional<uint64_t>(info.freeBytes),
@@ -199,7 +192,7 @@ TEST_F(ScannedImageTest, NothingIsOnTheScannedVolumeBeforeAScan) {
 }
 
 TEST_F(ScannedImageTest, TheImageItselfIsOnTheScannedVolume) {
-  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(image_);
+  const ScanOutcome scan = ScanNtfs(image_);
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   fs::create_symlink(image_, folder_.path() / "alias");
@@ -218,3 +211,4 @@ TEST_F(ScannedImageTest, TheImageItselfIsOnTheScannedVolume) {
 }
 
 }  // namespace
+}  // namespace undel::testing

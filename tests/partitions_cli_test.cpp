@@ -29,22 +29,11 @@
 #include "tests/scan_results.h"
 #include "tests/sha256.h"
 
+namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using undel::cli::EngineText;
-using undel::testing::DriverInfo;
-using undel::testing::FixtureImage;
-using undel::testing::Info;
-using undel::testing::LoadManifest;
-using undel::testing::ManifestItem;
-using undel::testing::OutputFiles;
-using undel::testing::PartitionEntries;
-using undel::testing::PartitionEntry;
-using undel::testing::RunCommand;
-using undel::testing::ShellQuote;
-using undel::testing::TempDir;
-using undel::testing::Wide;
 
 // One partition as <disk>.partitions.tsv describes it.
 struct Placed {
@@ -68,8 +57,7 @@ std::vector<Placed> PlacedVolumes(const std::string& disk) {
   return placed;
 }
 
-using CliRun = undel::testing::CapturedRun;
-using undel::testing::Cli;
+using CliRun = CapturedRun;
 
 // The item objects of `scan --all --json`, by path, without the summary.
 std::map<std::string, nlohmann::json> ScannedItems(const std::string& output) {
@@ -161,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // description" with numbers in the slot column; the metadata and
 // unallocated rows carry "Meta" and "-------" there.
 TEST(PartitionTable, AgreesWithTheSleuthKit) {
-  if (!undel::testing::HasTool("mmls")) GTEST_SKIP() << "mmls is missing";
+  if (!HasTool("mmls")) GTEST_SKIP() << "mmls is missing";
   const std::pair<const char*, uint64_t> disks[] = {
       {"mbr-disk", 512}, {"gpt-disk", 512}, {"gpt-4k-disk", 4096}};
   for (const auto& [disk, sectorBytes] : disks) {
@@ -216,8 +204,7 @@ TEST(PartitionTable, ADamagedPrimaryGptHeaderIsReadFromTheBackup) {
   const Info info = DriverInfo(disk.string() + "/partition-2");
   EXPECT_EQ(info.result, 1);
   EXPECT_EQ(info.totalBytes, 1474560u);
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(disk.string() + "/partition-1");
+  const ScanOutcome scan = ScanNtfs(disk.string() + "/partition-1");
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_FALSE(scan.items.empty());
@@ -458,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Partitions, PartitionPathTest,
 
 TEST(PartitionPath, NtfsScanThroughTheExportsMatchesTheManifest) {
   const std::string path = FixtureImage("mbr-disk").string() + "/partition-5";
-  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(path);
+  const ScanOutcome scan = ScanNtfs(path);
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   size_t compared = 0;
@@ -483,8 +470,7 @@ TEST(PartitionPath, TheImageHoldingTheScannedPartitionIsOnTheScannedVolume) {
   TempDir folder;
   const fs::path disk = CopyOf("gpt-disk", folder);
   fs::create_directory(folder.path() / "out");
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(disk.string() + "/partition-1");
+  const ScanOutcome scan = ScanNtfs(disk.string() + "/partition-1");
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(CheckCurrentDriver(Wide(disk.string()).c_str()), 1);
@@ -656,3 +642,4 @@ TEST(PartitionsCommandLine, RefusesWhatNamesNoVolumeWithTheList) {
 }
 
 }  // namespace
+}  // namespace undel::testing
