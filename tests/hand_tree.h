@@ -38,6 +38,21 @@ inline void AttachHandNode(ResultNode* parent, ResultNode* node) {
   }
 }
 
+// A new unticked node in `nodes` for `entry` (a record of the active
+// scanner's kind), linked below `parent` unless that is null.
+inline ResultNode* AddHandNode(std::deque<ResultNode>& nodes, void* entry,
+                               bool isDirectory, bool deleted, bool listed,
+                               ResultNode* parent) {
+  ResultNode& node = nodes.emplace_back();
+  node.tick = kUnticked;
+  node.isDirectory = isDirectory ? 1 : 0;
+  node.isDeleted = deleted ? 1 : 0;
+  node.isListed = listed ? 1 : 0;
+  node.entry = entry;
+  if (parent != nullptr) AttachHandNode(parent, &node);
+  return &node;
+}
+
 class HandTree {
  public:
   // The real-size field of the $FILE_NAME bytes.
@@ -58,14 +73,7 @@ class HandTree {
       entry.fileNameInfo[kRealSizeOffset + i] =
           static_cast<uint8_t>(size >> (8 * i));
     }
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = listed ? 1 : 0;
-    node.entry = &entry;
-    if (parent != nullptr) AttachHandNode(parent, &node);
-    return &node;
+    return AddHandNode(nodes_, &entry, isDirectory, deleted, listed, parent);
   }
   // A further top-level node after `previous`.
   static void ChainAfter(ResultNode* previous, ResultNode* node) {

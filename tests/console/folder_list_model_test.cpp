@@ -102,14 +102,8 @@ class FatHandTree {
       entry.extents.totalClusters = clusters;
       entry.extents.freeClusters = freeClusters;
     }
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = listed ? 1 : 0;
-    node.entry = &entry;
-    if (parent != nullptr) undel::testing::AttachHandNode(parent, &node);
-    return &node;
+    return undel::testing::AddHandNode(nodes_, &entry, isDirectory, deleted,
+                                       listed, parent);
   }
 
  private:
