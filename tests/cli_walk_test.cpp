@@ -4,12 +4,12 @@
 // the real library's exports.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "cli/result_walk.h"
 #include "interfaces/undelcore.h"
+#include "tests/hand_tree.h"
 
 namespace {
 
@@ -17,74 +17,34 @@ using undel::cli::Selection;
 using undel::cli::WalkCounts;
 using undel::cli::WalkedItem;
 using undel::cli::WalkResults;
+using undel::testing::HandTree;
 
-// A result tree made of NTFS records, linked the way the engine links them:
-// children in attach order, and `holdsDeleted` raised on every folder above a
-// listed deleted file.
-class HandTree {
+// A tree below one "ROOT" folder, of the hand-made NTFS records.
+class WalkTree {
  public:
-  HandTree() { root_ = Make(u"ROOT", true, false, true); }
-
   ResultNode* root() { return root_; }
 
   ResultNode* Folder(ResultNode* parent, std::u16string name,
                      bool deleted = false, bool listed = true) {
-    return Attach(parent, Make(std::move(name), true, deleted, listed));
+    return hand_.Node(std::move(name), true, deleted, parent, 0, listed);
   }
   ResultNode* File(ResultNode* parent, std::u16string name,
                    bool deleted = false, bool listed = true) {
-    return Attach(parent, Make(std::move(name), false, deleted, listed));
+    return hand_.Node(std::move(name), false, deleted, parent, 0, listed);
   }
-  // A further top-level node, chained after the root.
+  // A further top-level node, chained after the last one.
   ResultNode* TopLevel(std::u16string name, bool isDirectory, bool deleted) {
-    ResultNode* node = Make(std::move(name), isDirectory, deleted, true);
+    ResultNode* node =
+        hand_.Node(std::move(name), isDirectory, deleted, nullptr);
     ResultNode* last = root_;
     while (last->nextSibling != nullptr) last = last->nextSibling;
-    last->nextSibling = node;
-    node->prevSibling = last;
+    HandTree::ChainAfter(last, node);
     return node;
   }
 
  private:
-  ResultNode* Make(std::u16string name, bool isDirectory, bool deleted,
-                   bool listed) {
-    names_.push_back(std::move(name));
-    NtfsEntry& entry = entries_.emplace_back();
-    entry.longName.units = names_.back().c_str();
-    entry.longName.length = static_cast<uint32_t>(names_.back().size());
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = listed ? 1 : 0;
-    node.entry = &entry;
-    return &node;
-  }
-
-  static ResultNode* Attach(ResultNode* parent, ResultNode* node) {
-    if (parent->hasChildren != 0) {
-      parent->lastChild->nextSibling = node;
-      node->prevSibling = parent->lastChild;
-    } else {
-      parent->hasChildren = 1;
-      parent->firstChild = node;
-    }
-    parent->lastChild = node;
-    node->parent = parent;
-    parent->childCount = parent->childCount + 1;
-    const bool raises = node->isListed != 0 &&
-                        (node->holdsDeleted != 0 ||
-                         (node->isDirectory == 0 && node->isDeleted != 0));
-    for (ResultNode* up = parent; raises && up != nullptr; up = up->parent) {
-      up->holdsDeleted = 1;
-    }
-    return node;
-  }
-
-  std::deque<std::u16string> names_;
-  std::deque<NtfsEntry> entries_;
-  std::deque<ResultNode> nodes_;
-  ResultNode* root_ = nullptr;
+  HandTree hand_;
+  ResultNode* root_ = hand_.Node(u"ROOT", true, false, nullptr);
 };
 
 struct Seen {
@@ -132,7 +92,7 @@ class CliWalkTest : public ::testing::Test {
     tree_.File(root, u"Read me.txt");
   }
 
-  HandTree tree_;
+  WalkTree tree_;
 };
 
 TEST_F(CliWalkTest, ShowsDeletedFilesAndTheFoldersLeadingToThem) {

@@ -46,11 +46,6 @@ uint64_t Setting(const char* name, uint64_t fallback) {
                                          : fallback;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -146,7 +141,7 @@ class DamagedImages : public ::testing::TestWithParam<DamagedImage> {};
 
 TEST_P(DamagedImages, EveryCopyEndsCleanly) {
   const DamagedImage& param = GetParam();
-  const std::vector<uint8_t> image = ReadAll(FixtureImage(param.fixture));
+  const std::vector<uint8_t> image = ReadFile(FixtureImage(param.fixture));
   ASSERT_FALSE(image.empty());
   const ImageLayout layout = param.ntfs ? NtfsLayout(image) : FatLayout(image);
   ASSERT_FALSE(layout.fields.empty());
@@ -171,7 +166,7 @@ TEST_P(DamagedImages, EveryCopyEndsCleanly) {
     ChildEnd end = RunChild(copyPath, target, param.ntfs, timeout);
     std::vector<std::string> faults;
     if (end.ending != Ending::kClean) faults.push_back(end.how);
-    if (ReadAll(copyPath) != copy.bytes) faults.push_back("the copy changed");
+    if (ReadFile(copyPath) != copy.bytes) faults.push_back("the copy changed");
     for (const auto& item : fs::directory_iterator(work.path())) {
       const fs::path name = item.path().filename();
       if (name != "copy.img" && name != "target") {

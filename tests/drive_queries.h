@@ -1,18 +1,17 @@
-// The drive exports as the drive tests call them: UTF-8 in, UTF-8 out.
+// The drive exports as the tests call them: UTF-8 in, UTF-8 out. Needs
+// only the shared library's exports, so that tests through the exports and
+// tests of the command line ask the same way.
 #ifndef UNDELEX_TESTS_DRIVE_QUERIES_H_
 #define UNDELEX_TESTS_DRIVE_QUERIES_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "cli/text.h"
 #include "interfaces/undelcore.h"
+#include "tests/wide_text.h"
 
 namespace undel::testing {
-
-inline std::u16string Wide(const std::string& text) {
-  return *undel::cli::Utf8ToUtf16(text);
-}
 
 // What GetDriverInfo answers for one path.
 struct Info {
@@ -26,15 +25,52 @@ struct Info {
 
 inline Info DriverInfo(const std::string& path) {
   Info info;
-  undel::cli::EngineText volume;
-  undel::cli::EngineText fileSystem;
+  char16_t volume[kUndelTextBuffer] = {};
+  char16_t fileSystem[kUndelFsNameBuffer] = {};
+  char16_t* volumeSlot = volume;
+  char16_t* fileSystemSlot = fileSystem;
   const std::u16string wide = Wide(path);
   info.result =
-      GetDriverInfo(wide.c_str(), volume.slot(), fileSystem.slot(),
+      GetDriverInfo(wide.c_str(), &volumeSlot, &fileSystemSlot,
                     &info.totalBytes, &info.freeToCaller, &info.freeBytes);
-  info.volumeName = volume.utf8();
-  info.fileSystem = fileSystem.utf8();
+  info.volumeName = Utf8(volume);
+  info.fileSystem = Utf8(fileSystem);
   return info;
+}
+
+// What GetPartitionInfo answers for one entry of a partition table.
+struct PartitionEntry {
+  std::string tableKind;
+  uint32_t number = 0;
+  std::string volumePath;
+  std::string fileSystem;
+  uint64_t start = 0;
+  uint64_t length = 0;
+  uint8_t state = 0;
+};
+
+// Every entry GetPartitionInfo gives for `source`, in its order.
+inline std::vector<PartitionEntry> PartitionEntries(const std::string& source) {
+  std::vector<PartitionEntry> entries;
+  const std::u16string wide = Wide(source);
+  for (uint32_t index = 0;; ++index) {
+    char16_t kind[kUndelTextBuffer] = {};
+    char16_t path[kUndelTextBuffer] = {};
+    char16_t fileSystem[kUndelFsNameBuffer] = {};
+    char16_t* kindSlot = kind;
+    char16_t* pathSlot = path;
+    char16_t* fileSystemSlot = fileSystem;
+    PartitionEntry entry;
+    if (GetPartitionInfo(wide.c_str(), index, &kindSlot, &entry.number,
+                         &pathSlot, &fileSystemSlot, &entry.start,
+                         &entry.length, &entry.state) == 0) {
+      return entries;
+    }
+    entry.tableKind = Utf8(kind);
+    entry.volumePath = Utf8(path);
+    entry.fileSystem = Utf8(fileSystem);
+    entries.push_back(entry);
+  }
 }
 
 }  // namespace undel::testing

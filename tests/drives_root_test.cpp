@@ -30,17 +30,11 @@
 
 extern char** environ;
 
+namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using undel::cli::EngineText;
-using undel::testing::DriverInfo;
-using undel::testing::FixtureImage;
-using undel::testing::Info;
-using undel::testing::RunCommand;
-using undel::testing::ShellQuote;
-using undel::testing::TempDir;
-using undel::testing::Wide;
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -189,9 +183,8 @@ class RootDrivesTest : public ::testing::Test {
     if (::geteuid() != 0) {
       GTEST_SKIP() << "needs root to attach loop devices and mount volumes";
     }
-    if (!fs::exists("/dev/loop-control") ||
-        !undel::testing::HasTool("losetup") ||
-        !undel::testing::HasTool("ntfs-3g")) {
+    if (!fs::exists("/dev/loop-control") || !HasTool("losetup") ||
+        !HasTool("ntfs-3g")) {
       GTEST_SKIP() << "no loop devices, losetup or ntfs-3g on this machine";
     }
   }
@@ -284,7 +277,7 @@ TEST_F(RootDrivesTest, ListsThePartitionsOfADiskTheKernelDoesNotSplit) {
       << *lines;
 
   // A scan of the listed partition reads the volume there.
-  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(ntfs);
+  const ScanOutcome scan = ScanNtfs(ntfs);
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_GT(scan.items.size(), 10u);
@@ -367,8 +360,7 @@ TEST_F(RootDrivesTest, AnswersOneForPathsOnTheScannedDevice) {
   ASSERT_TRUE(mount.mounted());
   EXPECT_EQ(Check(mount.path() / "Documents"), 0);  // nothing scanned yet
 
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(device.path());
+  const ScanOutcome scan = ScanNtfs(device.path());
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
 
@@ -408,7 +400,7 @@ TEST_F(RootDrivesTest, AnswersOneInsideALoopMountOfTheScannedImage) {
   NtfsMount mount(device.path(), folder_.path() / "mnt");
   ASSERT_TRUE(mount.mounted());
 
-  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(image);
+  const ScanOutcome scan = ScanNtfs(image);
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(Check(mount.path() / "Documents"), 1);
@@ -426,8 +418,7 @@ TEST_F(RootDrivesTest, AnswersOneInsideAnotherMountOfTheLoopDevicesFile) {
   NtfsMount mount(image.string(), folder_.path() / "mnt");
   ASSERT_TRUE(mount.mounted());
 
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(device.path());
+  const ScanOutcome scan = ScanNtfs(device.path());
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(Check(mount.path() / "Documents"), 1);
@@ -446,7 +437,7 @@ TEST_F(RootDrivesTest, ListsAndChecksAnImageMountedWithoutALoopDevice) {
   EXPECT_EQ(info.volumeName, image.string());
   EXPECT_EQ(info.fileSystem, "NTFS");
 
-  ASSERT_TRUE(undel::testing::ScanNtfs(image).ended);
+  ASSERT_TRUE(ScanNtfs(image).ended);
   EXPECT_EQ(Check(mount.path() / "Documents"), 1);
   EXPECT_EQ(Check(folder_.path()), 0);
 }
@@ -468,3 +459,4 @@ TEST_F(RootDrivesTest, ScanOfAListedMountPointReadsTheVolumeMountedThere) {
 }
 
 }  // namespace
+}  // namespace undel::testing

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "interfaces/undelcore.h"
+#include "tests/api_scan_support.h"
+#include "tests/drive_queries.h"
 #include "tests/exfat_volume_builder.h"
 #include "tests/fixtures.h"
 #include "tests/sha256.h"
@@ -25,59 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace undel::testing;
-
-std::u16string Wide(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    int extra;
-    if (byte < 0x80) {
-      c = byte, extra = 0;
-    } else if (byte < 0xE0) {
-      c = byte & 0x1F, extra = 1;
-    } else if (byte < 0xF0) {
-      c = byte & 0x0F, extra = 2;
-    } else {
-      c = byte & 0x07, extra = 3;
-    }
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-    i += 1 + extra;
-    if (c >= 0x10000) {
-      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-  }
-  return out;
-}
-
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // A FILETIME as YYYY-MM-DDTHH:MM:SS in UTC.
 std::string UtcText(uint64_t fileTime) {
@@ -147,13 +96,7 @@ Scan RunScan(const fs::path& image, uint8_t deepScan = 0) {
   SetNtfs(0);
   const std::u16string path = Wide(image.string());
   if (ProcFat(u"ROOT", path.c_str(), deepScan) != 1) return scan;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
+  const bool finished = WaitForScanEnd(60s);
   char16_t buffer[kUndelTextBuffer] = {};
   char16_t* text = buffer;
   GetLastEngineError(&scan.errorCode, &text);
@@ -162,20 +105,6 @@ Scan RunScan(const fs::path& image, uint8_t deepScan = 0) {
     Gather(scan.root->firstChild, "", scan.items);
   }
   return scan;
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WaitForSave() {
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgressSave(nullptr, nullptr, nullptr, nullptr, nullptr, &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
 }
 
 // exfat-fuse wrote the fixture in UTC+05:30.
@@ -208,19 +137,12 @@ TEST(ExfatApi, FixtureIsListedWithSizesTimesInUtcAndFirstClusters) {
 }
 
 TEST(ExfatApi, DriveInfoNamesExfatWithSizeAndFreeSpace) {
-  const std::u16string image = Wide(FixtureImage("exfat").string());
-  char16_t volumeName[kUndelTextBuffer] = {};
-  char16_t fsName[kUndelFsNameBuffer] = {};
-  char16_t* volumeSlot = volumeName;
-  char16_t* fsSlot = fsName;
-  uint64_t total = 0, freeToCaller = 0, freeBytes = 0;
-  ASSERT_EQ(GetDriverInfo(image.c_str(), &volumeSlot, &fsSlot, &total,
-                          &freeToCaller, &freeBytes),
-            1);
-  EXPECT_EQ(Utf8(fsName), "exFAT");
-  EXPECT_EQ(total, uint64_t{16} << 20);
-  EXPECT_GT(freeBytes, 0u);
-  EXPECT_LT(freeBytes, total);
+  const Info info = DriverInfo(FixtureImage("exfat").string());
+  ASSERT_EQ(info.result, 1);
+  EXPECT_EQ(info.fileSystem, "exFAT");
+  EXPECT_EQ(info.totalBytes, uint64_t{16} << 20);
+  EXPECT_GT(info.freeBytes, 0u);
+  EXPECT_LT(info.freeBytes, info.totalBytes);
 }
 
 // Every deleted file whose clusters were not written over comes back byte
@@ -229,13 +151,13 @@ TEST(ExfatApi, DriveInfoNamesExfatWithSizeAndFreeSpace) {
 // free clusters.
 TEST(ExfatApi, DeletedFilesAreRecoveredByteExact) {
   const fs::path image = FixtureImage("exfat");
-  const std::string imageBefore = Sha256Hex(ReadAll(image));
+  const std::string imageBefore = Sha256Hex(ReadFile(image));
   const Scan scan = RunScan(image);
   ASSERT_NE(scan.root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path().string()).c_str(), scan.root, 0), 1);
-  WaitForSave();
-  EXPECT_EQ(Sha256Hex(ReadAll(image)), imageBefore);
+  ASSERT_TRUE(WaitForSave().finished);
+  EXPECT_EQ(Sha256Hex(ReadFile(image)), imageBefore);
   size_t checked = 0;
   for (const ManifestItem& item : LoadManifest("exfat")) {
     if (!item.deleted || item.isDirectory || item.HasNote("overwritten")) {
@@ -243,7 +165,7 @@ TEST(ExfatApi, DeletedFilesAreRecoveredByteExact) {
     }
     const fs::path saved = out.path() / fs::u8path(item.path);
     ASSERT_TRUE(fs::exists(saved)) << item.path;
-    EXPECT_EQ(Sha256Hex(ReadAll(saved)), item.sha256) << item.path;
+    EXPECT_EQ(Sha256Hex(ReadFile(saved)), item.sha256) << item.path;
     ++checked;
   }
   EXPECT_GE(checked, 10u);
@@ -263,10 +185,11 @@ TEST(ExfatApi, FullScanAfterReformatFindsTheOldFiles) {
   ASSERT_NE(full.root, nullptr) << full.errorText;
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path().string()).c_str(), full.root, 0), 1);
-  WaitForSave();
+  ASSERT_TRUE(WaitForSave().finished);
   std::set<std::string> written;
   for (const auto& file : fs::recursive_directory_iterator(out.path())) {
-    if (file.is_regular_file()) written.insert(Sha256Hex(ReadAll(file.path())));
+    if (file.is_regular_file())
+      written.insert(Sha256Hex(ReadFile(file.path())));
   }
   size_t expected = 0;
   std::string projectsCluster;
@@ -535,8 +458,8 @@ TEST_F(BuiltVolume, BytesPastValidDataLengthAreSavedAsZeros) {
   ASSERT_NE(scan.root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path().string()).c_str(), scan.root, 0), 1);
-  WaitForSave();
-  const std::vector<uint8_t> saved = ReadAll(out.path() / "partly.bin");
+  ASSERT_TRUE(WaitForSave().finished);
+  const std::vector<uint8_t> saved = ReadFile(out.path() / "partly.bin");
   ASSERT_EQ(saved.size(), 6000u);
   EXPECT_EQ(std::count(saved.begin(), saved.begin() + 100, 0xAB), 100);
   EXPECT_EQ(std::count(saved.begin() + 100, saved.end(), 0), 5900);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interfaces/undelcore.h"
+#include "tests/api_scan_support.h"
 #include "tests/fat_volume_builder.h"
 #include "tests/fixtures.h"
 #include "tests/sha256.h"
@@ -22,36 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace undel::testing;
-
-std::u16string U16(const std::string& ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 struct Progress {
   uint64_t position = 0, end = 0, files = 0, folders = 0;
@@ -68,20 +39,6 @@ Progress ReadProgress() {
               &p.finished);
   p.lastName = buffer;
   return p;
-}
-
-struct LastError {
-  int32_t code = -1;
-  std::string text;
-};
-
-LastError ReadLastError() {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  LastError error;
-  GetLastEngineError(&error.code, &text);
-  error.text = Utf8(buffer);
-  return error;
 }
 
 // What the scan found at one path.
@@ -138,14 +95,9 @@ void Gather(const ResultNode* first, const std::string& parent,
 // a hung worker fails.
 bool ScanFat(const std::string& image, uint8_t deepScan = 0) {
   SetNtfs(0);
-  const std::u16string path = U16(image);
+  const std::u16string path = Wide(image);
   if (ProcFat(u"ROOT", path.c_str(), deepScan) != 1) return false;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!ReadProgress().finished) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
+  return WaitForScanEnd(30s);
 }
 
 const ResultNode* TreeRoot() {
@@ -168,7 +120,7 @@ TEST_P(FatFixtureScan, FindsEveryItemUnderItsFolder) {
   const std::string fixture = GetParam();
   const std::string image = FixtureImage(fixture).string();
   ASSERT_TRUE(ScanFat(image));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
 
   // The cluster size, from the image's boot sector.
   std::ifstream in(image, std::ios::binary);
@@ -280,7 +232,7 @@ TEST_P(RejectedBootSector, EndsWithNotFat) {
   FatVolumeBuilder volume;
   PutLe(volume.bytes(), GetParam().offset, GetParam().value, GetParam().width);
   ASSERT_TRUE(Scan(volume.bytes()));
-  const LastError error = ReadLastError();
+  const EngineError error = LastEngineError();
   EXPECT_EQ(error.code, 2815);
   EXPECT_EQ(error.text, "Is not Fat partition!");
   EXPECT_EQ(TreeRoot(), nullptr);
@@ -299,7 +251,7 @@ TEST_F(CraftedImage, UnreadableFatEndsWithFatTableError) {
   std::vector<uint8_t> bytes = volume.bytes();
   bytes.resize(4 * 512);  // cut off inside the FAT
   ASSERT_TRUE(Scan(bytes));
-  const LastError error = ReadLastError();
+  const EngineError error = LastEngineError();
   EXPECT_EQ(error.code, 2816);
   EXPECT_EQ(error.text, "FAT Table is Error!");
 }
@@ -311,7 +263,7 @@ TEST_F(CraftedImage, UnreadableRootDirectoryRecordsNoError) {
   std::vector<uint8_t> bytes = volume.bytes();
   bytes.resize(3 * 512);  // boot sector, FAT, half of the root directory
   ASSERT_TRUE(Scan(bytes));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   const ResultNode* root = TreeRoot();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->childCount, 1u);
@@ -320,7 +272,7 @@ TEST_F(CraftedImage, UnreadableRootDirectoryRecordsNoError) {
 TEST_F(CraftedImage, EmptyVolumeShowsTheRootAlone) {
   FatVolumeBuilder volume({.typeText = "FAT12   "});
   ASSERT_TRUE(Scan(volume.bytes()));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   const ResultNode* root = TreeRoot();
   ASSERT_NE(root, nullptr);
   char16_t buffer[kUndelTextBuffer] = {};
@@ -381,7 +333,7 @@ TEST_F(CraftedImage, BrokenChainsAndLoopsAreCounted) {
   volume.PutClusterEntry(10, 3, ShortEntry("KEPT    TXT", kArchiveAttr, 12, 5));
   volume.Chain({12});
   ASSERT_TRUE(Scan(volume.bytes()));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   // The 16 entries of the fixed root and the 14 of DOCS's one cluster after
   // its "." and "..".
   EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 30u);
@@ -402,11 +354,6 @@ TEST_F(CraftedImage, BrokenChainsAndLoopsAreCounted) {
 }
 
 // ---- The deep pass of full scans --------------------------------------------
-
-std::vector<uint8_t> ReadImage(const std::string& image) {
-  std::ifstream in(image, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // Byte position of a cluster, from the boot sector of the image.
 uint64_t ClusterOffset(const std::vector<uint8_t>& image, uint64_t cluster) {
@@ -460,8 +407,8 @@ TEST_P(FatReformatScan, FullScanFindsTheOldFoldersInTheFreeClusters) {
   const std::string fixture = GetParam();
   const std::string image = FixtureImage(fixture).string();
   ASSERT_TRUE(ScanFat(image, 1));
-  EXPECT_EQ(ReadLastError().code, 0);
-  const std::vector<uint8_t> bytes = ReadImage(image);
+  EXPECT_EQ(LastEngineError().code, 0);
+  const std::vector<uint8_t> bytes = ReadFile(image);
   const uint64_t clusterBytes =
       uint64_t{U16At(bytes.data(), kBsBytesPerSector)} *
       bytes[kBsSectorsPerCluster];
@@ -519,7 +466,7 @@ TEST_P(FatReformatScan, FullScanFindsTheOldFoldersInTheFreeClusters) {
 // A quick scan never runs the deep pass: the re-made volume is empty.
 TEST_P(FatReformatScan, QuickScanFindsOnlyTheEmptyRoot) {
   ASSERT_TRUE(ScanFat(FixtureImage(GetParam()).string(), 0));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   const ResultNode* root = TreeRoot();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(uint64_t{root->childCount}, 1u);
@@ -538,7 +485,7 @@ TEST_P(FatFixtureScan, FullScanReadsTheDeletedFolderAndItsSubfolder) {
   const std::string fixture = GetParam();
   const std::string image = FixtureImage(fixture).string();
   ASSERT_TRUE(ScanFat(image, 1));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   std::map<std::string, const ManifestItem*> byPath;
   const std::vector<ManifestItem> manifest = LoadManifest(fixture);
   for (const ManifestItem& item : manifest) byPath[item.path] = &item;
@@ -552,7 +499,7 @@ TEST_P(FatFixtureScan, FullScanReadsTheDeletedFolderAndItsSubfolder) {
   EXPECT_EQ(found.at(sub.path).modified, sub.mtime);
   EXPECT_FALSE(found.count("Old Stuff/Dir" + sub.record));
 
-  const std::vector<uint8_t> bytes = ReadImage(image);
+  const std::vector<uint8_t> bytes = ReadFile(image);
   for (const char* path :
        {"Old Stuff/Sub Folder/Data file.bin", "Old Stuff/Letter to Bob.txt"}) {
     SCOPED_TRACE(path);
@@ -593,12 +540,12 @@ TEST(FatApi, FullScansGiveTheSameTree) {
 // the others, the scan ends with 2820 and the tree keeps what was found.
 TEST_F(CraftedImage, CutImageEndsTheFullScanWith2820AndKeepsTheTree) {
   std::vector<uint8_t> bytes =
-      ReadImage(FixtureImage("fat16-reformat").string());
+      ReadFile(FixtureImage("fat16-reformat").string());
   bytes.resize(bytes.size() / 2 + 100);
   const auto path = dir_.path() / "cut.img";
   WriteFile(path, bytes);
   ASSERT_TRUE(ScanFat(path.string(), 1));
-  const LastError error = ReadLastError();
+  const EngineError error = LastEngineError();
   EXPECT_EQ(error.code, 2820);
   EXPECT_EQ(error.text, "Is not NTFS partition or The partition is Error!");
   std::map<std::string, Found> found;
@@ -653,10 +600,10 @@ TEST_P(FatRecoveredRunsTest, EveryItemListedOnceWithItsBytes) {
   const FixtureScanCase c = GetParam();
   const std::string image = FixtureImage(c.fixture).string();
   ASSERT_TRUE(ScanFat(image, c.deepScan));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   std::map<std::string, Found> found;
   Gather(TreeRoot()->firstChild, "", found);
-  const std::vector<uint8_t> bytes = ReadImage(image);
+  const std::vector<uint8_t> bytes = ReadFile(image);
 
   std::map<std::string, std::string> shownPath;
   size_t exact = 0, deletedFiles = 0;
@@ -700,7 +647,8 @@ INSTANTIATE_TEST_SUITE_P(
 // creation 10 ms units of 100 and more, as Windows and Linux write them.
 TEST(FatApi, DeletedFoldersFixtureHasCreationTenMsOf100AndMore) {
   const std::vector<uint8_t> bytes =
-      ReadImage(FixtureImage("fat32-deleted-folders").string());
+      ReadFile(FixtureImage("fat32-deleted-folders").string());
+  size_t folders = 0;
   for (const ManifestItem& item : LoadManifest("fat32-deleted-folders")) {
     if (!item.isDirectory || !item.deleted) continue;
     SCOPED_TRACE(item.path);
@@ -708,7 +656,11 @@ TEST(FatApi, DeletedFoldersFixtureHasCreationTenMsOf100AndMore) {
     for (size_t entry = 0; entry < 2; ++entry) {
       EXPECT_GE(bytes[cluster + entry * 32 + kDeCreateTenMs], 100);
     }
+    ++folders;
   }
+  // The fixture exists for its deleted folders: without any the check
+  // above would pass on nothing.
+  EXPECT_GT(folders, 0u);
 }
 
 // ---- Damaged boot sectors that once made the scan walk billions ------------
@@ -741,7 +693,7 @@ TEST_F(CraftedImage, OneBytePerSectorWithAHugeTotalIsNotFat) {
   PutU16(bytes, kBsBytesPerSector, 1);
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(Scan(bytes));
-  EXPECT_EQ(ReadLastError().code, 2815);
+  EXPECT_EQ(LastEngineError().code, 2815);
   EXPECT_EQ(TreeRoot(), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
@@ -751,7 +703,7 @@ TEST_F(CraftedImage, OneBytePerSectorWithAHugeTotalIsNotFat) {
 // the source is listed.
 TEST_F(CraftedImage, HugeTotalOnASmallImageListsNoRunPastTheSource) {
   ASSERT_TRUE(Scan(HugeClaimImage(512)));
-  EXPECT_EQ(ReadLastError().code, 0);
+  EXPECT_EQ(LastEngineError().code, 0);
   std::map<std::string, Found> found;
   Gather(TreeRoot()->firstChild, "", found);
   EXPECT_TRUE(found.empty());

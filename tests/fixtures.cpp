@@ -5,6 +5,7 @@
 #include <zstd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,8 @@ namespace undel::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "undelex-test-XXXXXX").string();
+  std::string pattern =
+      (fs::temp_directory_path() / "undelex-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder");
   }
@@ -42,7 +44,8 @@ void Decompress(const fs::path& from, const fs::path& to) {
     ZSTD_inBuffer input{inBuffer.data(), static_cast<size_t>(in.gcount()), 0};
     while (input.pos < input.size) {
       ZSTD_outBuffer output{outBuffer.data(), outBuffer.size(), 0};
-      const size_t result = ZSTD_decompressStream(stream.get(), &output, &input);
+      const size_t result =
+          ZSTD_decompressStream(stream.get(), &output, &input);
       if (ZSTD_isError(result)) {
         throw std::runtime_error("corrupt fixture " + from.string());
       }
@@ -92,7 +95,8 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
     std::stringstream fields(line);
     std::string field;
     while (std::getline(fields, field, '\t')) columns.push_back(field);
-    if (columns.size() < 8) throw std::runtime_error("bad manifest line: " + line);
+    if (columns.size() < 8)
+      throw std::runtime_error("bad manifest line: " + line);
     ManifestItem item;
     item.deleted = columns[0] == "deleted";
     item.isDirectory = columns[1] == "dir";
@@ -108,11 +112,38 @@ std::vector<ManifestItem> LoadManifest(std::string_view name) {
   return items;
 }
 
+ManifestItem ManifestItemAt(std::string_view name, std::string_view path) {
+  for (ManifestItem& item : LoadManifest(name)) {
+    if (item.path == path) return std::move(item);
+  }
+  return {};
+}
+
+bool ListedAsInManifest(const ManifestItem& item) {
+  if (item.isDirectory) return false;
+  for (const char* note :
+       {"overwritten", "record-reused", "reused-fragments", "lost", "orphan",
+        "first-char-lost", "unicode", "reformatted"}) {
+    if (item.HasNote(note)) return false;
+  }
+  if (item.notes.find("shown=") != std::string::npos) return false;
+  if (item.notes.find("orphan-of") != std::string::npos) return false;
+  for (const char c : item.path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace undel::testing

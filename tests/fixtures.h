@@ -46,8 +46,21 @@ struct ManifestItem {
 
 std::vector<ManifestItem> LoadManifest(std::string_view name);
 
+// The item of fixture `name`'s manifest at `path`; an empty item (size 0,
+// no path) when there is none.
+ManifestItem ManifestItemAt(std::string_view name, std::string_view path);
+
+// Whether the scan lists `item` under its manifest path with the manifest's
+// bytes: a file, deleted or live, not overwritten since, with an ASCII name
+// in a folder that kept its place.
+bool ListedAsInManifest(const ManifestItem& item);
+
 // Writes `bytes` to a new file at `path`.
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::filesystem::path& path,
+               const std::vector<uint8_t>& bytes);
+
+// Every byte of the file at `path` (none when it cannot be read).
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
 }  // namespace undel::testing
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "interfaces/undelcore.h"
+#include "tests/api_scan_support.h"
 #include "tests/fixtures.h"
 #include "tests/sha256.h"
 
@@ -26,23 +26,13 @@ namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // Engine code of compressed data that does not decompress.
 constexpr int32_t kCompressedDataBad = 1029;
 // Cluster size of the NTFS fixtures.
 constexpr uint64_t kNtfsClusterBytes = 4096;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::u16string Wide(const fs::path& path) {
-  const std::string text = path.string();
-  return std::u16string(text.begin(), text.end());
-}
-
+// How a fixture is scanned.
 struct ScanKind {
   bool ntfs = true;
   bool deep = false;
@@ -50,74 +40,7 @@ struct ScanKind {
 };
 
 ResultNode* Scan(const fs::path& image, ScanKind kind) {
-  const std::u16string wide = Wide(image);
-  SetNtfs(kind.ntfs ? 1 : 0);
-  const uint8_t started =
-      kind.ntfs ? ProcNtfs(u"ROOT", wide.c_str(), kind.deep, kind.unformat)
-                : ProcFat(u"ROOT", wide.c_str(), kind.deep);
-  if (!started) return nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  ResultNode* root = nullptr;
-  return finished && GetTreeFirst(&root) ? root : nullptr;
-}
-
-bool WaitForSave() {
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgressSave(nullptr, nullptr, nullptr, nullptr, nullptr, &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  return finished != 0;
-}
-
-// Every file node below `root`, listed or not.
-std::vector<ResultNode*> FileNodes(ResultNode* root) {
-  std::vector<ResultNode*> files;
-  std::vector<ResultNode*> pending{root};
-  while (!pending.empty()) {
-    ResultNode* node = pending.back();
-    pending.pop_back();
-    for (ResultNode* child = node->firstChild; child != nullptr;
-         child = child->nextSibling) {
-      if (child->isDirectory) {
-        pending.push_back(child);
-      } else {
-        files.push_back(child);
-      }
-    }
-  }
-  return files;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t unit : text) out += static_cast<char>(unit);
-  return out;
-}
-
-// Where the last save wrote `file`, below its target ("" when it did not).
-fs::path SavedPath(ResultNode* file) {
-  const uint32_t length = GetSavedPath(file, nullptr, 0);
-  if (length == 0) return {};
-  std::u16string path(length + 1, u'\0');
-  GetSavedPath(file, path.data(), length + 1);
-  path.resize(length);
-  return fs::path(path);
-}
-
-int32_t SaveOutcome(ResultNode* file, uint64_t* unreadable = nullptr) {
-  int32_t outcome = 0;
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetSaveOutcome(file, &outcome, unreadable, &text);
-  return outcome;
+  return ScanToEnd(image, kind.ntfs, kind.deep, kind.unformat);
 }
 
 struct ReadResult {
@@ -165,7 +88,7 @@ TEST_P(ReadFixtureTest, EveryFileReadsAsItsRecoveryWritesIt) {
   ASSERT_NE(root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
-  ASSERT_TRUE(WaitForSave());
+  ASSERT_TRUE(WaitForSave().finished);
 
   std::mt19937_64 random(20240601);
   std::set<std::string> readHashes;
@@ -185,7 +108,7 @@ TEST_P(ReadFixtureTest, EveryFileReadsAsItsRecoveryWritesIt) {
       EXPECT_EQ(FoundFileReused(file), outcome == kSaveReused ? 1 : 0)
           << SavedPath(file);
     }
-    const std::vector<uint8_t> saved = ReadAll(out.path() / SavedPath(file));
+    const std::vector<uint8_t> saved = ReadFile(out.path() / SavedPath(file));
     ASSERT_EQ(whole.bytes, saved) << SavedPath(file);
     EXPECT_EQ(whole.unreadable, savedUnreadable) << SavedPath(file);
     readHashes.insert(Sha256Hex(whole.bytes));
@@ -242,10 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 ResultNode* FindFile(ResultNode* root, const std::string& name) {
   for (ResultNode* file : FileNodes(root)) {
-    char16_t buffer[kUndelTextBuffer] = {};
-    char16_t* text = buffer;
-    GetDictionaryName(file->entry, &text);
-    if (Utf8(buffer) == name) return file;
+    if (NodeNameUtf8(file) == name) return file;
   }
   return nullptr;
 }
@@ -277,7 +197,7 @@ TEST(ReadDamageTest, DamagedCompressedChunkIsAnError) {
   }
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), file, 1), 1);
-  ASSERT_TRUE(WaitForSave());
+  ASSERT_TRUE(WaitForSave().finished);
   EXPECT_EQ(SaveOutcome(file), kSaveFailed);
   EXPECT_EQ(Read(file, 0, 100).code, kCompressedDataBad);
   EXPECT_EQ(Read(file, 4000, 100).code, kCompressedDataBad);
@@ -348,7 +268,7 @@ TEST_F(ReadSampleTest, ThreadsReadAtOnceBesideASave) {
     });
   }
   for (std::thread& reader : readers) reader.join();
-  EXPECT_TRUE(WaitForSave());
+  EXPECT_TRUE(WaitForSave().finished);
   EXPECT_EQ(mismatches.load(), 0);
 }
 

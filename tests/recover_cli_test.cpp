@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/command_run.h"
+#include "tests/cli_run.h"
 #include "tests/fixtures.h"
+#include "tests/output_files.h"
 #include "tests/sha256.h"
 
 namespace undel::testing {
@@ -25,30 +26,10 @@ namespace fs = std::filesystem;
 
 using CliRun = CapturedRun;
 
-// Runs `undelex-cli recover` with `arguments`; `environment` ("NAME=value ")
-// goes before the command.
+// Runs `undelex-cli recover` with `arguments`.
 CliRun Recover(const std::string& arguments,
                const std::string& environment = "") {
-  return RunCaptured(environment + ShellQuote(UNDEL_CLI_PATH) + " recover " +
-                     arguments);
-}
-
-std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    files[fs::relative(item.path(), folder).string()] = Sha256Hex(bytes);
-  }
-  return files;
-}
-
-std::string ShaOf(std::string_view fixture, std::string_view path) {
-  for (const ManifestItem& item : LoadManifest(fixture)) {
-    if (item.path == path) return item.sha256;
-  }
-  return "";
+  return Cli("recover " + arguments, environment);
 }
 
 TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
@@ -60,7 +41,7 @@ TEST(RecoverCliTest, DeletedFilesOfAFatImageComeBack) {
   const auto files = OutputFiles(out.path());
   ASSERT_TRUE(files.contains("Pictures/Deleted photo.jpg"));
   EXPECT_EQ(files.at("Pictures/Deleted photo.jpg"),
-            ShaOf("fat16", "Pictures/Deleted photo.jpg"));
+            ManifestItemAt("fat16", "Pictures/Deleted photo.jpg").sha256);
   EXPECT_NE(run.out.find("\"path\":\"Pictures/Deleted photo.jpg\""),
             std::string::npos);
   EXPECT_NE(run.out.find("\"filesSaved\":" + std::to_string(files.size())),
@@ -272,10 +253,8 @@ TEST(RecoverCliTest, EachFileReportsItsOutcome) {
   const uint64_t dataStart =
       (u16(0x0E) + uint8_t(bytes[0x10]) * u16(0x16)) * bytesPerSector +
       u16(0x11) * 32;
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint64_t cut =
       dataStart + (std::stoull(photo.record) - 2) * clusterBytes + 4000;
@@ -333,11 +312,14 @@ TEST(RecoverCliTest, CompressedAndSparseFilesAreByteExact) {
                                ShellQuote(out.path().string()));
     const auto files = OutputFiles(out.path());
     const bool everyFile = std::string(scan).find("--all") != std::string::npos;
+    size_t compared = 0;
     for (const ManifestItem& item : LoadManifest("ntfs-sparse-compressed")) {
       if (item.isDirectory || (!everyFile && !item.deleted)) continue;
       ASSERT_TRUE(files.contains(item.path)) << item.path << run.err;
       EXPECT_EQ(files.at(item.path), item.sha256) << item.path;
+      ++compared;
     }
+    EXPECT_GT(compared, 0u) << run.err;
   }
 }
 

@@ -6,99 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interfaces/undelcore.h"
+#include "tests/api_scan_support.h"
+#include "tests/cluster_layout.h"
 #include "tests/fixtures.h"
+#include "tests/rescue_map_text.h"
 
 namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Boot sector fields.
-constexpr size_t kBytesPerSectorOffset = 0x0B;
-constexpr size_t kSectorsPerClusterOffset = 0x0D;
-constexpr size_t kFatReservedSectorsOffset = 0x0E;
-constexpr size_t kFatCountOffset = 0x10;
-constexpr size_t kFatRootEntriesOffset = 0x11;
-constexpr size_t kFat16SectorsPerFatOffset = 0x16;
 // The engine code of a refused map.
 constexpr int32_t kRescueMapBadCode = 3002;
 
-std::u16string Wide(const std::string& text) {
-  return std::u16string(text.begin(), text.end());
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint64_t U16At(const std::vector<uint8_t>& bytes, size_t offset) {
-  return bytes[offset] | uint64_t{bytes[offset + 1]} << 8;
-}
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%" PRIX64, value);
-  return text;
-}
-
-std::string LastErrorText(int32_t* code) {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetLastEngineError(code, &text);
-  std::string utf8;
-  for (const char16_t* p = buffer; *p != 0; ++p) utf8 += static_cast<char>(*p);
-  return utf8;
-}
-
-std::string NameOf(const ResultNode* node) {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetDictionaryName(node->entry, &text);
-  std::string utf8;
-  for (const char16_t* p = buffer; *p != 0; ++p) {
-    utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
-  }
-  return utf8;
-}
-
 ResultNode* Scan(const std::string& volumePath, bool ntfs) {
-  const std::u16string wide = Wide(volumePath);
-  SetNtfs(ntfs ? 1 : 0);
-  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), 0, 0)
-                               : ProcFat(u"ROOT", wide.c_str(), 0);
-  if (!started) return nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  ResultNode* root = nullptr;
-  return finished && GetTreeFirst(&root) ? root : nullptr;
-}
-
-bool WaitForSave() {
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgressSave(nullptr, nullptr, nullptr, nullptr, nullptr, &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  return finished != 0;
+  return ScanToEnd(volumePath, ntfs);
 }
 
 // What a scan and a save said of one deleted file.
@@ -120,14 +49,14 @@ std::map<std::string, FileReport> DeletedFiles(ResultNode* root) {
   std::vector<std::pair<ResultNode*, std::string>> stack;
   for (ResultNode* child = root->firstChild; child != nullptr;
        child = child->nextSibling) {
-    stack.emplace_back(child, NameOf(child));
+    stack.emplace_back(child, NodeName(child));
   }
   while (!stack.empty()) {
     auto [node, path] = stack.back();
     stack.pop_back();
     for (ResultNode* child = node->firstChild; child != nullptr;
          child = child->nextSibling) {
-      stack.emplace_back(child, path + "/" + NameOf(child));
+      stack.emplace_back(child, path + "/" + NodeName(child));
     }
     if (node->isDirectory || !node->isDeleted || !node->isListed) continue;
     FileReport report;
@@ -157,18 +86,11 @@ std::map<std::string, FileReport> DeletedFiles(ResultNode* root) {
 // outcome.
 void SaveAndNote(ResultNode* root, const fs::path& target,
                  std::map<std::string, FileReport>& files) {
-  ASSERT_EQ(SaveMenuFile(Wide(target.string()).c_str(), root, 0), 1);
-  ASSERT_TRUE(WaitForSave());
+  ASSERT_EQ(SaveMenuFile(Wide(target).c_str(), root, 0), 1);
+  ASSERT_TRUE(WaitForSave().finished);
   for (auto& [path, report] : files) {
-    char16_t buffer[kUndelTextBuffer] = {};
-    char16_t* text = buffer;
-    GetSaveOutcome(report.node, &report.outcome, &report.unreadableBytes,
-                   &text);
-    char16_t saved[4096] = {};
-    GetSavedPath(report.node, saved, 4096);
-    for (const char16_t* p = saved; *p != 0; ++p) {
-      report.savedPath += static_cast<char>(*p < 0x80 ? *p : '?');
-    }
+    report.outcome = SaveOutcome(report.node, &report.unreadableBytes);
+    report.savedPath = SavedPath(report.node);
   }
 }
 
@@ -202,21 +124,11 @@ class RescueMapApiTest : public ::testing::TestWithParam<MapCase> {
   void Layout(const fs::path& image, uint64_t cluster, uint64_t& position,
               uint64_t& clusterBytes) {
     const uint64_t volumeStart = GetParam().partitionStart;
-    std::vector<uint8_t> boot = ReadAll(image);
-    boot.erase(boot.begin(),
-               boot.begin() + static_cast<ptrdiff_t>(volumeStart));
-    const uint64_t bytesPerSector = U16At(boot, kBytesPerSectorOffset);
-    clusterBytes = bytesPerSector * boot[kSectorsPerClusterOffset];
-    if (GetParam().ntfs) {
-      position = volumeStart + cluster * clusterBytes;
-      return;
-    }
-    const uint64_t dataStart =
-        (U16At(boot, kFatReservedSectorsOffset) +
-         boot[kFatCountOffset] * U16At(boot, kFat16SectorsPerFatOffset)) *
-            bytesPerSector +
-        U16At(boot, kFatRootEntriesOffset) * 32;
-    position = volumeStart + dataStart + (cluster - 2) * clusterBytes;
+    const ClusterLayout layout = ReadClusterLayout(image, volumeStart);
+    clusterBytes = layout.clusterBytes;
+    position = GetParam().ntfs
+                   ? volumeStart + cluster * clusterBytes
+                   : FatClusterPosition(layout, cluster, volumeStart);
   }
 
   fs::path WriteMap(const std::string& text) {
@@ -250,9 +162,7 @@ TEST_P(RescueMapApiTest, BadBlockOverOneFileLowersItsGradeAndItsRecovery) {
   const fs::path map = WriteMap(
       "# Mapfile. Created by hand\n"
       "# current_pos  current_status  current_pass\n" +
-      Hex(bad) + " - 1\n" + "0x00000000 " + Hex(bad) + " +\n" + Hex(bad) + " " +
-      Hex(clusterBytes) + " -\n" + Hex(bad + clusterBytes) + " " +
-      Hex(imageBytes - bad - clusterBytes) + " +\n");
+      Hex(bad) + " - 1\n" + OneBadBlockRows(bad, clusterBytes, imageBytes));
   ASSERT_EQ(SetSourceMap(Wide(volume).c_str(), Wide(map.string()).c_str()), 1);
 
   root = Scan(volume, param.ntfs);
@@ -270,14 +180,14 @@ TEST_P(RescueMapApiTest, BadBlockOverOneFileLowersItsGradeAndItsRecovery) {
       // The cluster that was never read is zeros (as far as the file
       // reaches into it); the rest is as before.
       std::vector<uint8_t> expected =
-          ReadAll(work_.path() / "without" / earlier.savedPath);
+          ReadFile(work_.path() / "without" / earlier.savedPath);
       ASSERT_GT(expected.size(), clusterBytes);
       const uint64_t inFile =
           std::min<uint64_t>(clusterBytes, expected.size() - clusterBytes);
       EXPECT_EQ(report.unreadableBytes, inFile);
       std::fill_n(expected.begin() + static_cast<ptrdiff_t>(clusterBytes),
                   inFile, 0);
-      EXPECT_EQ(ReadAll(work_.path() / "with" / report.savedPath), expected);
+      EXPECT_EQ(ReadFile(work_.path() / "with" / report.savedPath), expected);
     } else {
       EXPECT_EQ(report.freeClusters, earlier.freeClusters);
       EXPECT_EQ(report.outcome, earlier.outcome);
@@ -333,8 +243,8 @@ TEST_P(RescueMapApiTest, UnreadSlackLeavesTheFileComplete) {
   // Nor does the preview warn of it: the unread cluster is no sign of reuse.
   EXPECT_EQ(FoundFileReused(after.at(file).node), 0);
   EXPECT_EQ(after.at(file).unreadableBytes, 0u);
-  EXPECT_EQ(ReadAll(work_.path() / "with" / after.at(file).savedPath),
-            ReadAll(work_.path() / "without" / before.at(file).savedPath));
+  EXPECT_EQ(ReadFile(work_.path() / "with" / after.at(file).savedPath),
+            ReadFile(work_.path() / "without" / before.at(file).savedPath));
 }
 
 TEST_P(RescueMapApiTest, MapsThatCannotBeUsedAreRefusedWithTheLine) {
@@ -361,9 +271,9 @@ TEST_P(RescueMapApiTest, MapsThatCannotBeUsedAreRefusedWithTheLine) {
     EXPECT_EQ(SetSourceMap(source.c_str(),
                            Wide(WriteMap(refusal.text).string()).c_str()),
               0);
-    int32_t code = 0;
-    EXPECT_EQ(LastErrorText(&code), refusal.error);
-    EXPECT_EQ(code, kRescueMapBadCode);
+    const EngineError error = LastEngineError();
+    EXPECT_EQ(error.text, refusal.error);
+    EXPECT_EQ(error.code, kRescueMapBadCode);
   }
   // A map that runs past the image's end: the rescue had not reached it.
   EXPECT_EQ(SetSourceMap(source.c_str(),

@@ -11,45 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_run.h"
+#include "tests/cluster_layout.h"
 #include "tests/command_run.h"
 #include "tests/fixtures.h"
+#include "tests/rescue_map_text.h"
 
 namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-CapturedRun Cli(const std::string& arguments) {
-  return RunCaptured(ShellQuote(UNDEL_CLI_PATH) + " " + arguments);
-}
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%" PRIX64, value);
-  return text;
-}
-
-// The fat16 fixture's layout: 512-byte sectors, where cluster 2 starts and
-// the cluster size, from its boot sector.
-struct FatLayout {
-  uint64_t dataStart = 0;
-  uint64_t clusterBytes = 0;
-};
-
-FatLayout ReadFatLayout(const fs::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  std::vector<uint8_t> boot(512);
-  in.read(reinterpret_cast<char*>(boot.data()), 512);
-  const auto u16 = [&](size_t offset) {
-    return uint64_t{boot[offset]} | uint64_t{boot[offset + 1]} << 8;
-  };
-  const uint64_t bytesPerSector = u16(0x0B);
-  FatLayout layout;
-  layout.clusterBytes = bytesPerSector * boot[0x0D];
-  layout.dataStart =
-      (u16(0x0E) + boot[0x10] * u16(0x16)) * bytesPerSector + u16(0x11) * 32;
-  return layout;
-}
 
 // The file objects of `recover --json` by their listed path.
 std::map<std::string, nlohmann::json> FileObjects(const std::string& out) {
@@ -70,20 +41,14 @@ std::map<std::string, nlohmann::json> FileObjects(const std::string& out) {
 TEST(RescueMapCliTest, RecoverReportsTheFileUnderABadBlock) {
   const fs::path image = FixtureImage("fat16");
   const uint64_t imageBytes = fs::file_size(image);
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Deleted photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Deleted photo.jpg");
   ASSERT_GT(photo.size, 0u);
-  const FatLayout layout = ReadFatLayout(image);
-  const uint64_t bad =
-      layout.dataStart + (std::stoull(photo.record) - 2) * layout.clusterBytes;
+  const ClusterLayout layout = ReadClusterLayout(image);
+  const uint64_t bad = FatClusterPosition(layout, std::stoull(photo.record));
   TempDir work;
   const fs::path map = work.path() / "fat16.map";
-  std::ofstream(map) << "# Mapfile\n0 + 1\n0x0 " << Hex(bad) << " +\n"
-                     << Hex(bad) << " " << Hex(layout.clusterBytes) << " -\n"
-                     << Hex(bad + layout.clusterBytes) << " "
-                     << Hex(imageBytes - bad - layout.clusterBytes) << " +\n";
+  std::ofstream(map) << OneBadBlockMap(bad, layout.clusterBytes, imageBytes);
 
   const CapturedRun plain =
       Cli("recover " + ShellQuote(image.string()) + " --to " +

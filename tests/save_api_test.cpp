@@ -24,7 +24,11 @@
 
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
+#include "tests/api_scan_support.h"
+#include "tests/cluster_layout.h"
 #include "tests/fixtures.h"
+#include "tests/output_files.h"
+#include "tests/scoped_time_zone.h"
 #include "tests/sha256.h"
 
 namespace undel::testing {
@@ -43,111 +47,7 @@ constexpr size_t kReservedSectorsOffset = 14;
 constexpr size_t kFatCountOffset = 16;
 constexpr size_t kSectorsPerFatOffset = 22;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string FileSha(const fs::path& path) { return Sha256Hex(ReadAll(path)); }
-
-std::string Name(const ResultNode* node) {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetDictionaryName(node->entry, &text);
-  std::string utf8;
-  for (const char16_t* p = buffer; *p != 0; ++p) {
-    // Test names are checked by path only where they are ASCII; others are
-    // matched by their contents.
-    utf8 += *p < 0x80 ? static_cast<char>(*p) : '?';
-  }
-  return utf8;
-}
-
-// Scans `image` with the NTFS or the FAT scanner (`deep`: with the pass
-// over free clusters) and waits for the end.
-ResultNode* Scan(const fs::path& image, bool ntfs, bool deep = false) {
-  const std::string path = image.string();
-  const std::u16string wide(path.begin(), path.end());
-  SetNtfs(ntfs ? 1 : 0);
-  const uint8_t deepScan = deep ? 1 : 0;
-  const uint8_t started = ntfs ? ProcNtfs(u"ROOT", wide.c_str(), deepScan, 0)
-                               : ProcFat(u"ROOT", wide.c_str(), deepScan);
-  if (!started) return nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(2ms);
-    GetProgress(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  ResultNode* root = nullptr;
-  return finished && GetTreeFirst(&root) ? root : nullptr;
-}
-
-struct SaveCounts {
-  uint64_t filesSaved = 0;
-  uint64_t foldersCreated = 0;
-  bool finished = false;
-};
-
-SaveCounts ReadCounts() {
-  SaveCounts counts;
-  uint8_t finished = 0;
-  GetProgressSave(nullptr, nullptr, &counts.filesSaved, &counts.foldersCreated,
-                  nullptr, &finished);
-  counts.finished = finished != 0;
-  return counts;
-}
-
-SaveCounts WaitForSave() {
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  SaveCounts counts;
-  while (!(counts = ReadCounts()).finished &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(2ms);
-  }
-  return counts;
-}
-
-ResultNode* Find(ResultNode* root, const std::string& path) {
-  ResultNode* current = root;
-  size_t begin = 0;
-  while (current != nullptr && begin <= path.size()) {
-    const size_t slash = path.find('/', begin);
-    const std::string part = path.substr(begin, slash - begin);
-    ResultNode* found = nullptr;
-    for (ResultNode* child = current->firstChild; child != nullptr;
-         child = child->nextSibling) {
-      if (Name(child) == part) found = child;
-    }
-    current = found;
-    if (slash == std::string::npos) break;
-    begin = slash + 1;
-  }
-  return current;
-}
-
-// Every regular file below `folder` by its path from there, with its hash.
-std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (item.is_regular_file()) {
-      files[fs::relative(item.path(), folder).string()] = FileSha(item.path());
-    }
-  }
-  return files;
-}
-
-std::u16string Wide(const fs::path& path) {
-  const std::string text = path.string();
-  return std::u16string(text.begin(), text.end());
-}
-
-int32_t LastErrorCode() {
-  int32_t code = 0;
-  GetLastEngineError(&code, nullptr);
-  return code;
-}
+std::string FileSha(const fs::path& path) { return Sha256Hex(ReadFile(path)); }
 
 struct FixtureCase {
   const char* name;
@@ -163,7 +63,7 @@ TEST_P(RecoverFixtureTest, EveryDeletedFileMatchesItsManifest) {
   const FixtureCase fixture = GetParam();
   const fs::path image = FixtureImage(fixture.name);
   const std::string imageBefore = FileSha(image);
-  ResultNode* root = Scan(image, fixture.ntfs);
+  ResultNode* root = ScanToEnd(image, fixture.ntfs);
   ASSERT_NE(root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
@@ -224,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 // back byte for byte through the exports: holes as zeros, LZNT1 units
 // decompressed, and the all-hole file whose valid data length is 0.
 TEST(NtfsSaveTest, CompressedAndSparseFilesAreByteExact) {
-  ResultNode* root = Scan(FixtureImage("ntfs-sparse-compressed"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs-sparse-compressed"), true);
   ASSERT_NE(root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 1), 1);
@@ -242,7 +142,7 @@ TEST(NtfsSaveTest, CompressedAndSparseFilesAreByteExact) {
 class SampleSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = Scan(FixtureImage("sample"), true);
+    root_ = ScanToEnd(FixtureImage("sample"), true);
     ASSERT_NE(root_, nullptr);
     SetAutoRename(1);
   }
@@ -255,10 +155,10 @@ class SampleSaveTest : public ::testing::Test {
 // its partly ticked folder, and nothing else.
 TEST_F(SampleSaveTest, TickedFileGoesIntoItsFolder) {
   ClickNtfsNode(root_, kUnticked);
-  ResultNode* report = Find(root_, "Documents/Quarterly report.docx");
+  ResultNode* report = FindNode(root_, "Documents/Quarterly report.docx");
   ASSERT_NE(report, nullptr);
   ClickNtfsNode(report, kTicked);
-  ClickNtfsNode(Find(root_, "Documents/Budget 2024.csv"), kTicked);  // live
+  ClickNtfsNode(FindNode(root_, "Documents/Budget 2024.csv"), kTicked);  // live
   ASSERT_EQ(SaveDeleteFile(Wide(out_.path() / "").c_str()), 1);
   const SaveCounts counts = WaitForSave();
   EXPECT_EQ(counts.filesSaved, 1u);
@@ -279,7 +179,7 @@ TEST_F(SampleSaveTest, EstimateOfNothingTickedIsZeroAndFits) {
 // large for a FAT target only (the target here is not FAT).
 TEST_F(SampleSaveTest, EstimatePadsToTargetClusters) {
   ClickNtfsNode(root_, kUnticked);
-  ResultNode* file = Find(root_, "Photos/IMG_0042.jpg");
+  ResultNode* file = FindNode(root_, "Photos/IMG_0042.jpg");
   ASSERT_NE(file, nullptr);
   ClickNtfsNode(file, kTicked);
   auto* entry = static_cast<NtfsEntry*>(file->entry);
@@ -306,7 +206,7 @@ TEST_F(SampleSaveTest, EstimatePadsToTargetClusters) {
 // Saved three times into one folder: the name, then a "1" before the
 // extension, then another.
 TEST_F(SampleSaveTest, ExistingNamesAreRenamed) {
-  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ResultNode* file = FindNode(root_, "Documents/shopping list.txt");
   ASSERT_NE(file, nullptr);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(SaveMenuFile(Wide(out_.path()).c_str(), file, 0), 1);
@@ -330,7 +230,7 @@ TEST_F(SampleSaveTest, ExistingNamesAreRenamed) {
 // A resident file whose record cannot be read is not saved: no file of
 // zeros, and the read error is recorded.
 TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
-  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ResultNode* file = FindNode(root_, "Documents/shopping list.txt");
   ASSERT_NE(file, nullptr);
   auto* entry = static_cast<NtfsEntry*>(file->entry);
   ASSERT_EQ(entry->isResident, 1);
@@ -342,7 +242,7 @@ TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
   EXPECT_EQ(WaitForSave().filesSaved, 0u);
   place->startCluster = sector;
   EXPECT_TRUE(OutputFiles(out_.path()).empty());
-  EXPECT_NE(LastErrorCode(), 0);
+  EXPECT_NE(LastEngineError().code, 0);
 }
 
 // Names from the volume cannot leave the target: ".." and "a/b" become
@@ -350,8 +250,8 @@ TEST_F(SampleSaveTest, UnreadableResidentRecordIsAFailedSave) {
 TEST_F(SampleSaveTest, CraftedNamesStayInsideTheTarget) {
   static const char16_t kDotDot[] = u"..";
   static const char16_t kSlashed[] = u"a/b";
-  ResultNode* folder = Find(root_, "Projects/Old draft");
-  ResultNode* file = Find(root_, "Projects/Old draft/outline.txt");
+  ResultNode* folder = FindNode(root_, "Projects/Old draft");
+  ResultNode* file = FindNode(root_, "Projects/Old draft/outline.txt");
   ASSERT_NE(folder, nullptr);
   ASSERT_NE(file, nullptr);
   auto* folderEntry = static_cast<NtfsEntry*>(folder->entry);
@@ -377,7 +277,7 @@ TEST_F(SampleSaveTest, TargetOnTheScannedVolumeIsRefused) {
   const std::u16string image = Wide(FixtureImage("sample"));
   EXPECT_EQ(SaveMenuFile(image.c_str(), root_, 0), 0);
   EXPECT_EQ(SaveDeleteFile(image.c_str()), 0);
-  EXPECT_TRUE(ReadCounts().finished);
+  EXPECT_TRUE(ReadSaveCounts().finished);
 }
 
 // An engine whose folder holds no librankwell.so (a copy of the library
@@ -443,7 +343,7 @@ TEST(ListSaveTest, WithoutRankwellNothingIsCountedOrSaved) {
 
 // A stop ends the save at its next piece: not every file is written.
 TEST(SaveStopTest, StopEndsTheSave) {
-  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs"), true);
   ASSERT_NE(root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
@@ -465,7 +365,7 @@ TEST(SaveStopTest, StopEndsTheSave) {
 // run boundaries (6 runs in 23,000 bytes; 330 runs in 1,350,000 bytes,
 // whose runs come through an attribute list).
 TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
-  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs"), true);
   ASSERT_NE(root, nullptr);
   std::map<std::string, std::string> expected;
   for (const ManifestItem& item : LoadManifest("ntfs")) {
@@ -473,7 +373,7 @@ TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
   }
   for (const char* path : {"Data/fragmented.dat", "Data/attrlist.dat"}) {
     SCOPED_TRACE(path);
-    ResultNode* node = Find(root, path);
+    ResultNode* node = FindNode(root, path);
     ASSERT_NE(node, nullptr);
     TempDir out;
     ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
@@ -488,9 +388,9 @@ TEST(NtfsSaveTest, ManyRunFilesAreCopiedWhole) {
 // Past the valid data length the file reads as zeros, whatever its
 // clusters hold; the file keeps its size.
 TEST(NtfsSaveTest, BytesPastTheValidDataLengthAreZeros) {
-  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs"), true);
   ASSERT_NE(root, nullptr);
-  ResultNode* node = Find(root, "Data/fifty.bin");
+  ResultNode* node = FindNode(root, "Data/fifty.bin");
   ASSERT_NE(node, nullptr);
   auto* entry = static_cast<NtfsEntry*>(node->entry);
   ASSERT_EQ(entry->isResident, 0);
@@ -499,7 +399,7 @@ TEST(NtfsSaveTest, BytesPastTheValidDataLengthAreZeros) {
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), node, 1), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 1u);
-  const std::vector<uint8_t> saved = ReadAll(out.path() / "fifty.bin");
+  const std::vector<uint8_t> saved = ReadFile(out.path() / "fifty.bin");
   ASSERT_EQ(saved.size(), 51'200u);
   // The valid part is the file's text; the rest is zeros.
   EXPECT_EQ(saved[0], uint8_t{'D'});
@@ -514,17 +414,15 @@ TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
   TempDir work;
   const fs::path image = work.path() / "fat16.img";
   fs::copy_file(FixtureImage("fat16"), image);
-  std::vector<uint8_t> bytes = ReadAll(image);
+  std::vector<uint8_t> bytes = ReadFile(image);
   const auto u16 = [&](size_t offset) {
     return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8);
   };
   const uint32_t bytesPerSector = u16(kBytesPerSectorOffset);
   const uint32_t fatStart = u16(kReservedSectorsOffset) * bytesPerSector;
   const uint32_t fatBytes = u16(kSectorsPerFatOffset) * bytesPerSector;
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint32_t firstCluster = std::stoul(photo.record);
   for (uint32_t copy = 0; copy < bytes[kFatCountOffset]; ++copy) {
@@ -534,9 +432,9 @@ TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
   }
   WriteFile(image, bytes);
 
-  ResultNode* root = Scan(image, false);
+  ResultNode* root = ScanToEnd(image, false);
   ASSERT_NE(root, nullptr);
-  ResultNode* file = Find(root, "Pictures/Holiday photo.jpg");
+  ResultNode* file = FindNode(root, "Pictures/Holiday photo.jpg");
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 1u);
@@ -545,9 +443,9 @@ TEST(FatSaveTest, ShortChainIsReadOnContiguously) {
 
 // A file of size 0 is written as an empty file and counted.
 TEST(FatSaveTest, ZeroSizeFileIsWrittenEmpty) {
-  ResultNode* root = Scan(FixtureImage("fat12"), false);
+  ResultNode* root = ScanToEnd(FixtureImage("fat12"), false);
   ASSERT_NE(root, nullptr);
-  ResultNode* file = Find(root, "Deleted in root.txt");
+  ResultNode* file = FindNode(root, "Deleted in root.txt");
   ASSERT_NE(file, nullptr);
   auto* entry = static_cast<FatEntry*>(file->entry);
   uint8_t size[4];
@@ -580,10 +478,10 @@ TEST_F(SampleSaveTest, ListRowsWithTickAndNodeAreSaved) {
         static_cast<int64_t>(reinterpret_cast<uintptr_t>(node));
     SetValue(&pointer, kNode, list);
   };
-  addRow(u"ROOT/Photos", kTicked, Find(root_, "Photos/IMG_0042.jpg"));
+  addRow(u"ROOT/Photos", kTicked, FindNode(root_, "Photos/IMG_0042.jpg"));
   addRow(u"ROOT/Documents", kTicked, nullptr);
   addRow(u"ROOT/Documents", kUnticked,
-         Find(root_, "Documents/Quarterly report.docx"));
+         FindNode(root_, "Documents/Quarterly report.docx"));
   const std::u16string target = Wide(out_.path() / "");
   uint64_t estimate = 0;
   EXPECT_EQ(GetSaveSize1(target.c_str(), 0, &estimate, list, kTick, kPath, 0,
@@ -616,7 +514,7 @@ TEST_F(SampleSaveTest, FullTargetFailsOneFileAndGoesOn) {
   ASSERT_EQ(SaveMenuFile(Wide(small).c_str(), root_, 0), 1);
   const SaveCounts counts = WaitForSave();
   const auto written = OutputFiles(small);
-  const int32_t error = LastErrorCode();
+  const int32_t error = LastEngineError().code;
   ::umount(small.c_str());
   EXPECT_EQ(error, ENOSPC);
   EXPECT_GE(counts.filesSaved, 2u);
@@ -628,62 +526,6 @@ TEST_F(SampleSaveTest, FullTargetFailsOneFileAndGoesOn) {
 
 // ---- Recorded times and long names -----------------------------------------
 
-// The name of a node in UTF-8, every character kept.
-std::string Utf8Name(const ResultNode* node) {
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetDictionaryName(node->entry, &text);
-  std::string utf8;
-  for (const char16_t* p = buffer; *p != 0; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (c >> 18));
-      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
-}
-
-// Where the last save wrote `file`, relative to its target ("" for none).
-std::string SavedPath(ResultNode* file) {
-  const uint32_t length = GetSavedPath(file, nullptr, 0);
-  std::u16string path(length + 1, u'\0');
-  if (length == 0 || GetSavedPath(file, path.data(), length + 1) != length) {
-    return "";
-  }
-  path.resize(length);
-  std::string utf8;
-  // Test paths are BMP text: UTF-16 unit by unit.
-  for (const char16_t c : path) {
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
-}
-
 // Seconds since 1970 of a manifest time read as UTC.
 int64_t UtcSeconds(const std::string& text) {
   std::tm fields{};
@@ -692,30 +534,10 @@ int64_t UtcSeconds(const std::string& text) {
   return ::timegm(&fields);
 }
 
-// A zone without daylight saving, 5 h 30 min ahead of UTC, for the process
-// (the engine reads FAT times in it) while the object lives.
-class LocalZone {
- public:
-  static constexpr int64_t kAheadOfUtc = 5 * 3600 + 30 * 60;
-  LocalZone() {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    ::setenv("TZ", "UNDEL-05:30", 1);
-    ::tzset();
-  }
-  ~LocalZone() {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  LocalZone(const LocalZone&) = delete;
-  LocalZone& operator=(const LocalZone&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
+// A zone without daylight saving, 5 h 30 min ahead of UTC: the engine reads
+// FAT times in it while a test holds it.
+constexpr const char* kLocalZone = "UNDEL-05:30";
+constexpr int64_t kLocalZoneAheadOfUtc = 5 * 3600 + 30 * 60;
 
 // Whether the node at `listed` stands for the manifest item: the same path,
 // or, for a deleted FAT name without a long name, the same path but for the
@@ -745,8 +567,9 @@ std::vector<ListedNode> ListedNodes(ResultNode* root) {
     for (ResultNode* child = at.node->firstChild; child != nullptr;
          child = child->nextSibling) {
       if (!child->isListed) continue;
-      const std::string path =
-          at.path.empty() ? Utf8Name(child) : at.path + "/" + Utf8Name(child);
+      const std::string path = at.path.empty()
+                                   ? NodeNameUtf8(child)
+                                   : at.path + "/" + NodeNameUtf8(child);
       nodes.push_back({child, path});
       pending.push_back({child, path});
     }
@@ -770,10 +593,10 @@ class RecordedTimesTest : public ::testing::TestWithParam<TimesCase> {
   // The expected time of a manifest time: NTFS times are UTC, FAT times
   // local wall-clock time.
   int64_t Expected(const std::string& text) const {
-    return UtcSeconds(text) - (GetParam().ntfs ? 0 : LocalZone::kAheadOfUtc);
+    return UtcSeconds(text) - (GetParam().ntfs ? 0 : kLocalZoneAheadOfUtc);
   }
 
-  LocalZone zone_;
+  ScopedTimeZone zone_{kLocalZone};
 };
 
 // Every file and folder that a save writes gets the modification and access
@@ -785,7 +608,7 @@ TEST_P(RecordedTimesTest, FilesAndFoldersGetTheirRecordedTimes) {
   const TimesCase fixture = GetParam();
   // A FAT quick scan does not read deleted folders: the full one does.
   ResultNode* root =
-      Scan(FixtureImage(fixture.name), fixture.ntfs, !fixture.ntfs);
+      ScanToEnd(FixtureImage(fixture.name), fixture.ntfs, !fixture.ntfs);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(GetKeepTimes(), 1);
   TempDir out;
@@ -871,9 +694,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The same long name saved twice into one folder: the renaming numbers the
 // shortened name and keeps it within what Linux holds.
 TEST(LongNameSaveTest, ShortenedNamesAreRenamedWithinTheLimit) {
-  ResultNode* root = Scan(FixtureImage("ntfs-times"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs-times"), true);
   ASSERT_NE(root, nullptr);
-  ResultNode* longFolder = Find(root, "Long");
+  ResultNode* longFolder = FindNode(root, "Long");
   ASSERT_NE(longFolder, nullptr);
   TempDir out;
   SetAutoRename(1);
@@ -898,11 +721,11 @@ TEST(LongNameSaveTest, ShortenedNamesAreRenamedWithinTheLimit) {
 // The placeholder folders that a scan makes up for orphans keep the time of
 // saving; the files in them get their own times.
 TEST(RecordedTimesPlaceholderTest, MadeUpFoldersKeepTheTimeOfSaving) {
-  ResultNode* root = Scan(FixtureImage("ntfs"), true);
+  ResultNode* root = ScanToEnd(FixtureImage("ntfs"), true);
   ASSERT_NE(root, nullptr);
-  ResultNode* unknown = Find(root, "$Unknow Folder");
+  ResultNode* unknown = FindNode(root, "$Unknow Folder");
   ASSERT_NE(unknown, nullptr);
-  ResultNode* budget = Find(root, "$Unknow Folder/Dir64/budget.xls");
+  ResultNode* budget = FindNode(root, "$Unknow Folder/Dir64/budget.xls");
   ASSERT_NE(budget, nullptr);
   const int64_t before = ::time(nullptr);
   TempDir out;
@@ -949,7 +772,7 @@ Outcome OutcomeOf(ResultNode* file) {
 // "reused"; the others "complete"; files the save was not asked for stay
 // "not tried".
 TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
-  ResultNode* root = Scan(FixtureImage("fat16"), false);
+  ResultNode* root = ScanToEnd(FixtureImage("fat16"), false);
   ASSERT_NE(root, nullptr);
   TempDir out;
   ASSERT_EQ(SaveMenuFile(Wide(out.path()).c_str(), root, 0), 1);
@@ -962,18 +785,10 @@ TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
   }
   size_t reused = 0;
   size_t complete = 0;
-  std::vector<ResultNode*> pending{root};
-  while (!pending.empty()) {
-    ResultNode* node = pending.back();
-    pending.pop_back();
-    for (ResultNode* child = node->firstChild; child != nullptr;
-         child = child->nextSibling) {
-      pending.push_back(child);
-    }
-    if (node->isDirectory) continue;
+  for (ResultNode* node : FileNodes(root)) {
     const Outcome got = OutcomeOf(node);
     if (!node->isDeleted) {
-      EXPECT_EQ(got.outcome, kSaveNotTried) << Name(node);
+      EXPECT_EQ(got.outcome, kSaveNotTried) << NodeName(node);
       continue;
     }
     uint64_t firstCluster = 0;
@@ -998,34 +813,22 @@ TEST(SaveOutcomeTest, ReusedClustersAreToldFromCompleteFiles) {
 // unreadable with its byte count.
 TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
   const fs::path whole = FixtureImage("fat16");
-  std::vector<uint8_t> bytes = ReadAll(whole);
-  const auto u16 = [&](size_t offset) {
-    return static_cast<uint64_t>(bytes[offset] | bytes[offset + 1] << 8);
-  };
-  const uint64_t bytesPerSector = u16(kBytesPerSectorOffset);
-  const uint64_t clusterBytes = bytesPerSector * bytes[13];
-  const uint64_t rootEntries = u16(17);
-  const uint64_t dataStart =
-      (u16(kReservedSectorsOffset) +
-       bytes[kFatCountOffset] * u16(kSectorsPerFatOffset)) *
-          bytesPerSector +
-      rootEntries * 32;
-  ManifestItem photo;
-  for (const ManifestItem& item : LoadManifest("fat16")) {
-    if (item.path == "Pictures/Holiday photo.jpg") photo = item;
-  }
+  std::vector<uint8_t> bytes = ReadFile(whole);
+  const ClusterLayout layout = ReadClusterLayout(whole);
+  const ManifestItem photo =
+      ManifestItemAt("fat16", "Pictures/Holiday photo.jpg");
   ASSERT_EQ(photo.size, 40000u);
   const uint64_t fileStart =
-      dataStart + (std::stoull(photo.record) - 2) * clusterBytes;
+      FatClusterPosition(layout, std::stoull(photo.record));
   constexpr uint64_t kKept = 10000;
   TempDir work;
   const fs::path image = work.path() / "cut.img";
   bytes.resize(fileStart + kKept);
   WriteFile(image, bytes);
 
-  ResultNode* root = Scan(image, false);
+  ResultNode* root = ScanToEnd(image, false);
   ASSERT_NE(root, nullptr);
-  ResultNode* file = Find(root, "Pictures/Holiday photo.jpg");
+  ResultNode* file = FindNode(root, "Pictures/Holiday photo.jpg");
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 1u);
@@ -1035,7 +838,7 @@ TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
   const fs::path written = work.path() / "out" / "Holiday photo.jpg";
   ASSERT_TRUE(fs::exists(written));
   EXPECT_EQ(fs::file_size(written), kKept);
-  const std::vector<uint8_t> data = ReadAll(written);
+  const std::vector<uint8_t> data = ReadFile(written);
   EXPECT_TRUE(std::equal(data.begin(), data.end(),
                          bytes.begin() + static_cast<ptrdiff_t>(fileStart)));
 }
@@ -1044,7 +847,7 @@ TEST(SaveOutcomeTest, ImageCutShortKeepsWhatItHoldsAndCountsTheRest) {
 // takes its files with it: each is reached and reported failed with the
 // reason, and the save's list names exactly those files, in order.
 TEST_F(SampleSaveTest, FilesBelowAFolderThatCannotBeMadeAreReportedFailed) {
-  ResultNode* folder = Find(root_, "Documents");
+  ResultNode* folder = FindNode(root_, "Documents");
   ASSERT_NE(folder, nullptr);
   TempDir work;
   const fs::path target = work.path() / "out";
@@ -1070,7 +873,7 @@ TEST_F(SampleSaveTest, FilesBelowAFolderThatCannotBeMadeAreReportedFailed) {
   EXPECT_EQ(reached.size(), deletedBelow);
   for (ResultNode* node : reached) {
     const Outcome got = OutcomeOf(node);
-    EXPECT_EQ(got.outcome, kSaveFailed) << Name(node);
+    EXPECT_EQ(got.outcome, kSaveFailed) << NodeName(node);
     EXPECT_EQ(got.errorText, "Not a directory");
   }
 }
@@ -1093,18 +896,18 @@ TEST(ScanDamageTest, CountsTheSectorsAnImageCutShortHides) {
   for (const Case& c : {Case{"ntfs", true}, Case{"fat16", false}}) {
     SCOPED_TRACE(c.fixture);
     const fs::path whole = FixtureImage(c.fixture);
-    ASSERT_NE(Scan(whole, c.ntfs, true), nullptr);
+    ASSERT_NE(ScanToEnd(whole, c.ntfs, true), nullptr);
     EXPECT_EQ(UnreadableSectors(), 0u);
 
     TempDir work;
     const fs::path image = work.path() / "cut.img";
-    std::vector<uint8_t> bytes = ReadAll(whole);
+    std::vector<uint8_t> bytes = ReadFile(whole);
     const uint64_t missingSectors = (bytes.size() - bytes.size() / 2) / 512;
     bytes.resize(bytes.size() / 2);
     WriteFile(image, bytes);
-    Scan(image, c.ntfs, false);
+    ScanToEnd(image, c.ntfs, false);
     const uint64_t quick = UnreadableSectors();
-    Scan(image, c.ntfs, true);
+    ScanToEnd(image, c.ntfs, true);
     const uint64_t full = UnreadableSectors();
     EXPECT_GT(full, 0u);
     EXPECT_GE(full, quick);
@@ -1123,16 +926,8 @@ TEST(ScanDamageTest, CountsTheSectorsAnImageCutShortHides) {
 // reason instead of writing zeros for them.
 TEST(SourceGoneTest, ScanEndsWithTheReasonAndKeepsWhatItFound) {
   const fs::path whole = FixtureImage("fat16");
-  std::vector<uint8_t> bytes = ReadAll(whole);
-  const auto u16 = [&](size_t offset) {
-    return static_cast<uint64_t>(bytes[offset] | bytes[offset + 1] << 8);
-  };
-  const uint64_t bytesPerSector = u16(kBytesPerSectorOffset);
-  const uint64_t dataStart =
-      (u16(kReservedSectorsOffset) +
-       bytes[kFatCountOffset] * u16(kSectorsPerFatOffset)) *
-          bytesPerSector +
-      u16(17) * 32;
+  std::vector<uint8_t> bytes = ReadFile(whole);
+  const uint64_t dataStart = ReadClusterLayout(whole).fatDataStart;
   TempDir work;
   const fs::path image = work.path() / "going.img";
   WriteFile(image, bytes);
@@ -1165,13 +960,13 @@ TEST(SourceGoneTest, ScanEndsWithTheReasonAndKeepsWhatItFound) {
                 &finished);
   } while (!finished && std::chrono::steady_clock::now() < deadline);
   ASSERT_TRUE(finished);
-  EXPECT_EQ(LastErrorCode(), 3003);
+  EXPECT_EQ(LastEngineError().code, 3003);
 
   ResultNode* root = nullptr;
   ASSERT_EQ(GetTreeFirst(&root), 1);
-  ResultNode* file = Find(root, "README.TXT");
+  ResultNode* file = FindNode(root, "README.TXT");
   ASSERT_NE(file, nullptr);
-  EXPECT_NE(Find(root, "Deleted in root.txt"), nullptr);
+  EXPECT_NE(FindNode(root, "Deleted in root.txt"), nullptr);
 
   ASSERT_EQ(SaveMenuFile(Wide(work.path() / "out").c_str(), file, 1), 1);
   EXPECT_EQ(WaitForSave().filesSaved, 0u);
@@ -1184,7 +979,7 @@ TEST(SourceGoneTest, ScanEndsWithTheReasonAndKeepsWhatItFound) {
 
 // A file that cannot be written is reported failed, with the reason.
 TEST_F(SampleSaveTest, AFailedFileIsReportedWithItsReason) {
-  ResultNode* file = Find(root_, "Documents/shopping list.txt");
+  ResultNode* file = FindNode(root_, "Documents/shopping list.txt");
   ASSERT_NE(file, nullptr);
   const fs::path blocked = out_.path() / "blocked";
   WriteFile(blocked, {1});  // a file where the target folder should be

@@ -6,35 +6,11 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/api_scan_support.h"
+#include "tests/wide_text.h"
+
 namespace undel::testing {
 namespace {
-
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  for (const char16_t* c = text; *c; ++c) {
-    uint32_t code = *c;
-    if (code >= 0xD800 && code <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (c[1] - 0xDC00);
-      ++c;
-    }
-    if (code < 0x80) {
-      out += char(code);
-    } else if (code < 0x800) {
-      out += char(0xC0 | (code >> 6));
-      out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += char(0xE0 | (code >> 12));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    } else {
-      out += char(0xF0 | (code >> 18));
-      out += char(0x80 | ((code >> 12) & 0x3F));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::string NameOf(void* entry) {
   char16_t buffer[kUndelTextBuffer];
@@ -142,29 +118,22 @@ std::string FileTimeText(uint64_t fileTime) {
 ScanOutcome ScanNtfs(const std::filesystem::path& image,
                      const std::u16string& rootName, NtfsScanKind kind) {
   ScanOutcome out;
-  const std::string path = image.string();
-  const std::u16string widePath(path.begin(), path.end());
+  const std::u16string widePath = Wide(image);
   SetNtfs(1);
   const uint8_t deepScan = kind == NtfsScanKind::kQuick ? 0 : 1;
   const uint8_t unformatMode = kind == NtfsScanKind::kUnformat ? 1 : 0;
   if (!ProcNtfs(rootName.c_str(), widePath.c_str(), deepScan, unformatMode)) {
     return out;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  out.ended = WaitForScanEnd();
+  if (!out.ended) return out;
   uint8_t finished = 0;
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    GetProgress(&out.progressPos, &out.progressMax, &out.filesFound,
-                &out.foldersFound, nullptr, &out.phase, &finished);
-  } while (!finished && std::chrono::steady_clock::now() < deadline);
-  out.ended = finished;
-  if (!finished) return out;
+  GetProgress(&out.progressPos, &out.progressMax, &out.filesFound,
+              &out.foldersFound, nullptr, &out.phase, &finished);
 
-  char16_t buffer[kUndelTextBuffer] = {};
-  char16_t* text = buffer;
-  GetLastEngineError(&out.errorCode, &text);
-  out.errorText = Utf8(buffer);
+  const EngineError error = LastEngineError();
+  out.errorCode = error.code;
+  out.errorText = error.text;
 
   ResultNode* root = nullptr;
   if (GetTreeFirst(&root)) {

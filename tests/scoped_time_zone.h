@@ -1,15 +1,19 @@
-// Sets the process's time zone (TZ) for the life of the object and restores
-// the previous one afterwards, for tests of what depends on the local zone.
+// Sets the process's local time zone for one test and puts the one before
+// back when it goes: local-time conversions are checked in zones chosen for
+// the case, whatever the machine's own zone is.
 #ifndef UNDELEX_TESTS_SCOPED_TIME_ZONE_H_
 #define UNDELEX_TESTS_SCOPED_TIME_ZONE_H_
 
-#include <cstdlib>
+#include <stdlib.h>
+
 #include <ctime>
 #include <optional>
 #include <string>
 
 namespace undel::testing {
 
+// Sets TZ (a POSIX zone such as "EST5" or "UNDEL-05:30") for the life of the
+// object and restores the previous value, or its absence, afterwards.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {

@@ -28,8 +28,8 @@
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
-#include "tests/console/hand_tree.h"
 #include "tests/console/search_steps.h"
+#include "tests/hand_tree.h"
 
 using undel::testing::Describe;
 using undel::testing::ExpectedSearchRows;

@@ -24,7 +24,7 @@
 #include "interfaces/undelcore.h"
 #include "tests/byte_builder.h"
 #include "tests/console/console_harness.h"
-#include "tests/console/hand_tree.h"
+#include "tests/hand_tree.h"
 
 using undel::testing::PutU16;
 using undel::testing::PutU32;
@@ -102,14 +102,8 @@ class FatHandTree {
       entry.extents.totalClusters = clusters;
       entry.extents.freeClusters = freeClusters;
     }
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = listed ? 1 : 0;
-    node.entry = &entry;
-    if (parent != nullptr) undel::testing::AttachHandNode(parent, &node);
-    return &node;
+    return undel::testing::AddHandNode(nodes_, &entry, isDirectory, deleted,
+                                       listed, parent);
   }
 
  private:

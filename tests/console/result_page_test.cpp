@@ -44,8 +44,8 @@
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
 #include "tests/console/found_items.h"
-#include "tests/console/hand_tree.h"
 #include "tests/fixtures.h"
+#include "tests/hand_tree.h"
 
 using undel::testing::FixturePath;
 using undel::testing::FoundItems;

@@ -32,9 +32,9 @@
 #include "interfaces/rankwell.h"
 #include "interfaces/undelcore.h"
 #include "tests/console/console_harness.h"
-#include "tests/console/hand_tree.h"
 #include "tests/console/search_steps.h"
 #include "tests/fixtures.h"
+#include "tests/hand_tree.h"
 
 using undel::testing::FilterChoice;
 using undel::testing::HandTree;

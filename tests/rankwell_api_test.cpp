@@ -1,7 +1,5 @@
 // The sorted record list library through its exports, as the console fills
 // and sorts its lists and as the engine reads them.
-#include "interfaces/rankwell.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,8 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "interfaces/rankwell.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// Result trees made by hand for the console tests: NTFS records linked the
-// way the engine links them, children in attach order, holdsDeleted raised
-// on every folder above a listed deleted file. For shapes the fixture
-// images do not have (further top-level nodes, empty deleted files, deep
-// chains). The engine reads them as NTFS entries once SetNtfs(1) chose
+// Result trees made by hand for the console and command-line tests: NTFS
+// records linked the way the engine links them, children in attach order,
+// holdsDeleted raised on every folder above a listed deleted file. For shapes
+// the fixture images do not have (further top-level nodes, empty deleted files,
+// deep chains). The engine reads them as NTFS entries once SetNtfs(1) chose
 // that scanner.
-#ifndef UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
-#define UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
+#ifndef UNDELEX_TESTS_HAND_TREE_H_
+#define UNDELEX_TESTS_HAND_TREE_H_
 
 #include <cstdint>
 #include <cstring>
@@ -38,15 +38,31 @@ inline void AttachHandNode(ResultNode* parent, ResultNode* node) {
   }
 }
 
+// A new unticked node in `nodes` for `entry` (a record of the active
+// scanner's kind), linked below `parent` unless that is null.
+inline ResultNode* AddHandNode(std::deque<ResultNode>& nodes, void* entry,
+                               bool isDirectory, bool deleted, bool listed,
+                               ResultNode* parent) {
+  ResultNode& node = nodes.emplace_back();
+  node.tick = kUnticked;
+  node.isDirectory = isDirectory ? 1 : 0;
+  node.isDeleted = deleted ? 1 : 0;
+  node.isListed = listed ? 1 : 0;
+  node.entry = entry;
+  if (parent != nullptr) AttachHandNode(parent, &node);
+  return &node;
+}
+
 class HandTree {
  public:
   // The real-size field of the $FILE_NAME bytes.
   static constexpr size_t kRealSizeOffset = 48;
 
   // A node named `name` below `parent` (none: a top-level node); a file
-  // says `size` bytes.
+  // says `size` bytes. An unlisted node stands for what the scan keeps but
+  // does not show (system files).
   ResultNode* Node(std::u16string name, bool isDirectory, bool deleted,
-                   ResultNode* parent, uint64_t size = 0) {
+                   ResultNode* parent, uint64_t size = 0, bool listed = true) {
     names_.push_back(std::move(name));
     NtfsEntry& entry = entries_.emplace_back();
     entry.hasFileName = 1;
@@ -57,14 +73,7 @@ class HandTree {
       entry.fileNameInfo[kRealSizeOffset + i] =
           static_cast<uint8_t>(size >> (8 * i));
     }
-    ResultNode& node = nodes_.emplace_back();
-    node.tick = kUnticked;
-    node.isDirectory = isDirectory ? 1 : 0;
-    node.isDeleted = deleted ? 1 : 0;
-    node.isListed = 1;
-    node.entry = &entry;
-    if (parent != nullptr) AttachHandNode(parent, &node);
-    return &node;
+    return AddHandNode(nodes_, &entry, isDirectory, deleted, listed, parent);
   }
   // A further top-level node after `previous`.
   static void ChainAfter(ResultNode* previous, ResultNode* node) {
@@ -80,4 +89,4 @@ class HandTree {
 
 }  // namespace undel::testing
 
-#endif  // UNDELEX_TESTS_CONSOLE_HAND_TREE_H_
+#endif  // UNDELEX_TESTS_HAND_TREE_H_

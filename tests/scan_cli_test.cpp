@@ -21,6 +21,7 @@
 
 #include "tests/command_run.h"
 #include "tests/fixtures.h"
+#include "tests/scoped_time_zone.h"
 #include "tests/sha256.h"
 
 extern char** environ;
@@ -32,6 +33,7 @@ using Json = nlohmann::json;
 using undel::testing::FixtureImage;
 using undel::testing::LoadManifest;
 using undel::testing::ManifestItem;
+using undel::testing::ScopedTimeZone;
 using undel::testing::TempDir;
 
 struct CliRun {
@@ -728,15 +730,11 @@ TEST(CliScan, PrintsNoProgressWhenStandardErrorIsNoTerminal) {
 // of +05:30) shown in the local time zone with that zone's offset: here
 // UTC-03:00, set for the program by TZ.
 TEST(CliExfat, ListsItemsWithSizesAndLocalTimes) {
-  const char* const savedZone = std::getenv("TZ");
-  const std::string zoneBefore = savedZone != nullptr ? savedZone : "";
-  ::setenv("TZ", "XST3", 1);  // POSIX: three hours west of UTC
-  const CliRun run =
-      RunCli({"scan", FixtureImage("exfat").string(), "--json", "--all"});
-  if (savedZone != nullptr) {
-    ::setenv("TZ", zoneBefore.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
+  CliRun run;
+  {
+    // The program inherits the zone: three hours west of UTC.
+    const ScopedTimeZone zone("XST3");
+    run = RunCli({"scan", FixtureImage("exfat").string(), "--json", "--all"});
   }
   ASSERT_EQ(run.status, 0) << run.err;
   const JsonScan scan = ParseJsonLines(run.out);

@@ -21,25 +21,19 @@
 
 #include "cli/text.h"
 #include "interfaces/undelcore.h"
+#include "tests/cli_run.h"
 #include "tests/command_run.h"
 #include "tests/drive_queries.h"
 #include "tests/fixtures.h"
+#include "tests/output_files.h"
 #include "tests/scan_results.h"
 #include "tests/sha256.h"
 
+namespace undel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using undel::cli::EngineText;
-using undel::testing::DriverInfo;
-using undel::testing::FixtureImage;
-using undel::testing::Info;
-using undel::testing::LoadManifest;
-using undel::testing::ManifestItem;
-using undel::testing::RunCommand;
-using undel::testing::ShellQuote;
-using undel::testing::TempDir;
-using undel::testing::Wide;
 
 // One partition as <disk>.partitions.tsv describes it.
 struct Placed {
@@ -63,41 +57,7 @@ std::vector<Placed> PlacedVolumes(const std::string& disk) {
   return placed;
 }
 
-// What GetPartitionInfo answers for one entry.
-struct Entry {
-  std::string tableKind;
-  uint32_t number = 0;
-  std::string volumePath;
-  std::string fileSystem;
-  uint64_t start = 0;
-  uint64_t length = 0;
-  uint8_t state = 0;
-};
-
-std::vector<Entry> Entries(const std::string& source) {
-  std::vector<Entry> entries;
-  const std::u16string wide = Wide(source);
-  for (uint32_t index = 0;; ++index) {
-    EngineText kind, path, fileSystem;
-    Entry entry;
-    if (GetPartitionInfo(wide.c_str(), index, kind.slot(), &entry.number,
-                         path.slot(), fileSystem.slot(), &entry.start,
-                         &entry.length, &entry.state) == 0) {
-      return entries;
-    }
-    entry.tableKind = kind.utf8();
-    entry.volumePath = path.utf8();
-    entry.fileSystem = fileSystem.utf8();
-    entries.push_back(entry);
-  }
-}
-
-using CliRun = undel::testing::CapturedRun;
-
-CliRun Cli(const std::string& arguments) {
-  return undel::testing::RunCaptured(ShellQuote(UNDEL_CLI_PATH) + " " +
-                                     arguments);
-}
+using CliRun = CapturedRun;
 
 // The item objects of `scan --all --json`, by path, without the summary.
 std::map<std::string, nlohmann::json> ScannedItems(const std::string& output) {
@@ -109,18 +69,6 @@ std::map<std::string, nlohmann::json> ScannedItems(const std::string& output) {
     if (object["type"] == "item") items[object["path"]] = object;
   }
   return items;
-}
-
-std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : fs::recursive_directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
-    std::ifstream in(item.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    files[fs::relative(item.path(), folder).string()] =
-        undel::testing::Sha256Hex(bytes);
-  }
-  return files;
 }
 
 // A writable copy of a fixture, for the tests that damage it.
@@ -157,7 +105,7 @@ class PartitionTableTest : public ::testing::TestWithParam<TableCase> {};
 TEST_P(PartitionTableTest, ListsEveryEntryWhereTheDiskWasMadeToHaveIt) {
   const TableCase& c = GetParam();
   const std::string image = FixtureImage(c.disk).string();
-  const std::vector<Entry> entries = Entries(image);
+  const std::vector<PartitionEntry> entries = PartitionEntries(image);
   ASSERT_EQ(entries.size(), c.entries.size());
   const std::vector<Placed> placed = PlacedVolumes(c.disk);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -201,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // description" with numbers in the slot column; the metadata and
 // unallocated rows carry "Meta" and "-------" there.
 TEST(PartitionTable, AgreesWithTheSleuthKit) {
-  if (!undel::testing::HasTool("mmls")) GTEST_SKIP() << "mmls is missing";
+  if (!HasTool("mmls")) GTEST_SKIP() << "mmls is missing";
   const std::pair<const char*, uint64_t> disks[] = {
       {"mbr-disk", 512}, {"gpt-disk", 512}, {"gpt-4k-disk", 4096}};
   for (const auto& [disk, sectorBytes] : disks) {
@@ -224,7 +172,7 @@ TEST(PartitionTable, AgreesWithTheSleuthKit) {
       }
     }
     std::vector<std::pair<uint64_t, uint64_t>> ours;
-    for (const Entry& entry : Entries(image)) {
+    for (const PartitionEntry& entry : PartitionEntries(image)) {
       // mmls shows the extended partition as metadata, not as a slot.
       if (entry.state == kUndelPartitionExtended) continue;
       ours.emplace_back(entry.start, entry.length);
@@ -235,9 +183,10 @@ TEST(PartitionTable, AgreesWithTheSleuthKit) {
 
 TEST(PartitionTable, AVolumeImageHasNone) {
   for (const char* volume : {"sample", "fat12", "fat16"}) {
-    EXPECT_TRUE(Entries(FixtureImage(volume).string()).empty()) << volume;
+    EXPECT_TRUE(PartitionEntries(FixtureImage(volume).string()).empty())
+        << volume;
   }
-  EXPECT_TRUE(Entries("/nonexistent/disk.img").empty());
+  EXPECT_TRUE(PartitionEntries("/nonexistent/disk.img").empty());
   EXPECT_EQ(GetPartitionInfo(nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr),
             0);
@@ -248,15 +197,14 @@ TEST(PartitionTable, ADamagedPrimaryGptHeaderIsReadFromTheBackup) {
   const fs::path disk = CopyOf("gpt-disk", folder);
   // The primary header's signature ("EFI PART" at LBA 1) broken.
   PatchBytes(disk, 512, {'X', 'X', 'X', 'X'});
-  const std::vector<Entry> entries = Entries(disk.string());
+  const std::vector<PartitionEntry> entries = PartitionEntries(disk.string());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].fileSystem, "NTFS");
   EXPECT_EQ(entries[1].fileSystem, "FAT");
   const Info info = DriverInfo(disk.string() + "/partition-2");
   EXPECT_EQ(info.result, 1);
   EXPECT_EQ(info.totalBytes, 1474560u);
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(disk.string() + "/partition-1");
+  const ScanOutcome scan = ScanNtfs(disk.string() + "/partition-1");
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_FALSE(scan.items.empty());
@@ -269,7 +217,7 @@ TEST(PartitionTable, AnEntryPastTheEndIsReportedNotOffered) {
   // The first MBR entry (at 0x1BE) made to start at sector 2^24 (8 GiB),
   // far past the end of the 28 MiB disk.
   PatchBytes(disk, 0x1BE + 8, Le32(1u << 24));
-  const std::vector<Entry> entries = Entries(disk.string());
+  const std::vector<PartitionEntry> entries = PartitionEntries(disk.string());
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].number, 1u);
   EXPECT_EQ(entries[0].state, kUndelPartitionPastEnd);
@@ -343,7 +291,7 @@ TEST(PartitionTable, AGptEntryPastTheEndIsReportedNotOffered) {
     return backupLba;
   };
   patch(patch(1));
-  const std::vector<Entry> entries = Entries(disk.string());
+  const std::vector<PartitionEntry> entries = PartitionEntries(disk.string());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].number, 1u);
   EXPECT_EQ(entries[0].fileSystem, "NTFS");
@@ -366,7 +314,7 @@ TEST(PartitionTable, AGptImageCutShortKeepsItsPartitions) {
   const fs::path disk = CopyOf("gpt-disk", folder);
   // Partition 2 covers 9 MiB to 9 MiB + 1440 KiB.
   fs::resize_file(disk, 10u << 20);
-  const std::vector<Entry> entries = Entries(disk.string());
+  const std::vector<PartitionEntry> entries = PartitionEntries(disk.string());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].tableKind, "GPT");
   EXPECT_EQ(entries[0].state, kUndelPartitionInside);
@@ -390,7 +338,7 @@ TEST(PartitionTable, APartitionCutShortByTheImageEndIsOfferedAsFarAsItGoes) {
   // Partition 5 covers 18-26 MiB: an image that ends at 24 MiB holds only
   // its first 6 MiB.
   fs::resize_file(disk, 24u << 20);
-  const std::vector<Entry> entries = Entries(disk.string());
+  const std::vector<PartitionEntry> entries = PartitionEntries(disk.string());
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[2].number, 5u);
   EXPECT_EQ(entries[2].state, kUndelPartitionTruncated);
@@ -497,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Partitions, PartitionPathTest,
 
 TEST(PartitionPath, NtfsScanThroughTheExportsMatchesTheManifest) {
   const std::string path = FixtureImage("mbr-disk").string() + "/partition-5";
-  const undel::testing::ScanOutcome scan = undel::testing::ScanNtfs(path);
+  const ScanOutcome scan = ScanNtfs(path);
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   size_t compared = 0;
@@ -522,8 +470,7 @@ TEST(PartitionPath, TheImageHoldingTheScannedPartitionIsOnTheScannedVolume) {
   TempDir folder;
   const fs::path disk = CopyOf("gpt-disk", folder);
   fs::create_directory(folder.path() / "out");
-  const undel::testing::ScanOutcome scan =
-      undel::testing::ScanNtfs(disk.string() + "/partition-1");
+  const ScanOutcome scan = ScanNtfs(disk.string() + "/partition-1");
   ASSERT_TRUE(scan.ended);
   ASSERT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(CheckCurrentDriver(Wide(disk.string()).c_str()), 1);
@@ -695,3 +642,4 @@ TEST(PartitionsCommandLine, RefusesWhatNamesNoVolumeWithTheList) {
 }
 
 }  // namespace
+}  // namespace undel::testing

@@ -28,11 +28,13 @@
 #include "engine/save/space_estimate.h"
 #include "tests/command_run.h"
 #include "tests/fixtures.h"
+#include "tests/scoped_time_zone.h"
 
 namespace undel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedTimeZone;
 using testing::TempDir;
 
 struct NameCase {
@@ -468,10 +470,7 @@ TEST(RecordedTimesTest, FatTimesAreLocalAndInvalidOnesAbsent) {
       {"PlaceholderFolder", date, time, access, 0x10, 0, true, std::nullopt,
        std::nullopt},
   };
-  std::optional<std::string> savedZone;
-  if (const char* zone = std::getenv("TZ")) savedZone = zone;
-  ::setenv("TZ", "UNDEL-02", 1);
-  ::tzset();
+  ScopedTimeZone zone("UNDEL-02");
   for (const FatTimesCase& c : cases) {
     SCOPED_TRACE(c.label);
     FatEntry entry{};
@@ -493,12 +492,6 @@ TEST(RecordedTimesTest, FatTimesAreLocalAndInvalidOnesAbsent) {
       EXPECT_EQ(times.accessed->tv_sec, *c.accessed);
     }
   }
-  if (savedZone) {
-    ::setenv("TZ", savedZone->c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
 }
 
 TEST(RecordedTimesTest, NtfsTimesAreUtcTicksAndZeroIsNone) {
