@@ -36,8 +36,8 @@ std::string UnreadableSectorsNote(uint64_t sectors);
 // The sentence that says what the scan read and what of it was damaged:
 // "203,136 file records read, 12 unreadable, 3 corrupt" (NTFS, with
 // ", 1 folder loop cut" when there was one) or "4,096 directory entries
-// read, 2 broken chains, 0 loops cut" (FAT). Empty when nothing was read
-// (exFAT, or a scan that ended at the boot sector).
+// read, 2 broken chains, 0 loops cut" (FAT, exFAT). Empty when nothing was read
+// (a scan that ended at the boot sector).
 std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage);
 
 class ScanOutput {

@@ -175,6 +175,13 @@ inline EngineError LastEngineError() {
   return error;
 }
 
+// One of the last scan's damage counts (GetScanDamage); UINT64_MAX when the
+// export refuses the kind, which no expected count equals.
+inline uint64_t ScanDamageCount(int32_t kind) {
+  uint64_t count = 0;
+  return GetScanDamage(kind, &count) == 1 ? count : UINT64_MAX;
+}
+
 }  // namespace undel::testing
 
 #endif  // UNDELEX_TESTS_API_SCAN_SUPPORT_H_

@@ -379,6 +379,97 @@ TEST_F(BuiltVolume, LoopingChainEndsAsBroken) {
   const auto found = scan.items.find("looping.bin");
   ASSERT_NE(found, scan.items.end());
   EXPECT_EQ(found->second.totalClusters, 2u);
+  // The file is live: its chain's loop is damage, and counted.
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 1u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 0u);
+}
+
+// What the walk read and the damage it went past are counted as on FAT:
+// every 32-byte entry of the folders it read, and the chains of live items
+// that end off the heap or come back on themselves. A deleted item's chain
+// is a guess and never counts.
+struct WalkDamageCase {
+  const char* label;
+  void (*build)(ExfatVolumeBuilder& volume);
+  uint64_t entriesRead;
+  uint64_t brokenChains;
+  uint64_t loopsCut;
+};
+
+class ExfatWalkDamage : public ::testing::TestWithParam<WalkDamageCase> {
+ protected:
+  TempDir dir_;
+  fs::path image_ = dir_.path() / "built.img";
+};
+
+TEST_P(ExfatWalkDamage, IsCounted) {
+  const WalkDamageCase& c = GetParam();
+  // Clusters of 4 KiB: the root's one cluster holds 128 entries.
+  ExfatVolumeBuilder volume(3, 600);
+  c.build(volume);
+  volume.WriteTo(image_);
+  const Scan scan = RunScan(image_);
+  ASSERT_NE(scan.root, nullptr);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), c.entriesRead);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), c.brokenChains);
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), c.loopsCut);
+  EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 0u);
+}
+
+ExfatSetLayout FileAt(std::u16string name, uint32_t firstCluster,
+                      uint64_t clusters, bool deleted) {
+  return ExfatSetLayout{.name = std::move(name),
+                        .firstCluster = firstCluster,
+                        .dataLength = clusters * 4096,
+                        .validDataLength = clusters * 4096,
+                        .flags = kXsAllocationPossible,
+                        .deleted = deleted};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExfatWalkDamage,
+    ::testing::Values(
+        WalkDamageCase{"Whole",
+                       [](ExfatVolumeBuilder& volume) {
+                         volume.SetFat(5, 0xFFFFFFFF);
+                         volume.MarkUsed(5, 1);
+                         volume.AddSet(FileAt(u"whole.bin", 5, 1, false));
+                       },
+                       128, 0, 0},
+        WalkDamageCase{"LiveChainLeavesTheHeap",
+                       [](ExfatVolumeBuilder& volume) {
+                         volume.SetFat(5, 6);
+                         volume.SetFat(6, 5000);  // past the last cluster
+                         volume.MarkUsed(5, 2);
+                         volume.AddSet(FileAt(u"cut.bin", 5, 3, false));
+                       },
+                       128, 1, 0},
+        WalkDamageCase{"DeletedChainIsNoDamage",
+                       [](ExfatVolumeBuilder& volume) {
+                         volume.SetFat(5, 6);
+                         volume.SetFat(6, 5000);
+                         volume.AddSet(FileAt(u"gone.bin", 5, 3, true));
+                       },
+                       128, 0, 0},
+        WalkDamageCase{"RootChainComesBackOnItself",
+                       [](ExfatVolumeBuilder& volume) {
+                         volume.SetFat(3, 4);
+                         volume.SetFat(4, 3);
+                         volume.MarkUsed(4, 1);
+                       },
+                       256, 0, 1}),
+    [](const ::testing::TestParamInfo<WalkDamageCase>& info) {
+      return std::string(info.param.label);
+    });
+
+TEST(ExfatApi, FixtureWalkCountsEntriesAndNoDamage) {
+  const Scan scan = RunScan(FixtureImage("exfat"));
+  ASSERT_NE(scan.root, nullptr);
+  // Every folder read whole: clusters of 32-byte entries, 16 or more each.
+  EXPECT_GT(ScanDamageCount(kScanDamageRecordsRead), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead) % 16, 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageBrokenChains), 0u);
+  EXPECT_EQ(ScanDamageCount(kScanDamageLoopsCut), 0u);
 }
 
 // A stored name length beyond the File Name entries present is cut to the

@@ -310,12 +310,6 @@ TEST_F(CraftedImage, WalkedFolderLeftoverStaysInItsFolder) {
   EXPECT_EQ(ReadProgress().lastName, u"xEFTOVER.TXT");
 }
 
-uint64_t ScanDamageCount(int32_t kind) {
-  uint64_t count = ~uint64_t{0};
-  EXPECT_EQ(GetScanDamage(kind, &count), 1) << kind;
-  return count;
-}
-
 // A live file whose chain runs into a free entry, one whose chain loops, and
 // a folder that names its own cluster: each is counted once, and the walk
 // reads on past them.

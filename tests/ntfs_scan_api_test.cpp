@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "tests/api_scan_support.h"
 #include "tests/byte_builder.h"
 #include "tests/fixtures.h"
 #include "tests/ntfs_record_builder.h"
@@ -317,12 +318,6 @@ TEST(NtfsScan, MftLargerThanTheImageSizesTablesByTheImage) {
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(scan.progressMax, 32u);
-}
-
-uint64_t ScanDamageCount(int32_t kind) {
-  uint64_t count = ~uint64_t{0};
-  EXPECT_EQ(GetScanDamage(kind, &count), 1) << kind;
-  return count;
 }
 
 // The fixture's $MFT holds 924 records, none damaged; the same volume with

@@ -54,8 +54,13 @@ ClusterRuns ClusterMap::FollowChain(uint64_t first, uint64_t wanted) {
   std::unordered_set<uint64_t> seen;
   uint64_t cluster = first;
   while (runs.clusters < wanted) {
-    if (!geometry_.IsValidCluster(cluster) || !seen.insert(cluster).second) {
+    if (!geometry_.IsValidCluster(cluster)) {
       runs.broken = true;
+      return runs;
+    }
+    if (!seen.insert(cluster).second) {
+      runs.broken = true;
+      runs.looped = true;
       return runs;
     }
     AppendCluster(runs, cluster);

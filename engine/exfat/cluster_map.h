@@ -28,6 +28,7 @@ struct ClusterRuns {
   std::vector<ClusterRun> runs;
   uint64_t clusters = 0;  // sum of the counts
   bool broken = false;    // fewer clusters than needed could be placed
+  bool looped = false;    // broken where the chain came back on itself
   bool guessed = false;   // placed by a guess, not by the volume's records
 };
 

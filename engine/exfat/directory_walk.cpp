@@ -61,9 +61,11 @@ bool DirectoryWalk::Walk(std::u16string_view rootName) {
   results_.Attach(unknownFolder_, rootNode_);
 
   const ClusterRuns rootRuns = clusters_.FollowChain(geometry_.rootCluster, 0);
+  NoteChainDamage(rootRuns);
   folderByCluster_[geometry_.rootCluster] = rootNode_;
   std::vector<std::byte> rootBytes;
   if (!ReadRuns(rootRuns, rootBytes)) return false;
+  reporter_.EntriesRead(rootBytes.size() / kDirEntrySize);
   reporter_.AdvanceProgress(rootRuns.clusters);
   AddEntrySets(rootBytes, rootNode_, true);
   return WalkPendingFolders();
@@ -77,6 +79,7 @@ bool DirectoryWalk::WalkPendingFolders() {
     pending_.pop_back();
     const auto& entry = *static_cast<const ExfatEntry*>(folder->entry);
     const ClusterRuns runs = FolderClusters(entry, folder->isDeleted != 0);
+    if (folder->isDeleted == 0) NoteChainDamage(runs);
     // A folder whose data cannot be read keeps its node; it just shows
     // nothing inside.
     if (runs.clusters == 0) continue;
@@ -87,6 +90,7 @@ bool DirectoryWalk::WalkPendingFolders() {
       continue;
     }
     if (!ReadRuns(runs, directory)) continue;
+    reporter_.EntriesRead(directory.size() / kDirEntrySize);
     if (folder->isDeleted != 0) {
       for (const ClusterRun& run : runs.runs) {
         for (uint64_t i = 0; i < run.count; ++i) {
@@ -98,6 +102,16 @@ bool DirectoryWalk::WalkPendingFolders() {
     AddEntrySets(directory, folder, true);
   }
   return true;
+}
+
+void DirectoryWalk::NoteChainDamage(const ClusterRuns& runs) {
+  // Only the chains of live items count: a deleted item's chain is a guess
+  // that may fall short without anything being damaged.
+  if (runs.looped) {
+    reporter_.LoopCut();
+  } else if (runs.broken) {
+    reporter_.ChainBroken();
+  }
 }
 
 ClusterRuns DirectoryWalk::FolderClusters(const ExfatEntry& entry,
@@ -233,6 +247,7 @@ ResultNode* DirectoryWalk::AddSet(const EntrySet& set, ResultNode* parent,
       runs = clusters_.ContiguousRun(set.firstCluster, wanted);
     } else if (!deleted) {
       runs = clusters_.FollowChain(set.firstCluster, wanted);
+      NoteChainDamage(runs);
     } else {
       runs = clusters_.DeletedChain(set.firstCluster, wanted);
     }

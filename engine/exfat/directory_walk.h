@@ -83,6 +83,8 @@ class DirectoryWalk {
 
  private:
   bool IsPlausible(const EntrySet& set) const;
+  // Tells the reporter when the chain of a live item was broken or looped.
+  void NoteChainDamage(const ClusterRuns& runs);
   ExfatEntry* NewEntry(const EntrySet& set);
 
   const ExfatGeometry& geometry_;
