@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/decode_result.h"
+#include "interfaces/entry_fields.h"
 
 namespace undel::ntfs {
 
@@ -71,18 +72,26 @@ std::optional<std::span<const std::byte>> RunsOf(
     std::span<const std::byte> record, size_t position,
     const AttributeHeader& header);
 
-// Layout of the $FILE_NAME value.
-inline constexpr size_t kFileNameParentOffset = 0;
-inline constexpr size_t kFileNameCreatedOffset = 8;
-inline constexpr size_t kFileNameModifiedOffset = 16;
-inline constexpr size_t kFileNameChangedOffset = 24;
-inline constexpr size_t kFileNameAccessedOffset = 32;
-inline constexpr size_t kFileNameInfoSize = 64;
+// Layout of the $FILE_NAME value. Its first 64 bytes are the block an
+// NtfsEntry keeps as they are; their offsets are written once, in
+// interfaces/entry_fields.h, for the engine and its callers alike.
+inline constexpr size_t kFileNameParentOffset = file_name_info::kParentOffset;
+inline constexpr size_t kFileNameCreatedOffset = file_name_info::kCreatedOffset;
+inline constexpr size_t kFileNameModifiedOffset =
+    file_name_info::kModifiedOffset;
+inline constexpr size_t kFileNameChangedOffset = file_name_info::kChangedOffset;
+inline constexpr size_t kFileNameAccessedOffset =
+    file_name_info::kAccessedOffset;
+inline constexpr size_t kFileNameAllocatedSizeOffset =
+    file_name_info::kAllocatedSizeOffset;
+inline constexpr size_t kFileNameRealSizeOffset =
+    file_name_info::kRealSizeOffset;
+inline constexpr size_t kFileNameInfoSize = file_name_info::kSize;
+static_assert(kFileNameInfoSize == 64);
+// Then the name: its length in UTF-16 units, its namespace, the units.
 inline constexpr size_t kFileNameLengthOffset = 64;
 inline constexpr size_t kFileNameSpaceOffset = 65;
 inline constexpr size_t kFileNameNameOffset = 66;
-inline constexpr size_t kFileNameAllocatedSizeOffset = 40;
-inline constexpr size_t kFileNameRealSizeOffset = 48;
 inline constexpr uint64_t kRecordNumberMask = 0x0000FFFFFFFFFFFF;
 
 enum NameSpace : uint8_t { kPosix = 0, kWin32 = 1, kDos = 2, kWin32AndDos = 3 };
