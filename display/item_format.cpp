@@ -191,7 +191,7 @@ MetadataFacts DecodeFatDirEntry(std::span<const uint8_t, 32> dirEntry) {
   return FactsOfDirEntry(ReadDirEntry(dirEntry));
 }
 
-ItemFacts ReadItemFacts(const ResultNode& node, cli::FileSystem fileSystem) {
+ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem) {
   ItemFacts facts;
   facts.isDirectory = node.isDirectory != 0;
   facts.isDeleted = node.isDeleted != 0;
@@ -203,12 +203,12 @@ ItemFacts ReadItemFacts(const ResultNode& node, cli::FileSystem fileSystem) {
   // read in place.
   MetadataFacts fromMetadata;
   bool brokenSet = false;
-  if (metadata != nullptr && fileSystem == cli::FileSystem::kExfat) {
+  if (metadata != nullptr && fileSystem == FileSystem::kExfat) {
     ExfatEntry entry;
     std::memcpy(&entry, metadata, sizeof entry);
     fromMetadata = DecodeExfatEntry(entry);
     brokenSet = entry.isGenuine != 0 && entry.setChecksumMatches == 0;
-  } else if (metadata != nullptr && fileSystem == cli::FileSystem::kNtfs) {
+  } else if (metadata != nullptr && fileSystem == FileSystem::kNtfs) {
     fromMetadata = FactsOfFileName(ReadFileNameInfoAt(metadata));
   } else if (metadata != nullptr) {
     fromMetadata = FactsOfDirEntry(ReadDirEntryAt(metadata));

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/scan_kinds.h"
+#include "display/file_system.h"
 #include "interfaces/records.h"
 
 namespace undel::display {
@@ -99,7 +99,7 @@ struct ItemFacts {
 // Reads the facts of `node` through GetpFileAttr. `fileSystem` is the file
 // system of the scan that made the node; the engine's active scanner must be
 // that scan's.
-ItemFacts ReadItemFacts(const ResultNode& node, cli::FileSystem fileSystem);
+ItemFacts ReadItemFacts(const ResultNode& node, FileSystem fileSystem);
 
 }  // namespace undel::display
 
