@@ -89,7 +89,8 @@ WalkCounts ListResults(const ResultNode* root, Selection selection,
     });
   }
 
-  const display::ItemFacts firstFacts = display::ReadItemFacts(*first, fileSystem);
+  const display::ItemFacts firstFacts =
+      display::ReadItemFacts(*first, fileSystem);
   RunQueue queue(output.lines());
   std::vector<WalkCounts> counts(parts);
   std::vector<std::exception_ptr> failures(parts);
@@ -107,8 +108,15 @@ WalkCounts ListResults(const ResultNode* root, Selection selection,
     }
   };
   std::vector<std::jthread> helpers;
-  for (unsigned index = 1; index < parts; ++index) {
-    helpers.emplace_back(runPart, index);
+  try {
+    for (unsigned index = 1; index < parts; ++index) {
+      helpers.emplace_back(runPart, index);
+    }
+  } catch (...) {
+    // A thread that cannot start leaves runs nobody lists: the parts
+    // already running must not wait for them before they are joined.
+    queue.Fail();
+    throw;
   }
   runPart(0);
   helpers.clear();  // joins
