@@ -118,8 +118,8 @@ enum {
   // the backup one (sectors 12 to 23) was used.
   kScanDamageBackupBootRegionUsed = 3,
   // The metadata records the scan went through: NTFS file records of the
-  // $MFT walk, FAT12/16/32 directory entries of the folder walk (0 for
-  // exFAT).
+  // $MFT walk, the 32-byte directory entries of the FAT and exFAT folder
+  // walks.
   kScanDamageRecordsRead = 4,
   // Of those, the NTFS file records that could not be read (0 for FAT,
   // whose unreadable folders count as unreadable sectors alone).
@@ -128,11 +128,12 @@ enum {
   // fix-ups, an attribute, a name or the runs failed their check. Slots
   // that hold no record (no "FILE" signature) are not counted.
   kScanDamageCorruptRecords = 6,
-  // FAT12/16/32: cluster chains of live files and folders that ended before
-  // an end-of-chain value (at a free or reserved entry, the bad-cluster mark
-  // or a value outside the volume).
+  // FAT12/16/32 and exFAT: cluster chains of live files and folders that
+  // ended before an end-of-chain value (at a free or reserved entry, the
+  // bad-cluster mark or a value outside the volume) or, on exFAT, before the
+  // length the entry gives.
   kScanDamageBrokenChains = 7,
-  // Chains that came back to a cluster they had passed (FAT12/16/32), and
+  // Chains that came back to a cluster they had passed (FAT, exFAT), and
   // NTFS folders whose parent references formed a loop: each loop is cut
   // once, where it was met.
   kScanDamageLoopsCut = 8
