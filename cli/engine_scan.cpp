@@ -101,6 +101,12 @@ ScanOutcome RunScanner(FileSystem fileSystem, ScanKind kind,
   GetScanDamage(kScanDamageUnreadableRecords,
                 &outcome.damage.unreadableRecords);
   GetScanDamage(kScanDamageCorruptRecords, &outcome.damage.corruptRecords);
+  EngineText field;
+  uint64_t refused = 0;
+  for (uint32_t index = 0;
+       GetCorruptRecordField(index, field.slot(), &refused) != 0; ++index) {
+    outcome.damage.corruptFields.emplace_back(field.utf8(), refused);
+  }
   GetScanDamage(kScanDamageBrokenChains, &outcome.damage.brokenChains);
   GetScanDamage(kScanDamageLoopsCut, &outcome.damage.loopsCut);
   return outcome;

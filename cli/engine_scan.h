@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/progress.h"
 #include "cli/scan_kinds.h"
@@ -25,7 +27,9 @@ struct ScanDamage {
   uint64_t recordsRead = 0;
   uint64_t unreadableRecords = 0;  // NTFS
   uint64_t corruptRecords = 0;     // NTFS
-  uint64_t brokenChains = 0;       // FAT
+  // The corrupt records by the field whose check failed, by field name.
+  std::vector<std::pair<std::string, uint64_t>> corruptFields;
+  uint64_t brokenChains = 0;  // FAT
   uint64_t loopsCut = 0;
 };
 

@@ -87,6 +87,11 @@ void JsonLinesOutput::Summary(const ScanSummary& summary) {
   object["corruptRecords"] = summary.damage.corruptRecords;
   object["brokenChains"] = summary.damage.brokenChains;
   object["loopsCut"] = summary.damage.loopsCut;
+  Json fields = Json::object();
+  for (const auto& [field, records] : summary.damage.corruptFields) {
+    fields[field] = records;
+  }
+  object["corruptFields"] = std::move(fields);
   WriteLine(out_, object);
   std::fflush(out_);
 }

@@ -24,9 +24,12 @@ class JsonLinesOutput : public ScanOutput {
   //  "items":…,"unreadableSectors":…,"bootChecksumMismatch":…,
   //  "backupBootRegionUsed":… (those two: exFAT boot regions),
   //  "recordsRead":…,"unreadableRecords":…,"corruptRecords":…,
-  //  "brokenChains":…,"loopsCut":…} (GetScanDamage's counts)
+  //  "brokenChains":…,"loopsCut":… (GetScanDamage's counts),
+  //  "corruptFields":{"<field>":<records>,…}} (the corrupt records by the
+  //  field that failed, GetCorruptRecordField; {} when there are none)
   void Summary(const ScanSummary& summary) override;
-  std::unique_ptr<ScanOutput> NewPart(bool, const display::ItemFacts&) const override {
+  std::unique_ptr<ScanOutput> NewPart(
+      bool, const display::ItemFacts&) const override {
     return std::make_unique<JsonLinesOutput>(nullptr);
   }
   OutputBuffer& lines() override { return items_; }

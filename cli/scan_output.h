@@ -34,7 +34,8 @@ struct ScanSummary {
 std::string UnreadableSectorsNote(uint64_t sectors);
 
 // The sentence that says what the scan read and what of it was damaged:
-// "203,136 file records read, 12 unreadable, 3 corrupt" (NTFS, with
+// "203,136 file records read, 12 unreadable, 3 corrupt (bytes in use: 2,
+// signature: 1)" (NTFS: the corrupt records by the field that failed, and
 // ", 1 folder loop cut" when there was one) or "4,096 directory entries
 // read, 2 broken chains, 0 loops cut" (FAT, exFAT). Empty when nothing was read
 // (a scan that ended at the boot sector).

@@ -107,6 +107,13 @@ std::string RecordDamageNote(FileSystem fileSystem, const ScanDamage& damage) {
         "{} read, {} unreadable, {} corrupt",
         Counted(damage.recordsRead, "file record", "file records"),
         Grouped(damage.unreadableRecords), Grouped(damage.corruptRecords));
+    // Which check refused them: "3 corrupt (bytes in use: 2, signature: 1)".
+    for (size_t i = 0; i < damage.corruptFields.size(); ++i) {
+      const auto& [field, records] = damage.corruptFields[i];
+      note += fmt::format("{}{}: {}", i == 0 ? " (" : ", ",
+                          WithoutControlCharacters(field), Grouped(records));
+      if (i + 1 == damage.corruptFields.size()) note += ')';
+    }
     if (damage.loopsCut != 0) {
       note += ", " + Counted(damage.loopsCut, "folder loop", "folder loops") +
               " cut";

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/error_record.h"
@@ -180,6 +181,12 @@ class Scanner {
   // kScanDamage... values of undelcore.h); nullopt for a kind this scanner
   // does not know. Safe to call while the scan runs.
   virtual std::optional<uint64_t> DamageCount(int32_t kind) const;
+  // The records the last scan refused as corrupt, by the field whose check
+  // failed, in the order of the fields' names (none for scanners that keep
+  // no such count).
+  virtual std::vector<std::pair<std::string, uint64_t>> CorruptFields() const {
+    return {};
+  }
 
   ResultTreeStore& results() { return results_; }
   const ResultTreeStore& results() const { return results_; }

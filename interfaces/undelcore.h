@@ -143,6 +143,15 @@ enum {
 // (and a count of 0) for a kind this engine does not know.
 UNDEL_API uint8_t GetScanDamage(int32_t kind, uint64_t* count);
 
+// The NTFS file records the active scanner's last scan refused as corrupt
+// (kScanDamageCorruptRecords), by the field whose check failed, one field
+// per `index` from 0 in the order of the fields' names: writes the field's
+// name as the engine's error texts give it ("bytes in use", "update
+// sequence") and how many records it refused. 1, or 0 past the last field
+// (nothing written).
+UNDEL_API uint8_t GetCorruptRecordField(uint32_t index, char16_t** field,
+                                        uint64_t* count);
+
 // A diagnostic that has no window to show on this platform. Always 1.
 UNDEL_API uint8_t TestAA(void);
 

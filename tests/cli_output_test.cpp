@@ -10,6 +10,7 @@
 
 #include "cli/json_text.h"
 #include "cli/output_buffer.h"
+#include "cli/scan_output.h"
 #include "cli/text.h"
 
 namespace {
@@ -164,6 +165,39 @@ TEST(CliOutputBuffer, EveryLineReachesTheStreamInOrder) {
     expected += "left for the destructor\n";
   }
   EXPECT_EQ(file.Contents(), expected);
+}
+
+// The sentence at the end of a scan, with the corrupt records by the field
+// that refused them.
+TEST(CliDamageNote, SaysWhatTheScanReadAndWhatWasDamaged) {
+  using undel::cli::FileSystem;
+  using undel::cli::RecordDamageNote;
+  using undel::cli::ScanDamage;
+  struct Case {
+    const char* label;
+    FileSystem fileSystem;
+    ScanDamage damage;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"nothing read", FileSystem::kNtfs, ScanDamage{}, ""},
+      {"NTFS whole", FileSystem::kNtfs, ScanDamage{.recordsRead = 203136},
+       "203,136 file records read, 0 unreadable, 0 corrupt"},
+      {"NTFS corrupt by field", FileSystem::kNtfs,
+       ScanDamage{.recordsRead = 924,
+                  .unreadableRecords = 12,
+                  .corruptRecords = 3,
+                  .corruptFields = {{"bytes in use", 2}, {"signature", 1}},
+                  .loopsCut = 1},
+       "924 file records read, 12 unreadable, 3 corrupt (bytes in use: 2, "
+       "signature: 1), 1 folder loop cut"},
+      {"exFAT", FileSystem::kExfat,
+       ScanDamage{.recordsRead = 1152, .brokenChains = 1},
+       "1,152 directory entries read, 1 broken chain, 0 loops cut"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordDamageNote(c.fileSystem, c.damage), c.note) << c.label;
+  }
 }
 
 }  // namespace

@@ -350,6 +350,14 @@ TEST(NtfsScan, CorruptRecordsAreCountedAndSkipped) {
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 924u);
   EXPECT_EQ(ScanDamageCount(kScanDamageCorruptRecords), 1u);
+  // The record is counted under the field that refused it, and only there.
+  char16_t nameBuffer[kUndelTextBuffer] = {};
+  char16_t* name = nameBuffer;
+  uint64_t refused = 0;
+  ASSERT_EQ(GetCorruptRecordField(0, &name, &refused), 1);
+  EXPECT_EQ(std::u16string(nameBuffer), u"bytes in use");
+  EXPECT_EQ(refused, 1u);
+  EXPECT_EQ(GetCorruptRecordField(1, &name, &refused), 0);
   // Only $Quota is missing.
   EXPECT_EQ(scan.items.size(), items - 1);
   EXPECT_EQ(scan.items.count("$Extend/$Quota"), 0u);

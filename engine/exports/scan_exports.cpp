@@ -154,6 +154,25 @@ uint8_t GetScanDamage(int32_t kind, uint64_t* count) {
   return known ? 1 : 0;
 }
 
+uint8_t GetCorruptRecordField(uint32_t index, char16_t** field,
+                              uint64_t* count) {
+  std::u16string name;
+  uint64_t records = 0;
+  const bool found = Guarded([&] {
+    const auto fields = TheEngine().Active().CorruptFields();
+    if (index >= fields.size()) return false;
+    // Field names are the engine's own ASCII words.
+    const std::string& ascii = fields[index].first;
+    name.assign(ascii.begin(), ascii.end());
+    records = fields[index].second;
+    return true;
+  });
+  if (!found) return 0;
+  undel::CopyToCaller(name, field);
+  if (count) *count = records;
+  return 1;
+}
+
 uint8_t TestAA(void) { return 1; }
 
 // ---- Result tree

@@ -133,7 +133,7 @@ void MftWalk::PlaceRecord(RecordDecoder& decoder, uint64_t sector,
   if (!decodedAs) {
     // A damaged record is counted and skipped; the walk goes on.
     if (decodedAs.outcome == DecodeOutcome::kCorrupt) {
-      context_.damage.corruptRecords.fetch_add(1, std::memory_order_relaxed);
+      context_.damage.NoteCorrupt(decodedAs.field);
     }
     return;
   }

@@ -46,6 +46,9 @@ class NtfsScanner final : public Scanner {
   void ClearSystemFileLists() override;
   void ResetVolumeState() override;
   std::optional<uint64_t> DamageCount(int32_t kind) const override;
+  std::vector<std::pair<std::string, uint64_t>> CorruptFields() const override {
+    return damage_.CorruptFields();
+  }
   bool ClearSetsPhase() const override { return request().unformatMode == 0; }
 
  private:

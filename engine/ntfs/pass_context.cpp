@@ -29,4 +29,25 @@ void NtfsPassContext::ReadRecords(uint64_t sector,
   }
 }
 
+void NtfsDamageCounters::NoteCorrupt(const char* field) {
+  corruptRecords.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard lock(fieldsMutex_);
+  ++corruptByField_[field != nullptr ? field : "record"];
+}
+
+std::vector<std::pair<std::string, uint64_t>>
+NtfsDamageCounters::CorruptFields() const {
+  std::lock_guard lock(fieldsMutex_);
+  return {corruptByField_.begin(), corruptByField_.end()};
+}
+
+void NtfsDamageCounters::Reset() {
+  recordsRead = 0;
+  unreadableRecords = 0;
+  corruptRecords = 0;
+  loopsCut = 0;
+  std::lock_guard lock(fieldsMutex_);
+  corruptByField_.clear();
+}
+
 }  // namespace undel::ntfs

@@ -11,8 +11,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/arena.h"
@@ -60,12 +64,16 @@ struct NtfsDamageCounters {
   std::atomic<uint64_t> corruptRecords{0};
   std::atomic<uint64_t> loopsCut{0};
 
-  void Reset() {
-    recordsRead = 0;
-    unreadableRecords = 0;
-    corruptRecords = 0;
-    loopsCut = 0;
-  }
+  // Counts a record refused as corrupt, by the field whose check failed
+  // (null: a field not named).
+  void NoteCorrupt(const char* field);
+  // The corrupt records so far by field, in the order of the fields' names.
+  std::vector<std::pair<std::string, uint64_t>> CorruptFields() const;
+  void Reset();
+
+ private:
+  mutable std::mutex fieldsMutex_;
+  std::map<std::string, uint64_t> corruptByField_;
 };
 
 struct NtfsPassContext {
