@@ -2,24 +2,25 @@
 
 namespace undel::cli {
 
+void OutputBuffer::WriteGathered() {
+  if (bytes_.size() != 0) {
+    std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
+    bytes_.clear();
+  }
+}
+
 void OutputBuffer::WriteBlock(std::string_view block) {
   if (out_ == nullptr) {
     Append(block);
     return;
   }
-  if (bytes_.size() != 0) {
-    std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
-    bytes_.clear();
-  }
+  WriteGathered();
   std::fwrite(block.data(), 1, block.size(), out_);
 }
 
 void OutputBuffer::Flush() {
   if (out_ == nullptr) return;
-  if (bytes_.size() != 0) {
-    std::fwrite(bytes_.data(), 1, bytes_.size(), out_);
-    bytes_.clear();
-  }
+  WriteGathered();
   std::fflush(out_);
 }
 

@@ -40,6 +40,9 @@ class OutputBuffer {
  private:
   static constexpr size_t kBlockBytes = 64 * 1024;
 
+  // Writes the gathered bytes to the stream and forgets them.
+  void WriteGathered();
+
   std::FILE* out_;
   fmt::memory_buffer bytes_;
 };

@@ -198,19 +198,21 @@ TEST(NtfsScan, ResidentFileHasOneExtentInsideItsRecord) {
   EXPECT_EQ(found->second.freeClusters, 1u);
 }
 
-TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
-  const fs::path whole = FixtureImage("ntfs");
-  TempDir dir;
+// The ntfs fixture cut after about 450 records of its $MFT (which starts at
+// cluster 4), written into `dir`.
+fs::path WriteImageCutInsideTheMft(const TempDir& dir) {
   const fs::path cut = dir.path() / "cut.img";
-  {
-    // The $MFT starts at cluster 4; cut it after about 450 of its records.
-    std::ifstream in(whole, std::ios::binary);
-    std::vector<char> head(4 * kClusterBytes + 450 * 1024);
-    in.read(head.data(), std::streamsize(head.size()));
-    std::ofstream(cut, std::ios::binary)
-        .write(head.data(), std::streamsize(head.size()));
-  }
-  const ScanOutcome scan = ScanNtfs(cut);
+  std::ifstream in(FixtureImage("ntfs"), std::ios::binary);
+  std::vector<char> head(4 * kClusterBytes + 450 * 1024);
+  in.read(head.data(), std::streamsize(head.size()));
+  std::ofstream(cut, std::ios::binary)
+      .write(head.data(), std::streamsize(head.size()));
+  return cut;
+}
+
+TEST(NtfsScan, ImageCutInsideTheMftListsWhatCouldBeRead) {
+  TempDir dir;
+  const ScanOutcome scan = ScanNtfs(WriteImageCutInsideTheMft(dir));
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(scan.errorCode, 0) << scan.errorText;
   const auto letter = scan.items.find("Documents/letter.doc");
@@ -367,17 +369,8 @@ TEST(NtfsScan, CorruptRecordsAreCountedAndSkipped) {
 // the image could hold from its start (466), and the 16 the $MFT's offset
 // puts past the cut cannot be read.
 TEST(NtfsScan, RecordsPastTheCutAreCountedUnreadable) {
-  const fs::path whole = FixtureImage("ntfs");
   TempDir dir;
-  const fs::path cut = dir.path() / "cut.img";
-  {
-    std::ifstream in(whole, std::ios::binary);
-    std::vector<char> head(4 * kClusterBytes + 450 * 1024);
-    in.read(head.data(), std::streamsize(head.size()));
-    std::ofstream(cut, std::ios::binary)
-        .write(head.data(), std::streamsize(head.size()));
-  }
-  const ScanOutcome scan = ScanNtfs(cut);
+  const ScanOutcome scan = ScanNtfs(WriteImageCutInsideTheMft(dir));
   ASSERT_TRUE(scan.ended);
   EXPECT_EQ(ScanDamageCount(kScanDamageRecordsRead), 466u);
   EXPECT_EQ(ScanDamageCount(kScanDamageUnreadableRecords), 16u);
